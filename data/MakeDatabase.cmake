@@ -1,0 +1,10 @@
+# Builds the supplied database from its SQL text: cmake -DSQLITE3=... -DSCHEMA=... -DSEED=... -DOUT=... -P
+file(REMOVE "${OUT}.tmp")
+execute_process(
+    COMMAND "${SQLITE3}" -bail "${OUT}.tmp" ".read ${SCHEMA}" ".read ${SEED}"
+    RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    file(REMOVE "${OUT}.tmp")
+    message(FATAL_ERROR "sqlite3 could not build ${OUT}")
+endif()
+file(RENAME "${OUT}.tmp" "${OUT}")

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class QPlainTextEdit;
+
+namespace zv::shell {
+
+// The editors hand out and take their whole text with CR LF line breaks,
+// whatever the widget keeps inside; every other character comes back as put
+// in (non-breaking spaces included).
+QString editorText(const QPlainTextEdit* editor);
+void setEditorText(QPlainTextEdit* editor, QStringView text);
+
+}  // namespace zv::shell

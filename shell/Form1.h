@@ -1,0 +1,100 @@
+#pragma once
+
+#include "shell/AppContext.h"
+#include "store/WordLibrary.h"
+#include "web/Banners.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace zv::shell {
+
+class Form5;
+
+// Every control of the main window, by its name. Each widget also carries the
+// name as its object name.
+struct Form1Controls {
+    QTabWidget* TabStrip1;
+    QPlainTextEdit* RichTextBox1;  // source editor
+    QCheckBox* Check1;             // 清除HTML代码
+    QCheckBox* Check2;             // 随机插入关键词
+    QCheckBox* Check3;             // 超强替换
+    QPushButton* Command9;         // save
+    QGroupBox* Frame1;
+    QLineEdit *Text1, *Text2, *Text3, *Text5, *Text6, *Text7, *Text8, *Text9, *Text10, *Text11;
+    QLabel *Label1, *Label11, *Label16, *Label12, *Label17, *Label13, *Label18, *Label14,
+        *Label19, *Label15, *Label20, *Label21;
+    QLineEdit* Text12;  // insertion frequency
+    QLabel* Label2;
+    QPlainTextEdit* RichTextBox2;  // output editor
+    QPushButton* Command2;         // generate
+    QPushButton* Command3;         // copy
+    QPushButton* Command4;         // clear
+    QPushButton* Command1;         // view
+    QLabel* Label3;
+    QListWidget* List1;  // word list
+    QLabel* Label5;
+    QLabel* Label10;  // word count
+    QPushButton *Command6, *Command7, *Command8;
+    QLabel* Label7;
+    QLabel* Label4;  // notice banner
+    QLabel* Label9;
+    QLabel* Label6;                   // ad banner
+    std::array<QTimer*, 7> timers;    // Timer1 .. Timer7
+};
+
+// The main window: the source and output editors, the settings panel, the word
+// list and the banner line.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form1(AppContext context, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    static QString caption();
+
+    // The load: banner defaults, the database, the word list, then the keyword
+    // fields and option switches (whose failures are skipped), the source
+    // editor's home position and the word count. Throws store::StoreError
+    // when the database cannot be opened or its word list cannot be read.
+    void load();
+    // The splash window to close at unload if it is still there.
+    void setSplash(Form5* splash);
+
+    const Form1Controls& controls() const { return ui_; }
+    const web::Banners& banners() const { return banners_; }
+    const store::WordLibrary* connection() const { return Cn.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void fillWordList(const std::vector<store::ContentRow>& rows);
+    void fillKeywordFields();
+    void fillOptionSwitches();
+    void showWordCount();
+    void queryUnload();
+    void unload();
+
+    AppContext context_;
+    Form1Controls ui_{};
+    std::unique_ptr<store::WordLibrary> Cn;
+    web::Banners banners_;
+    QPointer<Form5> splash_;
+};
+
+}  // namespace zv::shell

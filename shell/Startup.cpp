@@ -1,0 +1,53 @@
+#include "shell/Startup.h"
+
+#include "shell/Form1.h"
+#include "shell/Form5.h"
+#include "store/StoreError.h"
+
+#include <QScreen>
+
+namespace zv::shell {
+
+Startup::Startup(AppContext context) : context_(std::move(context)) {}
+
+Startup::~Startup() {
+    delete main_.data();
+}
+
+Form1* Startup::mainWindow() const {
+    return main_;
+}
+
+void Startup::start() {
+    splash_ = std::make_unique<Form5>(context_.programFolder, [this] { showMainWindow(); });
+    centreOnScreen(splash_.get());
+    splash_->show();
+}
+
+void Startup::showMainWindow() {
+    auto window = std::make_unique<Form1>(context_);
+    try {
+        window->load();
+    } catch (const store::StoreError& e) {
+        context_.messages->inform(kErrorTitle, e.message(), MessageIcon::Critical);
+        context_.quit(1);
+        return;
+    }
+    main_ = window.release();
+    main_->setSplash(splash_.get());
+    if (splash_)
+        splash_->close();
+    centreOnScreen(main_);
+    main_->show();
+}
+
+void centreOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+}  // namespace zv::shell

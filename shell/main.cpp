@@ -1,0 +1,38 @@
+#include "shell/Appearance.h"
+#include "shell/QtMessages.h"
+#include "shell/Startup.h"
+#include "util/ProgramFolder.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+
+// Without a display Qt would abort with a terse platform message; say what to do instead.
+bool displayAvailable() {
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!displayAvailable()) {
+        std::fputs(
+            "zorvaneseo: 没有可用的显示器（DISPLAY 和 WAYLAND_DISPLAY 都未设置）。\n"
+            "zorvaneseo: there is no display to open the window on.\n"
+            "Run it from a desktop session, or under a virtual X server:\n"
+            "    xvfb-run -a -s \"-screen 0 1280x800x24\" zorvaneseo\n",
+            stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZorvaneSEO"));
+    QApplication::setApplicationVersion(zv::kVersion);
+    zv::shell::applyAppearance(app);
+
+    zv::shell::QtMessages messages;
+    zv::shell::Startup startup({zv::programFolder(), &messages, [](int code) { QApplication::exit(code); }});
+    startup.start();
+    return app.exec();
+}

@@ -1,0 +1,39 @@
+#include "store/StoreError.h"
+
+namespace zv::store {
+
+namespace {
+
+QString adviceFor(StoreError::Kind kind) {
+    switch (kind) {
+        case StoreError::Kind::Missing:
+            return QStringLiteral("请把随程序提供的 data/LikeWords.db 放回程序文件夹，然后重新启动。");
+        case StoreError::Kind::Unreadable:
+            return QStringLiteral("请检查这个文件及其文件夹的读写权限，然后重新启动。");
+        case StoreError::Kind::NotDatabase:
+        case StoreError::Kind::MissingTable:
+        case StoreError::Kind::MissingColumn:
+            return QStringLiteral(
+                "这个文件不是本程序可用的词库。请用随程序提供的 LikeWords.db 或您的备份替换它，"
+                "然后重新启动。");
+        case StoreError::Kind::Busy:
+            return QStringLiteral("请关闭正在使用这个文件的其他程序，然后再试。");
+        case StoreError::Kind::Failed:
+            break;
+    }
+    return QStringLiteral("请检查这个文件，然后再试。");
+}
+
+}  // namespace
+
+StoreError::StoreError(Kind kind, QString path, QString detail)
+    : kind_(kind), path_(std::move(path)), detail_(std::move(detail)) {
+    utf8_ = message().toStdString();
+}
+
+QString StoreError::message() const {
+    return QStringLiteral("词库数据库出错：\n") + path_ + u"\n\n" + detail_ + u"\n" +
+           adviceFor(kind_);
+}
+
+}  // namespace zv::store

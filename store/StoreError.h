@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace zv::store {
+
+// A failure of the word library database, described for the user: which file,
+// what is wrong with it, and what to do about it.
+class StoreError : public std::exception {
+public:
+    enum class Kind {
+        Missing,       // no file at the path
+        Unreadable,    // the file exists but cannot be opened or read
+        NotDatabase,   // not an SQLite database, or damaged
+        MissingTable,  // a table the program needs is absent
+        MissingColumn, // a column the program needs is absent
+        Busy,          // another program holds a lock on it
+        Failed,        // any other refusal of the engine
+    };
+
+    StoreError(Kind kind, QString path, QString detail);
+
+    Kind kind() const { return kind_; }
+    const QString& path() const { return path_; }
+    // What is wrong, in one sentence.
+    const QString& detail() const { return detail_; }
+    // The whole text for a message box: the file, the detail and the advice.
+    QString message() const;
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    Kind kind_;
+    QString path_;
+    QString detail_;
+    std::string utf8_;
+};
+
+}  // namespace zv::store

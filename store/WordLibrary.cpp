@@ -1,0 +1,166 @@
+#include "store/WordLibrary.h"
+
+#include "util/Text.h"
+
+#include <QFileInfo>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+namespace zv::store {
+
+namespace {
+
+using Kind = StoreError::Kind;
+
+constexpr int kBusyTimeoutMs = 2000;
+
+StoreError translate(const SQLite::Exception& e, const QString& path) {
+    const QString engine = QString::fromUtf8(e.what());
+    switch (e.getErrorCode()) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return {Kind::NotDatabase, path,
+                    QStringLiteral("文件不是 SQLite 数据库，或已经损坏（%1）。").arg(engine)};
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+        case SQLITE_IOERR:
+            return {Kind::Unreadable, path,
+                    QStringLiteral("无法打开或读取这个文件（%1）。").arg(engine)};
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return {Kind::Busy, path, QStringLiteral("文件正被其他程序锁定（%1）。").arg(engine)};
+        default:
+            break;
+    }
+    if (engine.startsWith(u"no such table")) {
+        const QString table = engine.section(u':', 1).trimmed();
+        return {Kind::MissingTable, path, QStringLiteral("缺少数据表 %1。").arg(table)};
+    }
+    return {Kind::Failed, path, QStringLiteral("数据库拒绝了操作（%1）。").arg(engine)};
+}
+
+// Runs `body` and turns every engine failure into a StoreError for `path`.
+template <typename Body>
+auto guarded(const QString& path, Body&& body) {
+    try {
+        return body();
+    } catch (const SQLite::Exception& e) {
+        throw translate(e, path);
+    }
+}
+
+FieldText fieldText(const SQLite::Column& column) {
+    switch (column.getType()) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_INTEGER:
+            return QString::number(column.getInt64());
+        case SQLITE_FLOAT:
+            return generalNumberText(column.getDouble());
+        default:
+            return QString::fromUtf8(static_cast<const char*>(column.getBlob()),
+                                     column.getBytes());
+    }
+}
+
+// Column positions by name, compared without regard to ASCII letter case as
+// the engine itself compares names; -1 for a column the table lacks.
+class ColumnMap {
+public:
+    explicit ColumnMap(const SQLite::Statement& query) {
+        for (int i = 0; i < query.getColumnCount(); ++i)
+            names_.push_back(QString::fromUtf8(query.getColumnName(i)));
+    }
+    int find(const QString& name) const {
+        for (int i = 0; i < static_cast<int>(names_.size()); ++i)
+            if (names_[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
+private:
+    std::vector<QString> names_;
+};
+
+FieldText valueAt(const SQLite::Statement& query, int index) {
+    return index < 0 ? std::nullopt : fieldText(query.getColumn(index));
+}
+
+}  // namespace
+
+WordLibrary::WordLibrary(QString path, std::unique_ptr<SQLite::Database> db)
+    : path_(std::move(path)), db_(std::move(db)) {}
+
+WordLibrary::~WordLibrary() = default;
+
+std::unique_ptr<WordLibrary> WordLibrary::open(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw StoreError(Kind::Missing, path, QStringLiteral("文件不存在。"));
+    if (!info.isFile())
+        throw StoreError(Kind::Unreadable, path, QStringLiteral("这不是一个文件。"));
+    if (!info.isReadable())
+        throw StoreError(Kind::Unreadable, path, QStringLiteral("没有读取这个文件的权限。"));
+    return guarded(path, [&] {
+        auto db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE,
+                                                     kBusyTimeoutMs);
+        // Reading the header is what tells a database from any other file.
+        db->execAndGet("PRAGMA user_version");
+        return std::unique_ptr<WordLibrary>(new WordLibrary(path, std::move(db)));
+    });
+}
+
+int WordLibrary::schemaVersion() const {
+    return guarded(path_, [&] { return db_->execAndGet("PRAGMA user_version").getInt(); });
+}
+
+std::vector<ContentRow> WordLibrary::readContents() const {
+    return guarded(path_, [&] {
+        SQLite::Statement query(*db_, "Select * From contents ");
+        const ColumnMap columns(query);
+        const int conText = columns.find(QStringLiteral("ConText"));
+        const int contentKey = columns.find(QStringLiteral("contentkey"));
+        for (auto [index, name] : {std::pair{conText, "ConText"}, {contentKey, "contentkey"}})
+            if (index < 0)
+                throw StoreError(Kind::MissingColumn, path_,
+                                 QStringLiteral("数据表 contents 缺少列 %1。")
+                                     .arg(QString::fromLatin1(name)));
+        std::vector<ContentRow> rows;
+        while (query.executeStep())
+            rows.push_back({valueAt(query, conText), valueAt(query, contentKey)});
+        return rows;
+    });
+}
+
+std::vector<KeyRow> WordLibrary::readKeyRows() const {
+    return guarded(path_, [&] {
+        SQLite::Statement query(*db_, "Select * From [key] ");
+        const ColumnMap columns(query);
+        const int id = columns.find(QStringLiteral("id"));
+        const int keyword = columns.find(QStringLiteral("关键词"));
+        const int link = columns.find(QStringLiteral("链接"));
+        const int ppv = columns.find(QStringLiteral("ppv"));
+        std::vector<KeyRow> rows;
+        while (query.executeStep())
+            rows.push_back({valueAt(query, id), valueAt(query, keyword), valueAt(query, link),
+                            valueAt(query, ppv)});
+        return rows;
+    });
+}
+
+std::vector<SetingRow> WordLibrary::readSetingRows() const {
+    return guarded(path_, [&] {
+        SQLite::Statement query(*db_, "Select * From seting ");
+        const ColumnMap columns(query);
+        const int id = columns.find(QStringLiteral("id"));
+        const int num = columns.find(QStringLiteral("num"));
+        std::vector<SetingRow> rows;
+        while (query.executeStep())
+            rows.push_back({valueAt(query, id), valueAt(query, num)});
+        return rows;
+    });
+}
+
+}  // namespace zv::store

@@ -1,0 +1,75 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <SQLiteCpp/Database.h>
+#include <stdexcept>
+
+namespace zv::test {
+
+ProgramFolderFixture::ProgramFolderFixture() {
+    if (!dir_.isValid() || !QDir(dir_.path()).mkdir(QStringLiteral("data")))
+        throw std::runtime_error("cannot make a temporary program folder");
+}
+
+QString ProgramFolderFixture::databasePath() const {
+    return dir_.path() + u"/data/LikeWords.db";
+}
+
+void ProgramFolderFixture::installSuppliedDatabase() const {
+    QFile::remove(databasePath());
+    if (!QFile::copy(QStringLiteral(ZV_SUPPLIED_DB), databasePath()))
+        throw std::runtime_error("cannot copy the supplied database");
+    QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void ProgramFolderFixture::createDatabase(const QStringList& statements) const {
+    QFile::remove(databasePath());
+    executeSql(databasePath(), QStringList{schemaSql()} + statements);
+}
+
+void ProgramFolderFixture::writeDatabaseBytes(const QByteArray& bytes) const {
+    QFile file(databasePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write the database file");
+}
+
+QByteArray ProgramFolderFixture::databaseBytes() const {
+    QFile file(databasePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void executeSql(const QString& databasePath, const QStringList& statements) {
+    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    for (const QString& sql : statements)
+        db.exec(sql.toStdString());
+}
+
+QString schemaSql() {
+    QFile file(QStringLiteral(ZV_SOURCE_DIR "/data/schema.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read data/schema.sql");
+    return QString::fromUtf8(file.readAll());
+}
+
+void RecordingMessages::inform(const QString& title, const QString& text, MessageIcon icon) {
+    shown_.push_back({title, text, icon});
+}
+
+Answer RecordingMessages::askYesNo(const QString& title, const QString& text) {
+    shown_.push_back({title, text, MessageIcon::Information});
+    if (answers_.empty())
+        throw std::logic_error("a question was asked that the test did not answer");
+    const Answer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+QStringList RecordingMessages::texts() const {
+    QStringList out;
+    for (const auto& s : shown_)
+        out << s.text;
+    return out;
+}
+
+}  // namespace zv::test

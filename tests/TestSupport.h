@@ -1,0 +1,58 @@
+#pragma once
+
+#include "util/Messages.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <vector>
+
+namespace zv::test {
+
+// A program folder of a test's own, with a data/ folder beside nothing else.
+class ProgramFolderFixture {
+public:
+    ProgramFolderFixture();
+    QString path() const { return dir_.path(); }
+    QString databasePath() const;
+    // data/LikeWords.db as the program is supplied with it.
+    void installSuppliedDatabase() const;
+    // data/LikeWords.db made from the schema, then the given statements.
+    void createDatabase(const QStringList& statements = {}) const;
+    // data/LikeWords.db holding exactly these bytes.
+    void writeDatabaseBytes(const QByteArray& bytes) const;
+    QByteArray databaseBytes() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Runs SQL statements on a database file, outside the program's own store.
+void executeSql(const QString& databasePath, const QStringList& statements);
+
+// The schema the supplied database is made from.
+QString schemaSql();
+
+// Records every message and answers questions from a queue; never shows a box.
+class RecordingMessages : public Messages {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        MessageIcon icon;
+    };
+
+    void inform(const QString& title, const QString& text, MessageIcon icon) override;
+    Answer askYesNo(const QString& title, const QString& text) override;
+
+    void queueAnswer(Answer answer) { answers_.push_back(answer); }
+    const std::vector<Shown>& shown() const { return shown_; }
+    QStringList texts() const;
+
+private:
+    std::vector<Shown> shown_;
+    std::deque<Answer> answers_;
+};
+
+}  // namespace zv::test

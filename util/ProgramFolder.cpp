@@ -1,0 +1,15 @@
+#include "util/ProgramFolder.h"
+
+#include <QCoreApplication>
+
+namespace zv {
+
+QString programFolder() {
+    return QCoreApplication::applicationDirPath();
+}
+
+QString databasePath(const QString& programFolder) {
+    return programFolder + u"/data/LikeWords.db";
+}
+
+}  // namespace zv

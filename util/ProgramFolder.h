@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace zv {
+
+inline const QString kVersion = QStringLiteral(ZV_VERSION);
+
+// The folder that holds the running executable. Every file of the program
+// lies under its data/ folder.
+QString programFolder();
+
+// data/LikeWords.db under the given program folder.
+QString databasePath(const QString& programFolder);
+
+}  // namespace zv

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// Text rules shared by every subsystem. Strings are UTF-16; lengths and
+// positions count UTF-16 code units; a line break in editor text is CR LF.
+namespace zv {
+
+// Removes leading and trailing U+0020 only: tabs and full-width spaces stay.
+QString trimSpaces(QStringView text);
+
+// Every line break (CR LF, lone LF, lone CR) becomes CR LF, the form in which
+// the editors hand out their text.
+QString withCrLfBreaks(QStringView text);
+
+// The numeric value of a whole text such as a stored id ("1", " 1 ", "1.0"),
+// or nothing when the text, trimmed, is not one number.
+std::optional<double> numberValue(QStringView text);
+
+// A double in general decimal form with at most 15 significant digits and a
+// point as decimal separator: 20 -> "20", 2.5 -> "2.5".
+QString generalNumberText(double value);
+
+}  // namespace zv
