@@ -14,8 +14,8 @@ void applyAppearance(QApplication& app) {
     // 宋体 is a Windows font; these are the Song faces Linux has in its place.
     QFont::insertSubstitutions(kSong, {QStringLiteral("AR PL UMing CN"), QStringLiteral("SimSun"),
                                        QStringLiteral("Noto Serif CJK SC")});
-    QFont::insertSubstitutions(kInterfaceFamily,
-                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")});
+    QFont::insertSubstitutions(kInterfaceFamily, {QStringLiteral("Noto Sans CJK SC"),
+                                                  QStringLiteral("Droid Sans Fallback")});
     // Fusion draws the layout's background colours as given on every desktop.
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font(kInterfaceFamily);

@@ -34,8 +34,8 @@ struct Form1Controls {
     QPushButton* Command9;         // save
     QGroupBox* Frame1;
     QLineEdit *Text1, *Text2, *Text3, *Text5, *Text6, *Text7, *Text8, *Text9, *Text10, *Text11;
-    QLabel *Label1, *Label11, *Label16, *Label12, *Label17, *Label13, *Label18, *Label14,
-        *Label19, *Label15, *Label20, *Label21;
+    QLabel *Label1, *Label11, *Label16, *Label12, *Label17, *Label13, *Label18, *Label14, *Label19,
+        *Label15, *Label20, *Label21;
     QLineEdit* Text12;  // insertion frequency
     QLabel* Label2;
     QPlainTextEdit* RichTextBox2;  // output editor
@@ -51,8 +51,8 @@ struct Form1Controls {
     QLabel* Label7;
     QLabel* Label4;  // notice banner
     QLabel* Label9;
-    QLabel* Label6;                   // ad banner
-    std::array<QTimer*, 7> timers;    // Timer1 .. Timer7
+    QLabel* Label6;                 // ad banner
+    std::array<QTimer*, 7> timers;  // Timer1 .. Timer7
 };
 
 // The main window: the source and output editors, the settings panel, the word

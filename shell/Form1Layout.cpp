@@ -91,11 +91,11 @@ void Form1::buildControls() {
     c.TabStrip1->addTab(new QWidget, QStringLiteral("设 置"));
     c.TabStrip1->setCurrentIndex(0);
 
-    c.RichTextBox1 = editor(this, "RichTextBox1", {-11111, 360, 10215, 3495},
-                            QColor(255, 192, 255), demoArticle());
+    c.RichTextBox1 = editor(this, "RichTextBox1", {-11111, 360, 10215, 3495}, QColor(255, 192, 255),
+                            demoArticle());
 
-    c.Check1 = place(new QCheckBox(QStringLiteral("清除HTML代码"), this), "Check1",
-                     {360, 399, 1695, 255});
+    c.Check1 =
+        place(new QCheckBox(QStringLiteral("清除HTML代码"), this), "Check1", {360, 399, 1695, 255});
     c.Check2 = place(new QCheckBox(QStringLiteral("随机插入关键词"), this), "Check2",
                      {2040, 399, 1815, 255});
     c.Check3 = place(new QCheckBox(QStringLiteral("超强替换(伪原创更彻底，但速度较慢！)"), this),
@@ -104,8 +104,8 @@ void Form1::buildControls() {
         place(new QPushButton(QStringLiteral("保 存"), this), "Command9", {9240, 360, 975, 375});
     c.Command9->setEnabled(false);
 
-    c.Frame1 = place(new QGroupBox(QStringLiteral("关键词"), this), "Frame1",
-                     {240, 720, 10095, 3015});
+    c.Frame1 =
+        place(new QGroupBox(QStringLiteral("关键词"), this), "Frame1", {240, 720, 10095, 3015});
     QWidget* f = c.Frame1;
     c.Label1 = autoSizeLabel(f, "Label1", QStringLiteral("关键词1："), {120, 270, 810, 180});
     c.Label11 = autoSizeLabel(f, "Label11", QStringLiteral("链接："), {3810, 277, 555, 180});
@@ -144,8 +144,8 @@ void Form1::buildControls() {
     c.Label2 = autoSizeLabel(this, "Label2", QStringLiteral("伪原创："), {360, 3960, 780, 180});
     c.Label2->setFont(songFont(12, true));
     c.Label2->adjustSize();
-    c.RichTextBox2 = editor(this, "RichTextBox2", {177, 4200, 10215, 3495}, QColor(192, 255, 192),
-                            demoOutput());
+    c.RichTextBox2 =
+        editor(this, "RichTextBox2", {177, 4200, 10215, 3495}, QColor(192, 255, 192), demoOutput());
 
     c.Command2 = place(new QPushButton(QStringLiteral("生成伪原创"), this), "Command2",
                        {3720, 7800, 1095, 375});
@@ -176,17 +176,17 @@ void Form1::buildControls() {
     c.Label4 = banner(this, "Label4", web::noticeCaption(), {2760, 8366, 4530, 180},
                       QColor(255, 224, 192));
     c.Label9 = place(new QLabel(QStringLiteral("广告："), this), "Label9", {7388, 8366, 615, 216});
-    c.Label6 = banner(this, "Label6", web::adCaption(), {8040, 8366, 4650, 180},
-                      QColor(255, 192, 192));
+    c.Label6 =
+        banner(this, "Label6", web::adCaption(), {8040, 8366, 4650, 180}, QColor(255, 192, 192));
 
     c.timers = {
-        timer(this, "Timer1", 300, true, false),    // banner scrolling
-        timer(this, "Timer2", 33000, true, true),   // second read of the announcement
-        timer(this, "Timer3", 12, false, true),     // begin the switch to the article
-        timer(this, "Timer4", 12, false, true),     // begin the switch to the settings
-        timer(this, "Timer5", 1, false, false),     // slide down
-        timer(this, "Timer6", 1, false, false),     // slide up
-        timer(this, "Timer7", 5000, true, true),    // first read of the announcement
+        timer(this, "Timer1", 300, true, false),   // banner scrolling
+        timer(this, "Timer2", 33000, true, true),  // second read of the announcement
+        timer(this, "Timer3", 12, false, true),    // begin the switch to the article
+        timer(this, "Timer4", 12, false, true),    // begin the switch to the settings
+        timer(this, "Timer5", 1, false, false),    // slide down
+        timer(this, "Timer6", 1, false, false),    // slide up
+        timer(this, "Timer7", 5000, true, true),   // first read of the announcement
     };
 
     // The pen pointer belongs to the window's own surface; controls keep the

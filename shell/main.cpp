@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     zv::shell::applyAppearance(app);
 
     zv::shell::QtMessages messages;
-    zv::shell::Startup startup({zv::programFolder(), &messages, [](int code) { QApplication::exit(code); }});
+    zv::shell::Startup startup(
+        {zv::programFolder(), &messages, [](int code) { QApplication::exit(code); }});
     startup.start();
     return app.exec();
 }

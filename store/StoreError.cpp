@@ -7,7 +7,8 @@ namespace {
 QString adviceFor(StoreError::Kind kind) {
     switch (kind) {
         case StoreError::Kind::Missing:
-            return QStringLiteral("请把随程序提供的 data/LikeWords.db 放回程序文件夹，然后重新启动。");
+            return QStringLiteral(
+                "请把随程序提供的 data/LikeWords.db 放回程序文件夹，然后重新启动。");
         case StoreError::Kind::Unreadable:
             return QStringLiteral("请检查这个文件及其文件夹的读写权限，然后重新启动。");
         case StoreError::Kind::NotDatabase:

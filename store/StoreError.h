@@ -11,13 +11,13 @@ namespace zv::store {
 class StoreError : public std::exception {
 public:
     enum class Kind {
-        Missing,       // no file at the path
-        Unreadable,    // the file exists but cannot be opened or read
-        NotDatabase,   // not an SQLite database, or damaged
-        MissingTable,  // a table the program needs is absent
-        MissingColumn, // a column the program needs is absent
-        Busy,          // another program holds a lock on it
-        Failed,        // any other refusal of the engine
+        Missing,        // no file at the path
+        Unreadable,     // the file exists but cannot be opened or read
+        NotDatabase,    // not an SQLite database, or damaged
+        MissingTable,   // a table the program needs is absent
+        MissingColumn,  // a column the program needs is absent
+        Busy,           // another program holds a lock on it
+        Failed,         // any other refusal of the engine
     };
 
     StoreError(Kind kind, QString path, QString detail);

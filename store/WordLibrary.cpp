@@ -2,10 +2,10 @@
 
 #include "util/Text.h"
 
-#include <QFileInfo>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
+#include <QFileInfo>
 
 namespace zv::store {
 
@@ -60,8 +60,7 @@ FieldText fieldText(const SQLite::Column& column) {
         case SQLITE_FLOAT:
             return generalNumberText(column.getDouble());
         default:
-            return QString::fromUtf8(static_cast<const char*>(column.getBlob()),
-                                     column.getBytes());
+            return QString::fromUtf8(static_cast<const char*>(column.getBlob()), column.getBytes());
     }
 }
 
@@ -124,9 +123,9 @@ std::vector<ContentRow> WordLibrary::readContents() const {
         const int contentKey = columns.find(QStringLiteral("contentkey"));
         for (auto [index, name] : {std::pair{conText, "ConText"}, {contentKey, "contentkey"}})
             if (index < 0)
-                throw StoreError(Kind::MissingColumn, path_,
-                                 QStringLiteral("数据表 contents 缺少列 %1。")
-                                     .arg(QString::fromLatin1(name)));
+                throw StoreError(
+                    Kind::MissingColumn, path_,
+                    QStringLiteral("数据表 contents 缺少列 %1。").arg(QString::fromLatin1(name)));
         std::vector<ContentRow> rows;
         while (query.executeStep())
             rows.push_back({valueAt(query, conText), valueAt(query, contentKey)});

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
+#include <SQLiteCpp/Database.h>
 #include <QDir>
 #include <QFile>
-#include <SQLiteCpp/Database.h>
 #include <stdexcept>
 
 namespace zv::test {

@@ -34,7 +34,8 @@ QString withCrLfBreaks(QStringView text) {
 
 std::optional<double> numberValue(QStringView text) {
     const QString trimmed = trimSpaces(text);
-    if (trimmed.isEmpty())
+    // Only spaces are trimmed; QLocale would also skip tabs and line breaks.
+    if (trimmed.isEmpty() || trimmed.front().isSpace() || trimmed.back().isSpace())
         return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(trimmed, &ok);

@@ -1,0 +1,234 @@
+#include "TestSupport.h"
+#include "shell/EditorText.h"
+#include "shell/Form1.h"
+#include "shell/Form5.h"
+#include "shell/Startup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace zv;
+using namespace zv::shell;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One start of the program on a program folder of the test's own.
+struct StartFixture {
+    test::ProgramFolderFixture folder;
+    test::RecordingMessages messages;
+    std::vector<int> exitCodes;
+    std::unique_ptr<Startup> startup;
+
+    void startSplash() {
+        startup = std::make_unique<Startup>(
+            AppContext{folder.path(), &messages, [this](int code) { exitCodes.push_back(code); }});
+        startup->start();
+    }
+    // The start up to the main window, with the splash timer's tick run at once.
+    Form1* start() {
+        startSplash();
+        startup->splash()->onTimer1();
+        return startup->mainWindow();
+    }
+};
+
+template <typename T>
+T* control(Form1* window, const char* name) {
+    auto* widget = window->findChild<T*>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("no control %s", name);
+    return widget;
+}
+
+QString text(Form1* window, const char* field) {
+    return control<QLineEdit>(window, field)->text();
+}
+
+QStringList listEntries(Form1* window) {
+    QStringList out;
+    const auto* list = control<QListWidget>(window, "List1");
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+const QStringList kKeywordFields{u"Text1"_s, u"Text2"_s, u"Text3"_s, u"Text5"_s,  u"Text6"_s,
+                                 u"Text7"_s, u"Text8"_s, u"Text9"_s, u"Text10"_s, u"Text11"_s};
+
+}  // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void splash_comesFirst_andAsksForTheMainWindowOnce() {
+        StartFixture run;
+        run.folder.installSuppliedDatabase();
+        run.startSplash();
+        Form5* splash = run.startup->splash();
+        QVERIFY(splash->isVisible());
+        QVERIFY(!run.startup->mainWindow());
+        QVERIFY(splash->Timer1()->isActive());
+        QCOMPARE(splash->Timer1()->interval(), 100);
+        QVERIFY(splash->Timer1()->isSingleShot());
+
+        splash->onTimer1();
+        QVERIFY(!splash->Timer1()->isActive());
+        QVERIFY(!splash->isVisible());
+        QVERIFY(run.startup->mainWindow()->isVisible());
+    }
+
+    void suppliedDatabase_fillsTheMainWindow() {
+        StartFixture run;
+        run.folder.installSuppliedDatabase();
+        Form1* window = run.start();
+        QVERIFY(window);
+        QVERIFY(run.messages.shown().empty());
+        QVERIFY(run.exitCodes.empty());
+
+        const QStringList entries = listEntries(window);
+        QCOMPARE(entries.size(), 16);
+        QCOMPARE(entries.first(), u"面对 面临"_s);
+        QCOMPARE(entries[4], u"起点 出发点"_s);
+        QCOMPARE(entries.last(), u"微笑 浅笑"_s);
+        QCOMPARE(control<QLabel>(window, "Label10")->text(), u"16"_s);
+        for (const QString& field : kKeywordFields)
+            QCOMPARE(window->findChild<QLineEdit*>(field)->text(), QString());
+        QCOMPARE(text(window, "Text12"), u"20"_s);
+        for (const char* box : {"Check1", "Check2", "Check3"})
+            QVERIFY(!control<QCheckBox>(window, box)->isChecked());
+
+        const auto* source = control<QPlainTextEdit>(window, "RichTextBox1");
+        QCOMPARE(source->pos(), QPoint(12, 24));  // Left 177, Top 360 twips
+        QVERIFY(source->isVisible());
+        QVERIFY(editorText(source).startsWith(u"面对挫折时，"_s));
+        QVERIFY(control<QPushButton>(window, "Command2")->isEnabled());
+        QCOMPARE(control<QPushButton>(window, "Command2")->text(), u"生成伪原创"_s);
+        QCOMPARE(control<QPushButton>(window, "Command1")->text(), u"HTML"_s);
+        QVERIFY(window->connection());
+    }
+
+    void emptyWordLibrary_givesAnEmptyListAndZero() {
+        StartFixture run;
+        run.folder.createDatabase();
+        Form1* window = run.start();
+        QVERIFY(listEntries(window).isEmpty());
+        QCOMPARE(control<QLabel>(window, "Label10")->text(), u"0"_s);
+    }
+
+    void wordListEntries_areBuiltFromTrimmedFields() {
+        StartFixture run;
+        run.folder.createDatabase({u"INSERT INTO contents VALUES ('  面对  ', '面临')"_s,
+                                   u"INSERT INTO contents VALUES ('', '')"_s,
+                                   u"INSERT INTO contents VALUES ('it''s', ' x y ')"_s});
+        Form1* window = run.start();
+        QCOMPARE(listEntries(window), QStringList({u"面对 面临"_s, u" "_s, u"it's x y"_s}));
+        QCOMPARE(control<QLabel>(window, "Label10")->text(), u"3"_s);
+    }
+
+    void keyRows1And3_fillOnlyTheirFields_andId6ChangesNothing() {
+        StartFixture run;
+        run.folder.createDatabase({
+            u"INSERT INTO \"key\" VALUES (3, ' 站长 ', 'http://c.example/', NULL)"_s,
+            u"INSERT INTO \"key\" VALUES (6, 'six', 'http://six.example/', 99)"_s,
+            u"INSERT INTO \"key\" VALUES (1, 'SEO', 'http://a.example/', 7.5)"_s,
+        });
+        Form1* window = run.start();
+        QCOMPARE(text(window, "Text1"), u"SEO"_s);
+        QCOMPARE(text(window, "Text2"), u"http://a.example/"_s);
+        QCOMPARE(text(window, "Text12"), u"7.5"_s);
+        QCOMPARE(text(window, "Text6"), u"站长"_s);
+        QCOMPARE(text(window, "Text7"), u"http://c.example/"_s);
+        for (const char* untouched : {"Text3", "Text5", "Text8", "Text9", "Text10", "Text11"})
+            QCOMPARE(text(window, untouched), QString());
+    }
+
+    void nullPpv_leavesTheFrequencyAt20() {
+        StartFixture run;
+        run.folder.createDatabase({u"INSERT INTO \"key\" VALUES (1, 'k', 'l', NULL)"_s});
+        Form1* window = run.start();
+        QCOMPARE(text(window, "Text1"), u"k"_s);
+        QCOMPARE(text(window, "Text12"), u"20"_s);
+    }
+
+    void switches_areOnOnlyForNum1() {
+        StartFixture run;
+        run.folder.createDatabase({u"INSERT INTO seting VALUES (1, 2), (2, 1), (3, NULL)"_s});
+        Form1* window = run.start();
+        QVERIFY(!control<QCheckBox>(window, "Check1")->isChecked());
+        QVERIFY(control<QCheckBox>(window, "Check2")->isChecked());
+        QVERIFY(!control<QCheckBox>(window, "Check3")->isChecked());
+    }
+
+    void missingSettingsTables_areSkipped_andTheLoadGoesOn() {
+        StartFixture run;
+        run.folder.createDatabase({u"DROP TABLE \"key\""_s, u"DROP TABLE seting"_s,
+                                   u"INSERT INTO contents VALUES ('a', 'b')"_s});
+        Form1* window = run.start();
+        QVERIFY(window && window->isVisible());
+        QVERIFY(run.messages.shown().empty());
+        QCOMPARE(text(window, "Text12"), u"20"_s);
+        QCOMPARE(control<QLabel>(window, "Label10")->text(), u"1"_s);
+        QCOMPARE(control<QPlainTextEdit>(window, "RichTextBox1")->x(), 12);
+    }
+
+    void unusableDatabase_endsTheStartWithAMessage_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << u"missing"_s << u"文件不存在"_s;
+        QTest::newRow("garbage file") << u"garbage"_s << u"不是 SQLite 数据库"_s;
+        QTest::newRow("no contents table") << u"DROP TABLE contents"_s << u"缺少数据表 contents"_s;
+        QTest::newRow("no contentkey column")
+            << u"DROP TABLE contents; CREATE TABLE contents (ConText TEXT)"_s
+            << u"缺少列 contentkey"_s;
+    }
+    void unusableDatabase_endsTheStartWithAMessage() {
+        QFETCH(QString, setup);
+        QFETCH(QString, reason);
+        StartFixture run;
+        if (setup == u"garbage")
+            run.folder.writeDatabaseBytes(QByteArray(3000, '\x7f'));
+        else if (setup != u"missing")
+            run.folder.createDatabase({setup});
+        const QByteArray before = run.folder.databaseBytes();
+
+        QVERIFY(!run.start());
+        QCOMPARE(run.exitCodes, std::vector<int>{1});
+        QCOMPARE(run.messages.shown().size(), size_t(1));
+        const auto& shown = run.messages.shown().front();
+        QCOMPARE(shown.title, u"错误"_s);
+        QCOMPARE(shown.icon, MessageIcon::Critical);
+        QVERIFY2(shown.text.contains(run.folder.databasePath()), qPrintable(shown.text));
+        QVERIFY2(shown.text.contains(reason), qPrintable(shown.text));
+        QCOMPARE(run.folder.databaseBytes(), before);
+        QCOMPARE(QFile::exists(run.folder.databasePath()), setup != u"missing");
+    }
+
+    void closingTheMainWindow_stopsEveryTimerAndClosesTheDatabase() {
+        StartFixture run;
+        run.folder.installSuppliedDatabase();
+        QPointer<Form1> window = run.start();
+        const auto timers = window->controls().timers;
+        timers[4]->start();  // a slide in progress
+        // The splash window, were it still there, closes with the main window.
+        run.startup->splash()->show();
+
+        QVERIFY(window->close());
+        for (QTimer* timer : timers)
+            QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
+        QVERIFY(!window->connection());
+        QVERIFY(!run.startup->splash()->isVisible());
+        QTRY_VERIFY(window.isNull());  // destroyed once control returns to the event loop
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "TestStartup.moc"

@@ -1,0 +1,95 @@
+#include "settings/StoredSettings.h"
+
+#include <QTest>
+
+using namespace zv;
+using namespace zv::settings;
+using namespace Qt::StringLiterals;
+using store::KeyRow;
+using store::SetingRow;
+
+using Assignments = std::vector<FieldAssignment>;
+using Switches = std::vector<SwitchAssignment>;
+Q_DECLARE_METATYPE(std::vector<zv::store::KeyRow>)
+Q_DECLARE_METATYPE(std::vector<zv::store::SetingRow>)
+Q_DECLARE_METATYPE(Assignments)
+Q_DECLARE_METATYPE(Switches)
+
+namespace {
+const store::FieldText null;
+store::FieldText t(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+}  // namespace
+
+class TestStoredSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keywordRows_fillTheirFields_data() {
+        QTest::addColumn<std::vector<KeyRow>>("rows");
+        QTest::addColumn<Assignments>("expected");
+        QTest::newRow("rows 1 and 3 only")
+            << std::vector<KeyRow>{{t(u"1"), t(u"SEO"), t(u"http://a.example/"), t(u"5")},
+                                   {t(u"3"), t(u"站长"), t(u"http://c.example/"), t(u"9")}}
+            << Assignments{{u"Text1"_s, u"SEO"_s},
+                           {u"Text2"_s, u"http://a.example/"_s},
+                           {u"Text12"_s, u"5"_s},
+                           {u"Text6"_s, u"站长"_s},
+                           {u"Text7"_s, u"http://c.example/"_s}};
+        QTest::newRow("rows in any order, each to its own fields")
+            << std::vector<KeyRow>{{t(u"5"), t(u"e"), t(u"E"), null},
+                                   {t(u"4"), t(u"d"), t(u"D"), null},
+                                   {t(u"2"), t(u"b"), t(u"B"), null}}
+            << Assignments{{u"Text10"_s, u"e"_s}, {u"Text11"_s, u"E"_s}, {u"Text8"_s, u"d"_s},
+                           {u"Text9"_s, u"D"_s},  {u"Text3"_s, u"b"_s},  {u"Text5"_s, u"B"_s}};
+        QTest::newRow("id 6 and non-numbers are ignored")
+            << std::vector<KeyRow>{{t(u"6"), t(u"x"), t(u"y"), t(u"1")},
+                                   {t(u"abc"), t(u"x"), t(u"y"), t(u"1")},
+                                   {t(u"1.5"), t(u"x"), t(u"y"), t(u"1")},
+                                   {null, t(u"x"), t(u"y"), t(u"1")}}
+            << Assignments{};
+        QTest::newRow("null values leave their fields")
+            << std::vector<KeyRow>{{t(u"1"), null, null, null}} << Assignments{};
+        QTest::newRow("values and id are trimmed")
+            << std::vector<KeyRow>{{t(u" 1 "), t(u"  关键 词 "), t(u" u "), t(u" 20 ")}}
+            << Assignments{
+                   {u"Text1"_s, u"关键 词"_s}, {u"Text2"_s, u"u"_s}, {u"Text12"_s, u"20"_s}};
+        QTest::newRow("ppv counts only in row 1")
+            << std::vector<KeyRow>{{t(u"2"), t(u""), t(u""), t(u"3")}}
+            << Assignments{{u"Text3"_s, u""_s}, {u"Text5"_s, u""_s}};
+        QTest::newRow("of two rows with one id the later wins")
+            << std::vector<KeyRow>{{t(u"1"), t(u"first"), null, null},
+                                   {t(u"1.0"), t(u"second"), null, null}}
+            << Assignments{{u"Text1"_s, u"first"_s}, {u"Text1"_s, u"second"_s}};
+    }
+    void keywordRows_fillTheirFields() {
+        QFETCH(std::vector<KeyRow>, rows);
+        QFETCH(Assignments, expected);
+        QVERIFY(keywordFieldAssignments(rows) == expected);
+    }
+
+    void setingRows_setTheirSwitches_data() {
+        QTest::addColumn<std::vector<SetingRow>>("rows");
+        QTest::addColumn<Switches>("expected");
+        QTest::newRow("1 checks, 0 unchecks")
+            << std::vector<SetingRow>{{t(u"1"), t(u"1")}, {t(u"2"), t(u"0")}, {t(u"3"), t(u"1")}}
+            << Switches{{u"Check1"_s, true}, {u"Check2"_s, false}, {u"Check3"_s, true}};
+        QTest::newRow("2, null and text leave a switch off")
+            << std::vector<SetingRow>{{t(u"1"), t(u"2")}, {t(u"2"), null}, {t(u"3"), t(u"on")}}
+            << Switches{{u"Check1"_s, false}, {u"Check2"_s, false}, {u"Check3"_s, false}};
+        QTest::newRow("trimmed num counts")
+            << std::vector<SetingRow>{{t(u" 2 "), t(u" 1 ")}} << Switches{{u"Check2"_s, true}};
+        QTest::newRow("other ids are ignored")
+            << std::vector<SetingRow>{{t(u"0"), t(u"1")}, {t(u"4"), t(u"1")}, {null, t(u"1")}}
+            << Switches{};
+    }
+    void setingRows_setTheirSwitches() {
+        QFETCH(std::vector<SetingRow>, rows);
+        QFETCH(Switches, expected);
+        QVERIFY(switchAssignments(rows) == expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoredSettings)
+#include "TestStoredSettings.moc"

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Starts the real program in a real X window under Xvfb, from a program folder
+# of the test's own, waits for its main window, checks its size and saves a
+# screenshot: real_window.sh PROGRAM SUPPLIED_DB SCREENSHOT_DIR
+set -euo pipefail
+program=$1 supplied_db=$2 shots=$3
+
+work=$(mktemp -d)
+trap 'kill "${app:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$work/program/data" "$work/home" "$shots"
+cp "$program" "$work/program/zorvaneseo"
+cp "$supplied_db" "$work/program/data/LikeWords.db"
+
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/home
+export -n QT_QPA_PLATFORM
+unset QT_QPA_PLATFORM
+
+cat > "$work/inside.sh" <<'INSIDE'
+#!/usr/bin/env bash
+set -euo pipefail
+work=$1 shots=$2
+"$work/program/zorvaneseo" >"$work/app.log" 2>&1 &
+app=$!
+title='ZorvaneSEO伪原创 - 版本号：2.1.0'
+for _ in $(seq 1 100); do
+    if xwininfo -root -tree | grep -qF "\"$title\""; then break; fi
+    sleep 0.2
+done
+line=$(xwininfo -root -tree | grep -F "\"$title\"" || true)
+if [ -z "$line" ]; then
+    echo "the main window did not appear"; cat "$work/app.log"; kill $app; exit 1
+fi
+echo "window: $line"
+echo "$line" | grep -q ' 851x573+' || { echo "the client area is not 851 x 573"; kill $app; exit 1; }
+sleep 0.5  # let the first paint finish
+import -window root "$shots/main-window.png"
+geometry=$(echo "$line" | grep -oE '851x573\+[0-9]+\+[0-9]+' | head -1)
+convert "$shots/main-window.png" -crop "$geometry" +repage "$shots/main-window.png"
+kill -0 $app || { echo "the program ended early"; cat "$work/app.log"; exit 1; }
+kill $app
+INSIDE
+chmod +x "$work/inside.sh"
+xvfb-run -a -s "-screen 0 1280x800x24" "$work/inside.sh" "$work" "$shots"
+
+# The source editor's pink and the output editor's green are both on screen.
+for colour in "rgb(255,192,255)" "rgb(192,255,192)" "rgb(255,255,192)"; do
+    share=$(convert "$shots/main-window.png" -fill black +opaque "$colour" -fill white -opaque "$colour" \
+        -colorspace gray -format "%[fx:mean]" info:)
+    awk -v s="$share" -v c="$colour" 'BEGIN { if (s < 0.05) { print "too little " c " on screen: " s; exit 1 } }'
+done
+echo "screenshot: $shots/main-window.png"
