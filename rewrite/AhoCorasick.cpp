@@ -1,0 +1,116 @@
+#include "rewrite/AhoCorasick.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace zv::rewrite {
+
+AhoCorasick::AhoCorasick(const std::vector<QStringView>& words) {
+    buildTrie(words);
+    buildFailLinks();
+}
+
+void AhoCorasick::buildTrie(const std::vector<QStringView>& words) {
+    // Inserted in sorted order, a state's existing child for the next code
+    // unit can only be the child it got last, and children arrive sorted.
+    std::vector<std::int32_t> order;
+    for (std::size_t w = 0; w < words.size(); ++w)
+        if (!words[w].isEmpty())
+            order.push_back(static_cast<std::int32_t>(w));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::int32_t a, std::int32_t b) { return words[a] < words[b]; });
+
+    struct Built {
+        State parent;
+        char16_t c;
+    };
+    std::vector<Built> built{{-1, 0}};
+    std::vector<State> lastChild{-1};
+    std::vector<std::int32_t> wordOf{-1};
+    for (std::int32_t w : order) {
+        State state = kRoot;
+        for (QChar qc : words[w]) {
+            const char16_t c = qc.unicode();
+            const State last = lastChild[state];
+            if (last >= 0 && built[last].c == c) {
+                state = last;
+                continue;
+            }
+            const auto created = static_cast<State>(built.size());
+            built.push_back({state, c});
+            lastChild.push_back(-1);
+            wordOf.push_back(-1);
+            lastChild[state] = created;
+            state = created;
+        }
+        if (wordOf[state] < 0)  // of equal words the first keeps its number
+            wordOf[state] = w;
+    }
+
+    // Flatten: each state's children contiguous, in the order they were made.
+    nodes_.assign(built.size(), Node{});
+    for (std::size_t s = 1; s < built.size(); ++s)
+        ++nodes_[built[s].parent].childCount;
+    std::uint32_t offset = 0;
+    for (std::size_t s = 0; s < nodes_.size(); ++s) {
+        nodes_[s].word = wordOf[s];
+        nodes_[s].firstChild = offset;
+        offset += nodes_[s].childCount;
+    }
+    edges_.assign(offset, Edge{0, 0});
+    std::vector<std::uint32_t> filled(nodes_.size(), 0);
+    for (std::size_t s = 1; s < built.size(); ++s) {
+        const State parent = built[s].parent;
+        edges_[nodes_[parent].firstChild + filled[parent]++] = {built[s].c, static_cast<State>(s)};
+    }
+
+    rootNext_.assign(0x10000, kRoot);
+    for (std::uint32_t e = 0; e < nodes_[kRoot].childCount; ++e)
+        rootNext_[edges_[e].c] = edges_[e].to;
+}
+
+void AhoCorasick::buildFailLinks() {
+    // Breadth first, so each state's fail target is finished before it.
+    std::deque<State> queue;
+    for (std::uint32_t e = 0; e < nodes_[kRoot].childCount; ++e)
+        queue.push_back(edges_[e].to);
+    while (!queue.empty()) {
+        const State s = queue.front();
+        queue.pop_front();
+        const Node node = nodes_[s];
+        for (std::uint32_t e = node.firstChild; e < node.firstChild + node.childCount; ++e) {
+            const State to = edges_[e].to;
+            const State fail = next(node.fail, edges_[e].c);
+            nodes_[to].fail = fail;
+            nodes_[to].output = nodes_[fail].word >= 0 ? fail : nodes_[fail].output;
+            queue.push_back(to);
+        }
+    }
+}
+
+AhoCorasick::State AhoCorasick::child(State state, char16_t c) const {
+    const Node& node = nodes_[state];
+    const Edge* begin = edges_.data() + node.firstChild;
+    const Edge* end = begin + node.childCount;
+    if (node.childCount <= 8) {
+        for (const Edge* e = begin; e != end; ++e)
+            if (e->c == c)
+                return e->to;
+        return -1;
+    }
+    const Edge* e =
+        std::lower_bound(begin, end, c, [](const Edge& a, char16_t v) { return a.c < v; });
+    return e != end && e->c == c ? e->to : -1;
+}
+
+AhoCorasick::State AhoCorasick::next(State state, char16_t c) const {
+    while (state != kRoot) {
+        const State to = child(state, c);
+        if (to >= 0)
+            return to;
+        state = nodes_[state].fail;
+    }
+    return rootNext_.empty() ? kRoot : rootNext_[c];
+}
+
+}  // namespace zv::rewrite

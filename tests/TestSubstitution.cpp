@@ -1,0 +1,201 @@
+#include "ReferenceRewrite.h"
+#include "rewrite/AhoCorasick.h"
+#include "rewrite/Substitution.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace zv;
+using namespace zv::rewrite;
+using namespace Qt::StringLiterals;
+using Rows = std::vector<store::ContentRow>;
+Q_DECLARE_METATYPE(Rows)
+
+namespace {
+
+store::ContentRow row(const char16_t* word, const char16_t* replacement) {
+    return {word ? store::FieldText(QString::fromUtf16(word)) : std::nullopt,
+            replacement ? store::FieldText(QString::fromUtf16(replacement)) : std::nullopt};
+}
+
+Rows demoRows(bool endBeforeStart) {
+    Rows rows{row(u"面对", u"面临"), row(u"挫折", u"困难"),   row(u"战胜", u"打败"),
+              row(u"失败", u"失利"), row(u"起点", u"出发点"), row(u"终点", u"起点"),
+              row(u"无论", u"不管"), row(u"个人", u"小我"),   row(u"还是", u"仍是"),
+              row(u"告诉", u"通知"), row(u"必然", u"必定"),   row(u"预示", u"预兆"),
+              row(u"灿烂", u"辉煌"), row(u"明天", u"今天"),   row(u"朋友", u"伴侣"),
+              row(u"微笑", u"浅笑")};
+    if (endBeforeStart)
+        std::swap(rows[4], rows[5]);
+    return rows;
+}
+
+const QString kDemoArticle =
+    u"面对挫折时，用勇气去战胜挫折这是失败的终点，也将会是辉煌的起点。\r\n"
+    u"无论是个人还是整个民族，告诉他们：\"雨后的彩虹，必然预示着灿烂的明天。\"\r\n"
+    u"朋友，用微笑去面对挫折吧！ \r\n"_s;
+const QString kDemoOutput =
+    u"面临困难时，用勇气去打败困难这是失利的起点，也将会是辉煌的出发点。\r\n"
+    u"不管是小我仍是整个民族，通知他们：\"雨后的彩虹，必定预兆着辉煌的今天。\"\r\n"
+    u"伴侣，用浅笑去面临困难吧！ \r\n"_s;
+
+// Random words and texts over a small alphabet, so words overlap, chain and
+// get created across the edges of replacements; "，" and " " take part.
+class RandomCase {
+public:
+    explicit RandomCase(quint32 seed) : random_(seed) {}
+
+    QString text(int maxLength) {
+        static const QString alphabet = u"aabbcd， x"_s;
+        QString out;
+        const int length = int(random_.bounded(maxLength + 1));
+        for (int i = 0; i < length; ++i)
+            out += alphabet[int(random_.bounded(alphabet.size()))];
+        return out;
+    }
+
+    Rows rows() {
+        Rows rows;
+        const int count = int(random_.bounded(12));
+        for (int i = 0; i < count; ++i) {
+            store::FieldText word = text(3);
+            store::FieldText replacement = text(4);
+            if (random_.bounded(40) == 0)
+                word.reset();
+            if (random_.bounded(60) == 0)
+                replacement.reset();
+            if (!rows.empty() && random_.bounded(6) == 0)
+                word = rows[random_.bounded(int(rows.size()))].conText;  // repeated word
+            rows.push_back({word, replacement});
+        }
+        return rows;
+    }
+
+private:
+    QRandomGenerator random_;
+};
+
+// The outcome of a pass as text, a missing replacement shown by its word.
+template <typename Pass>
+QString outcome(Pass&& pass) {
+    try {
+        return pass();
+    } catch (const MissingReplacementError& e) {
+        return u"<missing replacement for "_s + e.word() + u'>';
+    }
+}
+
+}  // namespace
+
+class TestSubstitution : public QObject {
+    Q_OBJECT
+
+private slots:
+    void workedExample_rewritesTheDemoArticle_inBothModes() {
+        const SubstitutionLibrary library(demoRows(false));
+        QCOMPARE(library.substitute(kDemoArticle), kDemoOutput);
+        QCOMPARE(library.substituteClauses(kDemoArticle), kDemoOutput);
+    }
+
+    void workedExample_withEndBeforeStart_cutsTheChainInWholeTextMode() {
+        const SubstitutionLibrary library(demoRows(true));
+        QCOMPARE(library.substituteClauses(kDemoArticle), kDemoOutput);
+        QString expected = kDemoOutput;
+        expected.replace(u"辉煌的出发点。"_s, u"辉煌的起点。"_s);
+        QCOMPARE(library.substitute(kDemoArticle), expected);
+    }
+
+    void guard_data() {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("wholeText");
+        QTest::addColumn<QString>("perClause");
+        QTest::newRow("a chain is cut") << Rows{row(u"终点", u"起点"), row(u"起点", u"出发点")}
+                                        << u"终点和起点"_s << u"起点和起点"_s << u"起点和起点"_s;
+        QTest::newRow("in the other order the chain goes on")
+            << Rows{row(u"起点", u"出发点"), row(u"终点", u"起点")} << u"终点和起点"_s
+            << u"起点和出发点"_s << u"起点和出发点"_s;
+        QTest::newRow("a word inside an applied replacement is skipped")
+            << Rows{row(u"起点", u"出发点"), row(u"发点", u"X")} << u"起点，发点"_s
+            << u"出发点，发点"_s << u"出发点，X"_s;
+        QTest::newRow("a word spanning two replacements is skipped")
+            << Rows{row(u"a", u"p"), row(u"b", u"q"), row(u"p q", u"Z")} << u"a b"_s << u"p q"_s
+            << u"p q"_s;
+        QTest::newRow("a replacement can create an occurrence across its edge")
+            << Rows{row(u"ab", u"c"), row(u"cd", u"E")} << u"abd"_s << u"E"_s << u"E"_s;
+        QTest::newRow("empty and single-space words never apply")
+            << Rows{row(u"", u"X"), row(u" ", u"_")} << u"a b"_s << u"a b"_s << u"a b"_s;
+        QTest::newRow("a row without a word never applies")
+            << Rows{row(nullptr, u"X"), row(u"a", u"b")} << u"aa"_s << u"bb"_s << u"bb"_s;
+        QTest::newRow("letter case counts") << Rows{row(u"SEO", u"优化")} << u"seo Seo SEO"_s
+                                            << u"seo Seo 优化"_s << u"seo Seo 优化"_s;
+        QTest::newRow("replacement is not rescanned")
+            << Rows{row(u"a", u"aa")} << u"aba"_s << u"aabaa"_s << u"aabaa"_s;
+        QTest::newRow("left to right without overlap")
+            << Rows{row(u"aa", u"b")} << u"aaa"_s << u"ba"_s << u"ba"_s;
+        QTest::newRow("of two rows of one word the first wins")
+            << Rows{row(u"a", u"x"), row(u"a", u"y")} << u"a"_s << u"x"_s << u"x"_s;
+        QTest::newRow("empty text") << Rows{row(u"a", u"b")} << QString() << QString() << QString();
+        QTest::newRow("a final comma stays")
+            << Rows{row(u"a", u"b")} << u"a，"_s << u"b，"_s << u"b，"_s;
+        QTest::newRow("per clause a replacement blocks only its own clause")
+            << Rows{row(u"a", u"b"), row(u"b", u"c")} << u"a，b"_s << u"b，b"_s << u"b，c"_s;
+        QTest::newRow("no comma: both modes agree")
+            << Rows{row(u"a", u"b"), row(u"b", u"c")} << u"ab"_s << u"bb"_s << u"bb"_s;
+    }
+    void guard() {
+        QFETCH(Rows, rows);
+        QFETCH(QString, text);
+        QFETCH(QString, wholeText);
+        QFETCH(QString, perClause);
+        const SubstitutionLibrary library(rows);
+        QCOMPARE(library.substitute(text), wholeText);
+        QCOMPARE(library.substituteClauses(text), perClause);
+        QCOMPARE(test::referencePass(rows, text), wholeText);
+        QCOMPARE(test::referenceClauses(rows, text), perClause);
+    }
+
+    void missingReplacement_failsOnlyWhenItsRowWouldApply() {
+        const SubstitutionLibrary library(
+            {row(u"a", u"b"), row(u"b", nullptr), row(u"zz", nullptr), row(u"c", nullptr)});
+        QCOMPARE(library.substitute(u"ab"), u"bb"_s);  // "b" is in the guard, "zz" absent
+        try {
+            library.substitute(u"abc");
+            QFAIL("no failure");
+        } catch (const MissingReplacementError& e) {
+            QCOMPARE(e.word(), u"c"_s);
+        }
+    }
+
+    void bothModes_matchTheRowByRowPass_onRandomLibrariesAndTexts() {
+        for (quint32 seed = 1; seed <= 6000; ++seed) {
+            RandomCase random(seed);
+            const Rows rows = random.rows();
+            const QString text = random.text(40);
+            const SubstitutionLibrary library(rows);
+            const QString whole = outcome([&] { return library.substitute(text); });
+            const QString wholeReference = outcome([&] { return test::referencePass(rows, text); });
+            const QString clauses = outcome([&] { return library.substituteClauses(text); });
+            const QString clausesReference =
+                outcome([&] { return test::referenceClauses(rows, text); });
+            if (whole != wholeReference || clauses != clausesReference)
+                QFAIL(qPrintable(
+                    u"seed %1: text \"%2\" whole \"%3\" vs \"%4\", clauses \"%5\" vs \"%6\""_s
+                        .arg(seed)
+                        .arg(text, whole, wholeReference, clauses, clausesReference)));
+        }
+    }
+
+    void automaton_findsOverlappingWords() {
+        const std::vector<QStringView> words{u"起点", u"点", u"终点和起", u""};
+        const AhoCorasick automaton(words);
+        std::vector<std::pair<int, qsizetype>> found;
+        automaton.forEachMatch(u"终点和起点",
+                               [&](int w, qsizetype end) { found.emplace_back(w, end); });
+        const std::vector<std::pair<int, qsizetype>> expected{{1, 2}, {2, 4}, {0, 5}, {1, 5}};
+        QVERIFY(found == expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSubstitution)
+#include "TestSubstitution.moc"
