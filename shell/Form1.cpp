@@ -1,19 +1,24 @@
 #include "shell/Form1.h"
 
+#include "rewrite/OutputView.h"
 #include "settings/StoredSettings.h"
 #include "shell/Cursors.h"
+#include "shell/EditorText.h"
 #include "shell/Form5.h"
 #include "shell/Twips.h"
 #include "store/WordEntry.h"
 #include "util/ProgramFolder.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 namespace zv::shell {
@@ -45,6 +50,7 @@ Form1::Form1(AppContext context, QWidget* parent)
     setFixedSize(pixels(12765), pixels(8595));
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
+    connectHandlers();
 }
 
 Form1::~Form1() = default;
@@ -95,6 +101,104 @@ void Form1::fillOptionSwitches() {
 void Form1::showWordCount() {
     ui_.Label10->setText(QString::number(ui_.List1->count()));
     ui_.Label10->adjustSize();
+}
+
+void Form1::connectHandlers() {
+    connect(ui_.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui_.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(ui_.Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(ui_.Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+}
+
+rewrite::KeywordRows Form1::keywordRows() const {
+    rewrite::KeywordRows rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& fields = settings::kKeywordRows[i];
+        rows[i].keyword = findChild<QLineEdit*>(QString::fromUtf16(fields.keyword))->text();
+        rows[i].link = findChild<QLineEdit*>(QString::fromUtf16(fields.link))->text();
+    }
+    return rows;
+}
+
+rewrite::GenerateRequest Form1::generateRequest() const {
+    rewrite::GenerateRequest request;
+    request.source = editorText(ui_.RichTextBox1);
+    request.stripTags = ui_.Check1->isChecked();
+    request.insertKeywords = ui_.Check2->isChecked();
+    request.perClause = ui_.Check3->isChecked();
+    request.htmlView = ui_.Command1->text() == rewrite::kHtmlViewCaption;
+    request.keywords = keywordRows();
+    request.frequency = ui_.Text12->text();
+    return request;
+}
+
+void Form1::setGenerateBusy(bool busy) {
+    ui_.Command2->setEnabled(!busy);
+    ui_.Command2->setText(busy ? QStringLiteral("正在生成·") : QStringLiteral("生成伪原创"));
+    if (busy)
+        ui_.Command2->repaint();  // show the busy caption before the work starts
+}
+
+void Form1::Command2_Click() {
+    setGenerateBusy(true);
+    runGenerate();
+    setGenerateBusy(false);
+}
+
+void Form1::runGenerate() {
+    using Outcome = rewrite::GenerateResult::Outcome;
+    rewrite::GenerateResult result;
+    try {
+        if (!Cn)
+            throw store::StoreError(store::StoreError::Kind::Failed,
+                                    databasePath(context_.programFolder),
+                                    QStringLiteral("数据库没有打开。"));
+        const auto library = libraryCache_.get(*Cn);
+        result = rewrite::generate(generateRequest(), *library, *context_.random);
+    } catch (const store::StoreError& e) {
+        context_.messages->inform(
+            kNoticeTitle, QStringLiteral("无法读取词库，没有生成伪原创。\n\n") + e.message(),
+            MessageIcon::Critical);
+        return;
+    } catch (const rewrite::MissingReplacementError& e) {
+        context_.messages->inform(
+            kNoticeTitle,
+            QStringLiteral("词库中的原词“%1”没有替换词，没有生成伪原创。\n"
+                           "请用“修 改”给这个词条一个替换词，或者删除它，然后再生成。")
+                .arg(e.word()),
+            MessageIcon::Warning);
+        return;
+    }
+    setEditorText(ui_.RichTextBox2, result.output);
+    if (result.outcome == Outcome::NoKeyword)
+        context_.messages->inform(kNoticeTitle, QStringLiteral("关键词不能为空！"),
+                                  MessageIcon::Information);
+}
+
+void Form1::Command1_Click() {
+    const QString output = editorText(ui_.RichTextBox2);
+    if (ui_.Command1->text() == rewrite::kTextViewCaption) {
+        const auto rows = keywordRows();
+        setEditorText(ui_.RichTextBox2,
+                      rewrite::textToHtml(output, ui_.Check2->isChecked() ? &rows : nullptr));
+        ui_.Command1->setText(rewrite::kHtmlViewCaption);
+    } else {
+        setEditorText(ui_.RichTextBox2, rewrite::htmlToTextWithoutLinks(output));
+        ui_.Command1->setText(rewrite::kTextViewCaption);
+    }
+}
+
+void Form1::Command3_Click() {
+    ui_.RichTextBox2->selectAll();
+    ui_.RichTextBox2->setFocus();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(editorText(ui_.RichTextBox2));
+}
+
+void Form1::Command4_Click() {
+    setEditorText(ui_.RichTextBox2, u"");
+    setEditorText(ui_.RichTextBox1, u"");
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

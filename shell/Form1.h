@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rewrite/Generate.h"
+#include "rewrite/LibraryCache.h"
 #include "shell/AppContext.h"
 #include "store/WordLibrary.h"
 #include "web/Banners.h"
@@ -78,6 +80,12 @@ public:
     const web::Banners& banners() const { return banners_; }
     const store::WordLibrary* connection() const { return Cn.get(); }
 
+    // The command row.
+    void Command2_Click();  // generate
+    void Command1_Click();  // switch the output view
+    void Command3_Click();  // copy the output
+    void Command4_Click();  // clear both editors
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -87,6 +95,11 @@ private:
     void fillKeywordFields();
     void fillOptionSwitches();
     void showWordCount();
+    void connectHandlers();
+    rewrite::KeywordRows keywordRows() const;
+    rewrite::GenerateRequest generateRequest() const;
+    void runGenerate();
+    void setGenerateBusy(bool busy);
     void queryUnload();
     void unload();
 
@@ -94,6 +107,7 @@ private:
     Form1Controls ui_{};
     std::unique_ptr<store::WordLibrary> Cn;
     web::Banners banners_;
+    rewrite::LibraryCache libraryCache_;
     QPointer<Form5> splash_;
 };
 

@@ -32,8 +32,9 @@ int main(int argc, char** argv) {
     zv::shell::applyAppearance(app);
 
     zv::shell::QtMessages messages;
+    zv::rewrite::SeededRandom random(zv::rewrite::SeededRandom::freshSeed());
     zv::shell::Startup startup(
-        {zv::programFolder(), &messages, [](int code) { QApplication::exit(code); }});
+        {zv::programFolder(), &messages, &random, [](int code) { QApplication::exit(code); }});
     startup.start();
     return app.exec();
 }

@@ -94,7 +94,7 @@ WordLibrary::WordLibrary(QString path, std::unique_ptr<SQLite::Database> db)
 
 WordLibrary::~WordLibrary() = default;
 
-std::unique_ptr<WordLibrary> WordLibrary::open(const QString& path) {
+std::unique_ptr<WordLibrary> WordLibrary::open(const QString& path, Access access) {
     const QFileInfo info(path);
     if (!info.exists())
         throw StoreError(Kind::Missing, path, QStringLiteral("文件不存在。"));
@@ -103,8 +103,9 @@ std::unique_ptr<WordLibrary> WordLibrary::open(const QString& path) {
     if (!info.isReadable())
         throw StoreError(Kind::Unreadable, path, QStringLiteral("没有读取这个文件的权限。"));
     return guarded(path, [&] {
-        auto db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE,
-                                                     kBusyTimeoutMs);
+        const int flags =
+            access == Access::ReadOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE;
+        auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags, kBusyTimeoutMs);
         // Reading the header is what tells a database from any other file.
         db->execAndGet("PRAGMA user_version");
         return std::unique_ptr<WordLibrary>(new WordLibrary(path, std::move(db)));
@@ -113,6 +114,12 @@ std::unique_ptr<WordLibrary> WordLibrary::open(const QString& path) {
 
 int WordLibrary::schemaVersion() const {
     return guarded(path_, [&] { return db_->execAndGet("PRAGMA user_version").getInt(); });
+}
+
+WordLibrary::Revision WordLibrary::revision() const {
+    return guarded(path_, [&] {
+        return Revision{db_->execAndGet("PRAGMA data_version").getInt64(), ownChanges_};
+    });
 }
 
 std::vector<ContentRow> WordLibrary::readContents() const {

@@ -4,6 +4,7 @@
 #include "store/StoreError.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,10 +24,21 @@ inline constexpr int kSchemaVersion = 1;
 // that names the file and what is wrong.
 class WordLibrary {
 public:
-    // Opens an existing database for reading and writing. Never creates,
-    // repairs or writes the file: a missing file, a file that is not a
-    // database, and a locked file are reported as StoreError.
-    static std::unique_ptr<WordLibrary> open(const QString& path);
+    enum class Access { ReadWrite, ReadOnly };
+
+    // Which state of the stored data a reader saw; it differs after any
+    // change by this connection or another one.
+    struct Revision {
+        std::int64_t dataVersion = -1;  // moved on by other connections' commits
+        std::uint64_t ownChanges = 0;   // moved on by this connection's writes
+        friend bool operator==(const Revision&, const Revision&) = default;
+    };
+
+    // Opens an existing database. Never creates or repairs the file, and
+    // writes to it only through the write operations: a missing file, a file
+    // that is not a database, and a locked file are reported as StoreError.
+    static std::unique_ptr<WordLibrary> open(const QString& path,
+                                             Access access = Access::ReadWrite);
     ~WordLibrary();
 
     WordLibrary(const WordLibrary&) = delete;
@@ -34,6 +46,7 @@ public:
 
     const QString& path() const { return path_; }
     int schemaVersion() const;
+    Revision revision() const;
 
     // All rows of `contents` in the order the store returns them, which is
     // the order they were added. Throws when the table or one of its columns
@@ -49,6 +62,7 @@ private:
 
     QString path_;
     std::unique_ptr<SQLite::Database> db_;
+    std::uint64_t ownChanges_ = 0;
 };
 
 }  // namespace zv::store

@@ -25,11 +25,12 @@ struct StartFixture {
     test::ProgramFolderFixture folder;
     test::RecordingMessages messages;
     std::vector<int> exitCodes;
+    rewrite::SeededRandom random{1};
     std::unique_ptr<Startup> startup;
 
     void startSplash() {
-        startup = std::make_unique<Startup>(
-            AppContext{folder.path(), &messages, [this](int code) { exitCodes.push_back(code); }});
+        startup = std::make_unique<Startup>(AppContext{
+            folder.path(), &messages, &random, [this](int code) { exitCodes.push_back(code); }});
         startup->start();
     }
     // The start up to the main window, with the splash timer's tick run at once.

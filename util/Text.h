@@ -19,6 +19,13 @@ QString withCrLfBreaks(QStringView text);
 // or nothing when the text, trimmed, is not one number.
 std::optional<double> numberValue(QStringView text);
 
+// The number at the start of a text, the way a frequency field is read:
+// leading spaces and tabs are skipped, then an optional sign, digits, an
+// optional point with digits and an optional exponent are read, up to the
+// first other character. A text without such a number reads as 0; a number
+// beyond the range of a double reads as the largest double of its sign.
+double leadingNumber(QStringView text);
+
 // A double in general decimal form with at most 15 significant digits and a
 // point as decimal separator: 20 -> "20", 2.5 -> "2.5".
 QString generalNumberText(double value);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "rewrite/Keywords.h"
+#include "rewrite/Random.h"
+#include "rewrite/Substitution.h"
+
+#include <QString>
+
+namespace zv::rewrite {
+
+// What the generate operation reads from the window at the click.
+struct GenerateRequest {
+    QString source;               // the source editor's text, CR LF breaks
+    bool stripTags = false;       // 清除HTML代码
+    bool insertKeywords = false;  // 随机插入关键词
+    bool perClause = false;       // 超强替换
+    bool htmlView = false;        // the view button reads "文本"
+    KeywordRows keywords;
+    QString frequency = QStringLiteral("20");  // the frequency field's text
+};
+
+struct GenerateResult {
+    enum class Outcome {
+        Done,       // rendered in the current view
+        NoKeyword,  // keyword insertion is on and no keyword is set: the
+                    // output holds the substituted text, unrendered
+    };
+    Outcome outcome = Outcome::Done;
+    QString output;  // what the output editor holds afterwards
+};
+
+// The generate operation from the source text to the output editor's text:
+// tag stripping, substitution (whole text or per clause), the keyword phase
+// and rendering in the current view. Every text that the operation puts into
+// the output editor passes through the editor's line-break rule, so the
+// result is what the editor shows. Throws MissingReplacementError.
+GenerateResult generate(const GenerateRequest& request, const SubstitutionLibrary& library,
+                        RandomSource& random);
+
+}  // namespace zv::rewrite

@@ -1,0 +1,138 @@
+#include "rewrite/Keywords.h"
+
+#include "rewrite/Substitution.h"
+#include "util/Text.h"
+
+#include <cmath>
+#include <vector>
+
+namespace zv::rewrite {
+
+namespace {
+
+constexpr char16_t kComma = u'\uFF0C';
+
+// The text as a list of chunks, so that many insertions into a long article
+// each move a chunk, not the whole text.
+class ChunkedText {
+public:
+    explicit ChunkedText(QStringView text) {
+        for (qsizetype at = 0; at < text.size(); at += kChunk)
+            chunks_.push_back(text.mid(at, kChunk).toString());
+    }
+
+    // Inserts `what` right after the first "，" at or after `offset`.
+    // Returns false when there is no such comma.
+    bool insertAfterCommaFrom(qsizetype offset, QStringView what) {
+        std::size_t c = 0;
+        while (c < chunks_.size() && offset >= chunks_[c].size())
+            offset -= chunks_[c++].size();
+        for (; c < chunks_.size(); ++c, offset = 0) {
+            const qsizetype found = chunks_[c].indexOf(QChar(kComma), offset);
+            if (found >= 0) {
+                chunks_[c].insert(found + 1, what);
+                splitIfLarge(c);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QString joined() const {
+        QString out;
+        qsizetype size = 0;
+        for (const QString& chunk : chunks_)
+            size += chunk.size();
+        out.reserve(size);
+        for (const QString& chunk : chunks_)
+            out += chunk;
+        return out;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1024;
+
+    void splitIfLarge(std::size_t c) {
+        if (chunks_[c].size() <= 4 * kChunk)
+            return;
+        QString tail = chunks_[c].mid(chunks_[c].size() / 2);
+        chunks_[c].truncate(chunks_[c].size() / 2);
+        chunks_.insert(chunks_.begin() + std::ptrdiff_t(c) + 1, std::move(tail));
+    }
+
+    std::vector<QString> chunks_;
+};
+
+const QString& chooseKeyword(const KeywordRows& rows, RandomSource& random) {
+    for (;;) {
+        const KeywordRow& row = rows[std::size_t(random.below(int(rows.size())))];
+        if (!trimSpaces(row.keyword).isEmpty())
+            return row.keyword;
+    }
+}
+
+// Three digits 0 to 8 read as one number, drawn again until it lies in 1..U.
+qsizetype drawPosition(qsizetype commas, RandomSource& random) {
+    for (;;) {
+        qsizetype r = 0;
+        for (int digit = 0; digit < 3; ++digit)
+            r = r * 10 + random.below(9);
+        if (r != 0 && r <= commas)
+            return r;
+    }
+}
+
+}  // namespace
+
+bool anyKeyword(const KeywordRows& rows) {
+    for (const auto& row : rows)
+        if (!trimSpaces(row.keyword).isEmpty())
+            return true;
+    return false;
+}
+
+int insertionCount(qsizetype commas, double frequency) {
+    if (commas < 2)
+        return 0;
+    if (!(frequency >= 1))  // below 1, or not a number
+        frequency = 1;
+    return int(std::floor(double(commas) / frequency)) + 1;
+}
+
+QString insertKeyword(QStringView text, const KeywordRows& rows, double frequency,
+                      RandomSource& random) {
+    const QString& keyword = chooseKeyword(rows, random);
+    const std::vector<QStringView> pieces = clausesOf(text);
+    const qsizetype commas = qsizetype(pieces.size()) - 1;
+    const int count = insertionCount(commas, frequency);
+    if (count == 0)
+        return text.toString();
+
+    // offsetBefore[r]: the length of the first r pieces, commas not counted.
+    std::vector<qsizetype> offsetBefore(pieces.size() + 1, 0);
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        offsetBefore[p + 1] = offsetBefore[p] + pieces[p].size();
+
+    const QString inserted = keyword + QChar(kComma);
+    ChunkedText out(text);
+    for (int i = 0; i < count; ++i)
+        out.insertAfterCommaFrom(offsetBefore[std::size_t(drawPosition(commas, random))], inserted);
+    return out.joined();
+}
+
+QString keywordLink(QStringView keyword, QStringView link) {
+    return QStringLiteral("<a href=") + link + QStringLiteral(" target=_blank>") + keyword +
+           QStringLiteral("</a>");
+}
+
+QString withKeywordLinks(QString text, const KeywordRows& rows) {
+    for (const auto& row : rows) {
+        const QString keyword = trimSpaces(row.keyword);
+        const QString link = trimSpaces(row.link);
+        if (!keyword.isEmpty() && !link.isEmpty())
+            text.replace(keyword, keywordLink(keyword, link));
+    }
+    return text;
+}
+
+}  // namespace zv::rewrite
