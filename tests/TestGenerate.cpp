@@ -1,0 +1,142 @@
+#include "rewrite/Generate.h"
+#include "rewrite/OutputView.h"
+#include "rewrite/RegExReplace.h"
+
+#include <QTest>
+
+using namespace zv;
+using namespace zv::rewrite;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+store::ContentRow row(const QString& word, const QString& replacement) {
+    return {word, replacement};
+}
+
+GenerateResult run(GenerateRequest request, const std::vector<store::ContentRow>& rows = {}) {
+    const SubstitutionLibrary library(rows);
+    SeededRandom random(1);
+    return generate(request, library, random);
+}
+
+GenerateRequest request(const QString& source) {
+    GenerateRequest r;
+    r.source = source;
+    return r;
+}
+
+}  // namespace
+
+class TestGenerate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void regExReplace_deletesTagsOnOneLine_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("result");
+        const QString tags = u"<.*?>"_s;
+        const QString links = u"<a.*?>|</a>"_s;
+        QTest::newRow("a tag pair leaves the word") << tags << u"<p class=x>词</p>"_s << u"词"_s;
+        QTest::newRow("nearest closing bracket") << tags << u"<b>x<i>y"_s << u"xy"_s;
+        QTest::newRow("a comparison loses its middle")
+            << tags << u"3 < 5 and 6 > 2"_s << u"3  2"_s;
+        QTest::newRow("a tag broken by CR LF stays")
+            << tags << u"<p\r\nclass=x>t"_s << u"<p\r\nclass=x>t"_s;
+        QTest::newRow("a lone CR stops it too") << tags << u"<p\rq>"_s << u"<p\rq>"_s;
+        QTest::newRow("entities stay") << tags << u"a&nbsp;b"_s << u"a&nbsp;b"_s;
+        QTest::newRow("links in any case") << links << u"<A HREF=x>t</A>"_s << u"t"_s;
+        QTest::newRow("other a-tags lose their opening tag")
+            << links << u"<abbr>x</abbr>"_s << u"x</abbr>"_s;
+        QTest::newRow("a lone surrogate is just a code unit")
+            << tags << u"\xD800<b>x"_s << u"\xD800x"_s;
+        QTest::newRow("empty") << tags << QString() << QString();
+    }
+    void regExReplace_deletesTagsOnOneLine() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, source);
+        QFETCH(QString, result);
+        QCOMPARE(regExReplace(source, pattern, u""), result);
+    }
+
+    void views_convertSpacesBreaksAndLinks() {
+        KeywordRows rows;
+        rows[0] = {u" SEO "_s, u"http://a.example/"_s};
+        rows[1] = {u"站 长"_s, u"http://b.example/"_s};
+        const QString text = u"a  SEO \r\n站 长\rx\n"_s;
+        QCOMPARE(textToHtml(text, nullptr), u"a&nbsp;&nbsp;SEO&nbsp;<br>站&nbsp;长\rx\n"_s);
+        QCOMPARE(textToHtml(text, &rows),
+                 u"a&nbsp;&nbsp;<a href=http://a.example/ target=_blank>SEO</a>&nbsp;<br>"
+                 u"站&nbsp;长\rx\n"_s);
+        QCOMPARE(htmlToText(u"a&nbsp;<br><a href=u>k</a>"), u"a \r\n<a href=u>k</a>"_s);
+        QCOMPARE(htmlToTextWithoutLinks(textToHtml(text, &rows)), text);
+        QCOMPARE(htmlToTextWithoutLinks(textToHtml(u"x&nbsp;<br>y", nullptr)), u"x \r\ny"_s);
+    }
+
+    void workedExample_inBothModes() {
+        const std::vector<store::ContentRow> rows{row(u"面对"_s, u"面临"_s), row(u"挫折"_s, u"困难"_s)};
+        auto r = request(u"面对挫折，面对\r\n"_s);
+        QCOMPARE(run(r, rows).output, u"面临困难，面临\r\n"_s);
+        r.perClause = true;
+        QCOMPARE(run(r, rows).output, u"面临困难，面临\r\n"_s);
+    }
+
+    void stripTags_thenRenderAsText() {
+        auto r = request(u"<p>词</p>&nbsp;<br>3 < 5 and 6 > 2"_s);
+        r.stripTags = true;
+        QCOMPARE(run(r).output, u"词 3  2"_s);
+        r.stripTags = false;
+        QCOMPARE(run(r).output, u"<p>词</p> \r\n3 < 5 and 6 > 2"_s);
+    }
+
+    void htmlView_rendersEverySpaceAndBreak() {
+        auto r = request(u"<b class=x>a b</b>\r\nc"_s);
+        r.htmlView = true;
+        QCOMPARE(run(r).output, u"<b&nbsp;class=x>a&nbsp;b</b><br>c"_s);
+    }
+
+    void loneBreaks_comeOutAsTheEditorShowsThem() {
+        QCOMPARE(run(request(u"a\nb\rc"_s)).output, u"a\r\nb\r\nc"_s);
+    }
+
+    void noKeyword_endsTheRunWithTheSubstitutedTextUnrendered() {
+        auto r = request(u"a b，c，d"_s);
+        r.insertKeywords = true;
+        r.htmlView = true;
+        r.keywords[2] = {u"   "_s, u"http://a.example/"_s};
+        const auto result = run(r, {row(u"c"_s, u"C"_s)});
+        QCOMPARE(result.outcome, GenerateResult::Outcome::NoKeyword);
+        QCOMPARE(result.output, u"a b，C，d"_s);
+    }
+
+    void keywords_areInsertedThenLinkedInHtmlView() {
+        auto r = request(u"一，二，三"_s);
+        r.insertKeywords = true;
+        r.htmlView = true;
+        r.keywords[4] = {u"关键"_s, u"http://k.example/"_s};
+        const auto result = run(r);
+        QCOMPARE(result.outcome, GenerateResult::Outcome::Done);
+        QCOMPARE(result.output.count(u"<a href=http://k.example/ target=_blank>关键</a>"_s), 1);
+        QCOMPARE(result.output.count(u'，'), 3);  // U + K
+    }
+
+    void oneComma_getsNoKeyword_butExistingKeywordsAreLinked() {
+        auto r = request(u"SEO，x"_s);
+        r.insertKeywords = true;
+        r.htmlView = true;
+        r.keywords[0] = {u"SEO"_s, u"u"_s};
+        QCOMPARE(run(r).output, u"<a href=u target=_blank>SEO</a>，x"_s);
+    }
+
+    void sameSeed_sameResult() {
+        auto r = request(QString(u"字，"_s).repeated(200));
+        r.insertKeywords = true;
+        r.keywords[0] = {u"甲"_s, {}};
+        r.keywords[3] = {u"乙"_s, {}};
+        QCOMPARE(run(r).output, run(r).output);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGenerate)
+#include "TestGenerate.moc"
