@@ -1,36 +1,33 @@
-// zorvaneseo-cli: the word library rewriting of ZorvaneSEO伪原创 on the
-// command line, for scripts and batches of articles.
+// zorvaneseo-cli: the rewriting of ZorvaneSEO伪原创 on the command line, for
+// scripts and batches of articles.
+#include "cli/Options.h"
+#include "cli/RewriteCommand.h"
 #include "util/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
 constexpr int kUsageError = 2;
-
-const char* const kUsage =
-    "Usage: zorvaneseo-cli [--help] [--version]\n"
-    "\n"
-    "ZorvaneSEO伪原创 on the command line.\n"
-    "\n"
-    "Options:\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the program version and exit\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    const zv::cli::ParsedCommandLine parsed = zv::cli::parseCommandLine(app.arguments().mid(1));
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "zorvaneseo-cli: %s\n\n%s", parsed.error.toUtf8().constData(),
+                     zv::cli::kUsage);
+        return kUsageError;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("zorvaneseo-cli %s\n", zv::kVersion.toUtf8().constData());
-        return 0;
+    switch (parsed.command) {
+        case zv::cli::Command::Help:
+            std::fputs(zv::cli::kUsage, stdout);
+            return 0;
+        case zv::cli::Command::Version:
+            std::printf("zorvaneseo-cli %s\n", zv::kVersion.toUtf8().constData());
+            return 0;
+        case zv::cli::Command::Rewrite:
+            break;
     }
-    std::fputs(kUsage, stderr);
-    return kUsageError;
+    return zv::cli::runRewrite(parsed.rewrite, zv::programFolder());
 }

@@ -40,7 +40,9 @@ struct WindowFixture {
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     QString source() { return editorText(control<QPlainTextEdit>("RichTextBox1")); }
     QString output() { return editorText(control<QPlainTextEdit>("RichTextBox2")); }
-    void setSource(const QString& text) { setEditorText(control<QPlainTextEdit>("RichTextBox1"), text); }
+    void setSource(const QString& text) {
+        setEditorText(control<QPlainTextEdit>("RichTextBox1"), text);
+    }
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
 
     void checkIdle() {
@@ -163,7 +165,8 @@ private slots:
         f.setSource(u"面对新词"_s);
         f.click("Command2");
         QCOMPARE(f.output(), u"面临新词"_s);
-        test::executeSql(f.folder.databasePath(), {u"INSERT INTO contents VALUES ('新词', '生词')"_s});
+        test::executeSql(f.folder.databasePath(),
+                         {u"INSERT INTO contents VALUES ('新词', '生词')"_s});
         f.click("Command2");
         QCOMPARE(f.output(), u"面临生词"_s);
     }

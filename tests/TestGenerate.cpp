@@ -40,8 +40,7 @@ private slots:
         const QString links = u"<a.*?>|</a>"_s;
         QTest::newRow("a tag pair leaves the word") << tags << u"<p class=x>词</p>"_s << u"词"_s;
         QTest::newRow("nearest closing bracket") << tags << u"<b>x<i>y"_s << u"xy"_s;
-        QTest::newRow("a comparison loses its middle")
-            << tags << u"3 < 5 and 6 > 2"_s << u"3  2"_s;
+        QTest::newRow("a comparison loses its middle") << tags << u"3 < 5 and 6 > 2"_s << u"3  2"_s;
         QTest::newRow("a tag broken by CR LF stays")
             << tags << u"<p\r\nclass=x>t"_s << u"<p\r\nclass=x>t"_s;
         QTest::newRow("a lone CR stops it too") << tags << u"<p\rq>"_s << u"<p\rq>"_s;
@@ -75,7 +74,8 @@ private slots:
     }
 
     void workedExample_inBothModes() {
-        const std::vector<store::ContentRow> rows{row(u"面对"_s, u"面临"_s), row(u"挫折"_s, u"困难"_s)};
+        const std::vector<store::ContentRow> rows{row(u"面对"_s, u"面临"_s),
+                                                  row(u"挫折"_s, u"困难"_s)};
         auto r = request(u"面对挫折，面对\r\n"_s);
         QCOMPARE(run(r, rows).output, u"面临困难，面临\r\n"_s);
         r.perClause = true;

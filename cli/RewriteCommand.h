@@ -1,0 +1,10 @@
+#pragma once
+
+#include "cli/Options.h"
+
+namespace zv::cli {
+
+// Runs `zorvaneseo-cli rewrite`; returns the exit status (0 or 1).
+int runRewrite(const RewriteOptions& options, const QString& programFolder);
+
+}  // namespace zv::cli

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "store/WordLibrary.h"
+
+#include <QString>
+#include <array>
+
+namespace zv::settings {
+
+// The values of the settings panel's controls: five keyword rows, the
+// insertion frequency field and the three option switches.
+struct PanelValues {
+    std::array<QString, 5> keywords;
+    std::array<QString, 5> links;
+    QString frequency = QStringLiteral("20");
+    std::array<bool, 3> switches{};  // strip tags, insert keywords, per clause
+};
+
+// The panel as the window's start-up leaves it: the stored `key` and `seting`
+// rows applied to the initial values, a table that cannot be read skipped,
+// and the frequency normalized as its field's change handling does.
+PanelValues storedPanelValues(const store::WordLibrary& library);
+
+}  // namespace zv::settings

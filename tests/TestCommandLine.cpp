@@ -1,0 +1,224 @@
+// The contract of zorvaneseo-cli, run as a separate process.
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+
+using namespace zv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+Run cli(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(QStringLiteral(ZV_CLI), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        qFatal("zorvaneseo-cli did not finish");
+    return {process.exitCode(), process.readAllStandardOutput(),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// The demo word pairs 面对 -> 面临 ... with the chain 终点 -> 起点 -> 出发点
+// in the order that makes the two modes differ.
+const QStringList kChainRows{
+    u"INSERT INTO contents VALUES ('终点','起点'), ('起点','出发点'), ('面对','面临')"_s,
+    u"INSERT INTO \"key\" VALUES (1,'','',20),(2,'','',NULL),(3,'','',NULL),(4,'','',NULL),"
+    u"(5,'','',NULL)"_s,
+    u"INSERT INTO seting VALUES (1,0),(2,0),(3,0)"_s};
+
+QByteArray utf8(const QString& text) {
+    return text.toUtf8();
+}
+
+}  // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::ProgramFolderFixture> folder_;
+    QString db_;
+
+    QStringList rewrite(QStringList options) {
+        return QStringList{u"rewrite"_s, u"--db"_s, db_} + options;
+    }
+
+private slots:
+    void init() {
+        folder_ = std::make_unique<test::ProgramFolderFixture>();
+        folder_->createDatabase(kChainRows);
+        db_ = folder_->databasePath();
+    }
+
+    void helpAndVersion() {
+        const Run version = cli({u"--version"_s});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, QByteArray("zorvaneseo-cli 2.1.0\n"));
+        const Run help = cli({u"--help"_s});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.startsWith("Usage: zorvaneseo-cli rewrite"));
+    }
+
+    void usageErrors_exitWith2_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{u"convert"_s};
+        QTest::newRow("unknown option") << QStringList{u"rewrite"_s, u"--fast"_s};
+        QTest::newRow("bad view") << QStringList{u"rewrite"_s, u"--view"_s, u"pdf"_s};
+        QTest::newRow("bad encoding") << QStringList{u"rewrite"_s, u"--encoding"_s, u"big5"_s};
+        QTest::newRow("bad seed") << QStringList{u"rewrite"_s, u"--seed"_s, u"x"_s};
+        QTest::newRow("missing value") << QStringList{u"rewrite"_s, u"--db"_s};
+        QTest::newRow("two files without a folder") << QStringList{u"rewrite"_s, u"a"_s, u"b"_s};
+        QTest::newRow("a folder without files")
+            << QStringList{u"rewrite"_s, u"--output-dir"_s, u"d"_s};
+    }
+    void usageErrors_exitWith2() {
+        QFETCH(QStringList, arguments);
+        const Run run = cli(arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.err.contains(u"Usage:"_s));
+    }
+
+    void standardInput_toStandardOutput_withLfBreaks() {
+        const Run run = cli(rewrite({}), utf8(u"\xFEFF面对终点\r\n起点\r终点\n"_s));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(QString::fromUtf8(run.out), u"面临起点\n起点\n起点\n"_s);
+        QVERIFY(run.err.isEmpty());
+    }
+
+    void storedSwitches_areTheDefaults_andOptionsOverrideThem() {
+        const QByteArray input = utf8(u"终点，起点"_s);
+        QCOMPARE(cli(rewrite({}), input).out, utf8(u"起点，起点"_s));
+        test::executeSql(db_, {u"UPDATE seting SET num=1 WHERE id=3"_s});
+        QCOMPARE(cli(rewrite({}), input).out, utf8(u"起点，出发点"_s));
+        QCOMPARE(cli(rewrite({u"--whole-text"_s}), input).out, utf8(u"起点，起点"_s));
+        test::executeSql(db_, {u"UPDATE seting SET num=1 WHERE id=1"_s});
+        QCOMPARE(cli(rewrite({}), utf8(u"<b>面对</b>"_s)).out, utf8(u"面临"_s));
+        QCOMPARE(cli(rewrite({u"--no-strip-html"_s}), utf8(u"<b>面对</b>"_s)).out,
+                 utf8(u"<b>面临</b>"_s));
+    }
+
+    void htmlView() {
+        const Run run = cli(rewrite({u"--view"_s, u"html"_s}), utf8(u"面对 x\n"_s));
+        QCOMPARE(run.out, utf8(u"面临&nbsp;x<br>"_s));
+    }
+
+    void gbkInput() {
+        QStringEncoder gbk("GB18030");
+        const QByteArray input = gbk(u"面对终点"_s);
+        const Run run = cli(rewrite({u"--encoding"_s, u"gbk"_s}), input);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, utf8(u"面临起点"_s));
+    }
+
+    void invalidInput_failsWithNothingOnStandardOutput_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("utf-8") << u"utf-8"_s << QByteArray("\xE9\x9D\x22\xFF");
+        QTest::newRow("gbk") << u"gbk"_s << QByteArray("\xC4\x20\xC4");
+    }
+    void invalidInput_failsWithNothingOnStandardOutput() {
+        QFETCH(QString, encoding);
+        QFETCH(QByteArray, input);
+        const Run run = cli(rewrite({u"--encoding"_s, encoding}), input);
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains(u"不是有效的"_s), qPrintable(run.err));
+    }
+
+    void keywordsWithoutAKeyword_fail() {
+        const Run run = cli(rewrite({u"--keywords"_s}), utf8(u"a，b，c"_s));
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.err.contains(u"关键词不能为空！"_s));
+    }
+
+    void seed_makesTheDrawsRepeatable() {
+        test::executeSql(db_, {u"UPDATE \"key\" SET 关键词='甲' WHERE id=1"_s,
+                               u"UPDATE \"key\" SET 关键词='乙' WHERE id=4"_s});
+        const QByteArray input = utf8(QString(u"字，"_s).repeated(300));
+        const QStringList options{u"--keywords"_s, u"--seed"_s, u"99"_s};
+        const Run first = cli(rewrite(options), input);
+        QCOMPARE(first.status, 0);
+        QVERIFY(first.out.contains(utf8(u"甲"_s)) || first.out.contains(utf8(u"乙"_s)));
+        QCOMPARE(cli(rewrite(options), input).out, first.out);
+    }
+
+    void unusableDatabase_fails_andStaysAsItWas() {
+        const QString missing = folder_->path() + u"/none.db"_s;
+        Run run = cli({u"rewrite"_s, u"--db"_s, missing}, "x");
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(missing));
+        QVERIFY(!QFile::exists(missing));
+
+        folder_->writeDatabaseBytes("not a database at all");
+        run = cli(rewrite({}), "x");
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(folder_->databaseBytes(), QByteArray("not a database at all"));
+    }
+
+    void missingReplacement_fails() {
+        test::executeSql(db_, {u"INSERT INTO contents VALUES ('坏', NULL)"_s});
+        const Run run = cli(rewrite({}), utf8(u"好坏"_s));
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.err.contains(u"“坏”"_s));
+    }
+
+    void batch_writesEachFile_andNamesTheOneThatFailed() {
+        QDir dir(folder_->path());
+        dir.mkdir(u"in"_s);
+        const QStringList names{u"a.txt"_s, u"bad.txt"_s, u"c.txt"_s};
+        const QList<QByteArray> inputs{utf8(u"面对终点"_s), QByteArray("\xFF"), utf8(u"起点"_s)};
+        QStringList files;
+        for (int i = 0; i < names.size(); ++i) {
+            files << dir.filePath(u"in/"_s + names[i]);
+            QFile f(files.last());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(inputs[i]);
+        }
+        const QString out = dir.filePath(u"out"_s);
+        const Run run =
+            cli(rewrite(QStringList{u"--output-dir"_s, out, u"--seed"_s, u"5"_s} + files));
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.err.contains(files[1]));
+        auto read = [&](const QString& name) {
+            QFile f(QDir(out).filePath(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        };
+        QCOMPARE(read(u"a.txt"_s), utf8(u"面临起点"_s));
+        QCOMPARE(read(u"c.txt"_s), utf8(u"出发点"_s));
+        QVERIFY(!QFile::exists(QDir(out).filePath(u"bad.txt"_s)));
+    }
+
+    void batch_refusesTwoFilesOfOneName() {
+        QDir dir(folder_->path());
+        dir.mkpath(u"x"_s);
+        dir.mkpath(u"y"_s);
+        for (const char* p : {"x/a.txt", "y/a.txt"}) {
+            QFile f(dir.filePath(QString::fromLatin1(p)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const Run run = cli(rewrite({u"--output-dir"_s, dir.filePath(u"out"_s),
+                                     dir.filePath(u"x/a.txt"_s), dir.filePath(u"y/a.txt"_s)}));
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(u"a.txt"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "TestCommandLine.moc"
