@@ -7,7 +7,33 @@ namespace zv::rewrite {
 
 AhoCorasick::AhoCorasick(const std::vector<QStringView>& words) {
     buildTrie(words);
+    buildTransitionTable();
     buildFailLinks();
+    edges_.clear();
+    edges_.shrink_to_fit();
+}
+
+void AhoCorasick::buildTransitionTable() {
+    std::size_t size = 16;
+    int bits = 4;
+    while (size < edges_.size() * 2) {
+        size *= 2;
+        ++bits;
+    }
+    table_.assign(size, Transition{});
+    mask_ = size - 1;
+    shift_ = 64 - bits;
+    // The root's transitions have their own array.
+    for (State s = 1; s < State(nodes_.size()); ++s) {
+        const Node& node = nodes_[s];
+        for (std::uint32_t e = node.firstChild; e < node.firstChild + node.childCount; ++e) {
+            const std::uint64_t key = (std::uint64_t(s) << 16) | edges_[e].c;
+            std::size_t i = slotOf(key);
+            while (table_[i].to >= 0)
+                i = (i + 1) & mask_;
+            table_[i] = {key, edges_[e].to};
+        }
+    }
 }
 
 void AhoCorasick::buildTrie(const std::vector<QStringView>& words) {
@@ -80,27 +106,12 @@ void AhoCorasick::buildFailLinks() {
         const Node node = nodes_[s];
         for (std::uint32_t e = node.firstChild; e < node.firstChild + node.childCount; ++e) {
             const State to = edges_[e].to;
-            const State fail = next(node.fail, edges_[e].c);
+            const State fail = next(node.fail, edges_[e].c);  // the table is complete by now
             nodes_[to].fail = fail;
             nodes_[to].output = nodes_[fail].word >= 0 ? fail : nodes_[fail].output;
             queue.push_back(to);
         }
     }
-}
-
-AhoCorasick::State AhoCorasick::child(State state, char16_t c) const {
-    const Node& node = nodes_[state];
-    const Edge* begin = edges_.data() + node.firstChild;
-    const Edge* end = begin + node.childCount;
-    if (node.childCount <= 8) {
-        for (const Edge* e = begin; e != end; ++e)
-            if (e->c == c)
-                return e->to;
-        return -1;
-    }
-    const Edge* e =
-        std::lower_bound(begin, end, c, [](const Edge& a, char16_t v) { return a.c < v; });
-    return e != end && e->c == c ? e->to : -1;
 }
 
 AhoCorasick::State AhoCorasick::next(State state, char16_t c) const {

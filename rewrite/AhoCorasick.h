@@ -60,12 +60,35 @@ private:
     };
 
     void buildTrie(const std::vector<QStringView>& words);
+    void buildTransitionTable();
     void buildFailLinks();
-    State child(State state, char16_t c) const;
+    State child(State state, char16_t c) const {
+        std::uint64_t key = (std::uint64_t(state) << 16) | c;
+        for (std::size_t i = slotOf(key);; i = (i + 1) & mask_) {
+            const Transition& t = table_[i];
+            if (t.key == key)
+                return t.to;
+            if (t.to < 0)
+                return -1;
+        }
+    }
+    std::size_t slotOf(std::uint64_t key) const {
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+
+    // Every transition but the root's, in an open-addressing hash table keyed
+    // by state and code unit: one probe finds most of them.
+    struct Transition {
+        std::uint64_t key = 0;
+        State to = -1;
+    };
 
     std::vector<Node> nodes_{Node{}};
-    std::vector<Edge> edges_;      // children of each node, sorted by code unit
+    std::vector<Edge> edges_;      // children of each node while building
     std::vector<State> rootNext_;  // the root's transitions, one per code unit
+    std::vector<Transition> table_;
+    std::size_t mask_ = 0;
+    int shift_ = 64;
 };
 
 }  // namespace zv::rewrite

@@ -59,6 +59,12 @@ private:
     AhoCorasick automaton_;
     // Code units that occur in no original word: no occurrence can span one.
     std::vector<bool> isBarrier_;
+    qsizetype longestWord_ = 0;
+    // Per code unit, the length of the longest word that holds it.
+    std::vector<std::uint8_t> longestWordWith_;  // 255 stands for 255 or more
+
+    // How far a word that overlaps this replacement can reach out of it, plus one.
+    qsizetype longestWordOverlapping(QStringView replacement) const;
 };
 
 // The clauses of a text, cut at every "，"; empty pieces are kept, and an

@@ -58,7 +58,7 @@ public:
         Rows rows;
         const int count = int(random_.bounded(12));
         for (int i = 0; i < count; ++i) {
-            store::FieldText word = text(3);
+            store::FieldText word = text(random_.bounded(4) == 0 ? 6 : 3);
             store::FieldText replacement = text(4);
             if (random_.bounded(40) == 0)
                 word.reset();

@@ -1,0 +1,137 @@
+// The rewriting engine on a real word library and article, against the
+// row-by-row pass it must equal.
+//
+//   zv-engine-bench [benchmark flags] WORDS.txt ARTICLE.txt [BIG_ARTICLE.txt]
+//
+// WORDS.txt holds one "原词→替换词" pair a line.
+#include "ReferenceRewrite.h"
+#include "rewrite/Substitution.h"
+#include "util/Text.h"
+
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace zv;
+
+namespace {
+
+std::vector<store::ContentRow> gRows;
+QString gArticle;
+QString gBigArticle;
+std::unique_ptr<rewrite::SubstitutionLibrary> gLibrary;
+
+QString readText(const char* path) {
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        std::exit(2);
+    }
+    return withCrLfBreaks(QString::fromUtf8(file.readAll()));
+}
+
+std::vector<store::ContentRow> readPairs(const char* path) {
+    std::vector<store::ContentRow> rows;
+    for (const QString& line : readText(path).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype arrow = line.indexOf(u'→');
+        if (arrow > 0)
+            rows.push_back({line.left(arrow), line.mid(arrow + 1)});
+    }
+    return rows;
+}
+
+void setCounters(benchmark::State& state, const QString& text) {
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+    state.counters["rows"] = double(gRows.size());
+}
+
+void BM_BuildLibrary(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rewrite::SubstitutionLibrary(gRows));
+    state.counters["rows"] = double(gRows.size());
+}
+
+void BM_Engine_WholeText(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gLibrary->substitute(gArticle));
+    setCounters(state, gArticle);
+}
+
+void BM_Engine_PerClause(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gLibrary->substituteClauses(gArticle));
+    setCounters(state, gArticle);
+}
+
+void BM_RowByRow_WholeText(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(test::referencePass(gRows, gArticle));
+    setCounters(state, gArticle);
+}
+
+void BM_RowByRow_PerClause(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(test::referenceClauses(gRows, gArticle));
+    setCounters(state, gArticle);
+}
+
+void BM_Engine_WholeText_BigArticle(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gLibrary->substitute(gBigArticle));
+    setCounters(state, gBigArticle);
+}
+
+void BM_Engine_PerClause_BigArticle(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gLibrary->substituteClauses(gBigArticle));
+    setCounters(state, gBigArticle);
+}
+
+// The engine is only worth measuring when it gives the row-by-row result.
+void checkIdenticalOutput() {
+    const bool whole = gLibrary->substitute(gArticle) == test::referencePass(gRows, gArticle);
+    const bool clauses =
+        gLibrary->substituteClauses(gArticle) == test::referenceClauses(gRows, gArticle);
+    std::fprintf(stderr, "identical output to the row-by-row pass: whole text %s, per clause %s\n",
+                 whole ? "yes" : "NO", clauses ? "yes" : "NO");
+    if (!whole || !clauses)
+        std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s [benchmark flags] WORDS.txt ARTICLE.txt [BIG_ARTICLE.txt]\n",
+                     argv[0]);
+        return 2;
+    }
+    gRows = readPairs(argv[1]);
+    gArticle = readText(argv[2]);
+    gLibrary = std::make_unique<rewrite::SubstitutionLibrary>(gRows);
+    std::fprintf(stderr, "%zu rows, article of %lld UTF-16 code units\n", gRows.size(),
+                 static_cast<long long>(gArticle.size()));
+    checkIdenticalOutput();
+
+    benchmark::RegisterBenchmark("BuildLibrary", BM_BuildLibrary)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Engine/WholeText", BM_Engine_WholeText)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Engine/PerClause", BM_Engine_PerClause)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RowByRow/WholeText", BM_RowByRow_WholeText)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+    benchmark::RegisterBenchmark("RowByRow/PerClause", BM_RowByRow_PerClause)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    if (argc > 3) {
+        gBigArticle = readText(argv[3]);
+        benchmark::RegisterBenchmark("Engine/WholeText/1MB", BM_Engine_WholeText_BigArticle)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Engine/PerClause/1MB", BM_Engine_PerClause_BigArticle)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the benchmark data into a folder: word libraries of 50,000 and
+# 200,000 pairs (the real 42,536-pair library, then pairs of real words from
+# jieba's word list, most frequent first, each replaced by the next word of
+# the same length), a 1 MB article, a database for each library, and the same
+# pairs as an OpenCC dictionary.
+#   make-data.sh SHARED_BENCH_DIR OUT_DIR SCHEMA_SQL
+set -euo pipefail
+export LC_ALL=C.UTF-8
+shared=$1 out=$2 schema=$3
+mkdir -p "$out"
+cd "$out"
+
+jieba=/usr/lib/python3/dist-packages/jieba/dict.txt
+real=$shared/words-42537.txt
+
+tr -d '\r' < "$real" | grep '→' > real.txt
+cat "$shared/article100k.txt" > article-100k.txt
+for _ in $(seq 10); do cat article-100k.txt; done > article-1m.txt
+
+# Chinese words of two or more characters from jieba, most frequent first,
+# not already an original word.
+awk -F'→' '{ print $1 }' real.txt | sort -u > real-words.txt
+sort -k2,2nr "$jieba" | awk '{print $1}' | grep -P '^\p{Han}{2,}$' |
+    awk 'NR==FNR { seen[$0] = 1; next } !($0 in seen)' real-words.txt - > extra-words.txt
+awk '{ n = length($0); if (n in last) print last[n] "→" $0; last[n] = $0 }' extra-words.txt > extra-pairs.txt
+
+for size in 50000 200000; do
+    { cat real.txt; head -n $((size - $(wc -l < real.txt))) extra-pairs.txt; } > words-$size.txt
+    [ "$(wc -l < words-$size.txt)" -eq "$size" ] || { echo "not enough words for $size" >&2; exit 1; }
+    rm -f LikeWords-$size.db
+    {
+        cat "$schema"
+        echo "BEGIN;"
+        awk -F'→' '{ gsub(/'\''/, "'\'''\''"); printf "INSERT INTO contents VALUES ('\''%s'\'','\''%s'\'');\n", $1, $2 }' words-$size.txt
+        echo "INSERT INTO \"key\" VALUES (1,'','',20),(2,'','',NULL),(3,'','',NULL),(4,'','',NULL),(5,'','',NULL);"
+        echo "INSERT INTO seting VALUES (1,0),(2,0),(3,0);"
+        echo "COMMIT;"
+    } | sqlite3 LikeWords-$size.db
+
+    # OpenCC wants one line per key: the first replacement of each word.
+    awk -F'→' '!($1 in seen) { seen[$1] = 1; print $1 "\t" $2 }' words-$size.txt > opencc-$size.txt
+    opencc_dict -i opencc-$size.txt -o opencc-$size.ocd2 -f text -t ocd2
+    cat > opencc-$size.json <<JSON
+{
+  "name": "word pairs $size",
+  "segmentation": { "type": "mmseg", "dict": { "type": "ocd2", "file": "opencc-$size.ocd2" } },
+  "conversion_chain": [ { "dict": { "type": "ocd2", "file": "opencc-$size.ocd2" } } ]
+}
+JSON
+done
+rm -f real-words.txt extra-words.txt
