@@ -8,8 +8,8 @@
 #include "rewrite/Substitution.h"
 #include "util/Text.h"
 
-#include <QFile>
 #include <benchmark/benchmark.h>
+#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
@@ -104,7 +104,8 @@ void checkIdenticalOutput() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s [benchmark flags] WORDS.txt ARTICLE.txt [BIG_ARTICLE.txt]\n",
+        std::fprintf(stderr,
+                     "usage: %s [benchmark flags] WORDS.txt ARTICLE.txt [BIG_ARTICLE.txt]\n",
                      argv[0]);
         return 2;
     }
@@ -116,8 +117,10 @@ int main(int argc, char** argv) {
     checkIdenticalOutput();
 
     benchmark::RegisterBenchmark("BuildLibrary", BM_BuildLibrary)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Engine/WholeText", BM_Engine_WholeText)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Engine/PerClause", BM_Engine_PerClause)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Engine/WholeText", BM_Engine_WholeText)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Engine/PerClause", BM_Engine_PerClause)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RowByRow/WholeText", BM_RowByRow_WholeText)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);

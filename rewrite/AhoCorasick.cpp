@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string_view>
 
 namespace zv::rewrite {
 
@@ -39,12 +40,15 @@ void AhoCorasick::buildTransitionTable() {
 void AhoCorasick::buildTrie(const std::vector<QStringView>& words) {
     // Inserted in sorted order, a state's existing child for the next code
     // unit can only be the child it got last, and children arrive sorted.
-    std::vector<std::int32_t> order;
+    std::vector<std::pair<std::u16string_view, std::int32_t>> order;
     for (std::size_t w = 0; w < words.size(); ++w)
         if (!words[w].isEmpty())
-            order.push_back(static_cast<std::int32_t>(w));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::int32_t a, std::int32_t b) { return words[a] < words[b]; });
+            order.emplace_back(
+                std::u16string_view(reinterpret_cast<const char16_t*>(words[w].utf16()),
+                                    std::size_t(words[w].size())),
+                std::int32_t(w));
+    // By code units, and of equal words the first first.
+    std::sort(order.begin(), order.end());
 
     struct Built {
         State parent;
@@ -53,10 +57,9 @@ void AhoCorasick::buildTrie(const std::vector<QStringView>& words) {
     std::vector<Built> built{{-1, 0}};
     std::vector<State> lastChild{-1};
     std::vector<std::int32_t> wordOf{-1};
-    for (std::int32_t w : order) {
+    for (const auto& [word, w] : order) {
         State state = kRoot;
-        for (QChar qc : words[w]) {
-            const char16_t c = qc.unicode();
+        for (const char16_t c : word) {
             const State last = lastChild[state];
             if (last >= 0 && built[last].c == c) {
                 state = last;

@@ -87,7 +87,10 @@ qsizetype SubstitutionLibrary::longestWordOverlapping(QStringView replacement) c
 // entry counts only when its stamp is the current pass's.
 struct SubstitutionLibrary::Scratch {
     explicit Scratch(std::size_t words)
-        : blockedStamp(words, 0), queuedStamp(words, 0), queuedRow(words, -1), seenStamp(words, 0),
+        : blockedStamp(words, 0),
+          queuedStamp(words, 0),
+          queuedRow(words, -1),
+          seenStamp(words, 0),
           seenList(words, 0) {}
 
     std::uint32_t pass = 0;
