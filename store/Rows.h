@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace zv::store {
@@ -28,6 +29,15 @@ struct KeyRow {
 struct SetingRow {
     FieldText id;
     FieldText num;
+};
+
+// What saving the settings writes: keyword and link of `key` rows 1 to 5
+// (trimmed), `ppv` of row 1, and `num` of `seting` rows 1 to 3.
+struct SettingsRows {
+    std::array<QString, 5> keywords;
+    std::array<QString, 5> links;
+    double ppv = 20;
+    std::array<int, 3> switches{};
 };
 
 }  // namespace zv::store

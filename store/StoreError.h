@@ -17,6 +17,8 @@ public:
         MissingTable,   // a table the program needs is absent
         MissingColumn,  // a column the program needs is absent
         Busy,           // another program holds a lock on it
+        MissingRow,     // a fixed settings row is absent
+        ReadOnly,       // the file or its folder cannot be written
         Failed,         // any other refusal of the engine
     };
 

@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 #include <QFileInfo>
 
@@ -28,6 +29,9 @@ StoreError translate(const SQLite::Exception& e, const QString& path) {
         case SQLITE_IOERR:
             return {Kind::Unreadable, path,
                     QStringLiteral("无法打开或读取这个文件（%1）。").arg(engine)};
+        case SQLITE_READONLY:
+            return {Kind::ReadOnly, path,
+                    QStringLiteral("这个文件不能写入（%1）。").arg(engine)};
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return {Kind::Busy, path, QStringLiteral("文件正被其他程序锁定（%1）。").arg(engine)};
@@ -85,6 +89,17 @@ private:
 
 FieldText valueAt(const SQLite::Statement& query, int index) {
     return index < 0 ? std::nullopt : fieldText(query.getColumn(index));
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+void bindField(SQLite::Statement& statement, int index, const FieldText& value) {
+    if (value)
+        statement.bind(index, utf8(*value));
+    else
+        statement.bind(index);  // null
 }
 
 }  // namespace
@@ -166,6 +181,83 @@ std::vector<SetingRow> WordLibrary::readSetingRows() const {
         while (query.executeStep())
             rows.push_back({valueAt(query, id), valueAt(query, num)});
         return rows;
+    });
+}
+
+std::optional<ContentRow> WordLibrary::addWord(const QString& word, const QString& replacement) {
+    return guarded(path_, [&]() -> std::optional<ContentRow> {
+        SQLite::Transaction transaction(*db_);
+        SQLite::Statement find(*db_, "Select * From contents where ConText=? ");
+        find.bind(1, utf8(word));
+        const ColumnMap columns(find);
+        if (find.executeStep())
+            return ContentRow{valueAt(find, columns.find(QStringLiteral("ConText"))),
+                              valueAt(find, columns.find(QStringLiteral("contentkey")))};
+        find.reset();
+        SQLite::Statement insert(*db_, "INSERT INTO contents (ConText, contentkey) VALUES (?, ?)");
+        insert.bind(1, utf8(word));
+        insert.bind(2, utf8(replacement));
+        insert.exec();
+        transaction.commit();
+        ++ownChanges_;
+        return std::nullopt;
+    });
+}
+
+int WordLibrary::modifyWord(const FieldText& word, const QString& replacement) {
+    return guarded(path_, [&] {
+        SQLite::Transaction transaction(*db_);
+        SQLite::Statement update(*db_, "UPDATE contents SET contentkey=? WHERE ConText IS ? ");
+        update.bind(1, utf8(replacement));
+        bindField(update, 2, word);
+        const int changed = update.exec();
+        transaction.commit();
+        ++ownChanges_;
+        return changed;
+    });
+}
+
+int WordLibrary::deleteWord(const FieldText& word) {
+    return guarded(path_, [&] {
+        SQLite::Transaction transaction(*db_);
+        SQLite::Statement remove(*db_, "Delete from [contents] where ConText IS ? ");
+        bindField(remove, 1, word);
+        const int removed = remove.exec();
+        transaction.commit();
+        ++ownChanges_;
+        return removed;
+    });
+}
+
+void WordLibrary::saveSettings(const SettingsRows& rows) {
+    guarded(path_, [&] {
+        SQLite::Transaction transaction(*db_);
+        auto requireRow = [&](int changed, const char* table, int id) {
+            if (changed == 0)
+                throw StoreError(Kind::MissingRow, path_,
+                                 QStringLiteral("数据表 %1 缺少 id 为 %2 的行。")
+                                     .arg(QString::fromLatin1(table))
+                                     .arg(id));
+        };
+        for (int id = 1; id <= 5; ++id) {
+            SQLite::Statement update(
+                *db_, id == 1 ? "UPDATE [key] SET 关键词=?, 链接=?, ppv=? WHERE id=? "
+                              : "UPDATE [key] SET 关键词=?, 链接=? WHERE id=? ");
+            update.bind(1, utf8(rows.keywords[id - 1]));
+            update.bind(2, utf8(rows.links[id - 1]));
+            if (id == 1)
+                update.bind(3, rows.ppv);
+            update.bind(id == 1 ? 4 : 3, id);
+            requireRow(update.exec(), "key", id);
+        }
+        for (int id = 1; id <= 3; ++id) {
+            SQLite::Statement update(*db_, "UPDATE [seting] SET num=? WHERE id=? ");
+            update.bind(1, rows.switches[id - 1]);
+            update.bind(2, id);
+            requireRow(update.exec(), "seting", id);
+        }
+        transaction.commit();
+        ++ownChanges_;
     });
 }
 

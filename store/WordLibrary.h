@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace SQLite {
@@ -56,6 +57,21 @@ public:
     std::vector<KeyRow> readKeyRows() const;
     // All rows of `seting`.
     std::vector<SetingRow> readSetingRows() const;
+
+    // Each write below is one transaction: it happens whole or not at all.
+
+    // Adds the pair unless a row with this original word exists already
+    // (compared by the engine's own equality of text). Returns that first
+    // existing row, or nothing when the pair was added.
+    std::optional<ContentRow> addWord(const QString& word, const QString& replacement);
+    // Sets the replacement of every row whose original word is `word` (a null
+    // word matches the rows without one). Returns how many rows changed.
+    int modifyWord(const FieldText& word, const QString& replacement);
+    // Deletes every row whose original word is `word`; returns how many.
+    int deleteWord(const FieldText& word);
+    // Writes `key` rows 1 to 5 and `seting` rows 1 to 3. A missing row is a
+    // StoreError and nothing is written.
+    void saveSettings(const SettingsRows& rows);
 
 private:
     WordLibrary(QString path, std::unique_ptr<SQLite::Database> db);
