@@ -2,7 +2,7 @@
 
 #include "rewrite/OutputView.h"
 #include "settings/StoredSettings.h"
-#include "shell/Cursors.h"
+#include "shell/resources/Art.h"
 #include "shell/EditorText.h"
 #include "shell/Form5.h"
 #include "shell/Twips.h"
@@ -46,7 +46,7 @@ Form1::Form1(AppContext context, QWidget* parent)
       context_(std::move(context)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
-    setWindowIcon(QIcon(QStringLiteral(":/zv/icon.png")));
+    setWindowIcon(art::programIcon());
     setFixedSize(pixels(12765), pixels(8595));
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();

@@ -1,7 +1,7 @@
 // The layout of the main window: every control with its caption, place, size,
 // colours and initial state. Places are in twips.
 #include "shell/Appearance.h"
-#include "shell/Cursors.h"
+#include "shell/resources/Art.h"
 #include "shell/DemoTexts.h"
 #include "shell/EditorText.h"
 #include "shell/Form1.h"
@@ -67,7 +67,7 @@ QLabel* banner(QWidget* parent, const char* name, const QString& caption, Place 
                QColor background) {
     auto* label = place(new QLabel(caption, parent), name, at);
     setBackground(label, background);
-    label->setCursor(handCursor());
+    label->setCursor(art::handCursor());
     label->setWordWrap(false);
     return label;
 }
@@ -194,7 +194,7 @@ void Form1::buildControls() {
     for (QWidget* child : findChildren<QWidget*>())
         if (!child->testAttribute(Qt::WA_SetCursor))
             child->setCursor(Qt::ArrowCursor);
-    setCursor(penCursor());
+    setCursor(art::penCursor());
 }
 
 }  // namespace zv::shell

@@ -1,7 +1,7 @@
 #include "shell/Form5.h"
 
 #include "platform/FirstRun.h"
-#include "shell/Cursors.h"
+#include "shell/resources/Art.h"
 #include "shell/Twips.h"
 
 #include <QLabel>
@@ -18,9 +18,9 @@ Form5::Form5(const QString& programFolder, std::function<void()> showMainWindow,
     // is shown right after it closes.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(pixels(4140), pixels(2775));
-    setCursor(penCursor());
+    setCursor(art::penCursor());
     auto* picture = new QLabel(this);
-    picture->setPixmap(QPixmap(QStringLiteral(":/zv/splash.jpg")));
+    picture->setPixmap(art::splashPicture());
     picture->setGeometry(rect());
 
     timer1_ = new QTimer(this);

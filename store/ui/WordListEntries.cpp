@@ -1,0 +1,42 @@
+#include "store/ui/WordListEntries.h"
+
+#include "util/Text.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+namespace zv::store::ui {
+
+QListWidgetItem* makeEntry(const WordEntry& entry) {
+    auto* item = new QListWidgetItem(entry.display);
+    if (entry.original)
+        item->setData(Qt::UserRole, *entry.original);
+    return item;
+}
+
+FieldText originalOf(const QListWidgetItem* item) {
+    const QVariant original = item->data(Qt::UserRole);
+    return original.isValid() ? FieldText(original.toString()) : std::nullopt;
+}
+
+QString shownWord(const QListWidgetItem* item) {
+    return trimSpaces(originalOf(item).value_or(QString()));
+}
+
+QString shownReplacement(const QListWidgetItem* item) {
+    return item->text().mid(shownWord(item).size() + 1);
+}
+
+void showCount(const WordListContext& context) {
+    context.count->setText(QString::number(context.list->count()));
+    context.count->adjustSize();
+}
+
+void reportRefusal(const WordListContext& context, const StoreError& error) {
+    context.messages->inform(kNoticeTitle,
+                             QStringLiteral("数据库拒绝了这次修改，词库和列表都没有改变。\n\n") +
+                                 error.message(),
+                             MessageIcon::Critical);
+}
+
+}  // namespace zv::store::ui
