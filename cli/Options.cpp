@@ -43,7 +43,7 @@ struct Parser {
     }
 
     bool value(const QString& option, QString& into) {
-        if (at + 1 >= args.size())
+        if (at + 1 >= args.size() || args[at + 1].isEmpty())
             return fail(option + u" needs a value");
         into = args[++at];
         return true;

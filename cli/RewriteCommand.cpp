@@ -35,8 +35,11 @@ void printError(const QString& message) {
 // The editor's text for an input file's bytes: decoded, a UTF-8 byte order
 // mark dropped, every line break CR LF.
 QString decodeInput(const QByteArray& bytes, Encoding encoding, const QString& name) {
-    QStringDecoder decoder = encoding == Encoding::Gbk ? QStringDecoder("GB18030")
-                                                       : QStringDecoder(QStringDecoder::Utf8);
+    // Stateless: a character cut off at the end of the input is an error too.
+    const auto flags = QStringConverter::Flag::Stateless;
+    QStringDecoder decoder = encoding == Encoding::Gbk
+                                 ? QStringDecoder("GB18030", flags)
+                                 : QStringDecoder(QStringDecoder::Utf8, flags);
     const QString text = decoder(bytes);
     if (decoder.hasError())
         throw Failure{QStringLiteral("%1：不是有效的 %2 文本。")
@@ -66,6 +69,7 @@ QByteArray readStandardInput() {
 
 // Everything a rewrite needs that does not change from file to file.
 struct Job {
+    QString databasePath;
     std::shared_ptr<const rewrite::SubstitutionLibrary> library;
     rewrite::GenerateRequest base;
     Encoding encoding;
@@ -78,7 +82,8 @@ Job prepareJob(const RewriteOptions& options, const QString& programFolder) {
     const auto store = store::WordLibrary::open(path, store::WordLibrary::Access::ReadOnly);
     const settings::PanelValues panel = settings::storedPanelValues(*store);
 
-    Job job{std::make_shared<const rewrite::SubstitutionLibrary>(store->readContents()),
+    Job job{path,
+            std::make_shared<const rewrite::SubstitutionLibrary>(store->readContents()),
             {},
             options.encoding,
             options.seed.value_or(rewrite::SeededRandom::freshSeed())};
@@ -112,8 +117,11 @@ int rewriteOne(const Job& job, const QStringList& files) {
     const QByteArray input = fromStdin ? readStandardInput() : readAllOf(files.first());
     const QByteArray output =
         rewriteBytes(job, input, fromStdin ? QStringLiteral("标准输入") : files.first(), job.seed);
-    std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout) !=
+            std::size_t(output.size()) ||
+        std::fflush(stdout) != 0)
+        throw Failure{QStringLiteral("无法写入标准输出。")};
+    return 0;
 }
 
 // A progress bar on standard error, drawn only when it is a terminal.
@@ -141,6 +149,11 @@ private:
     std::mutex mutex_;
 };
 
+bool sameFile(const QString& a, const QString& b) {
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
 void writeResult(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);  // the old file stays whole until the new one is complete
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -163,13 +176,20 @@ int rewriteBatch(const Job& job, const QStringList& files, const QString& output
     auto worker = [&] {
         for (qsizetype i = next++; i < files.size(); i = next++) {
             try {
+                const QString target = QDir(outputDir).filePath(QFileInfo(files[i]).fileName());
+                if (sameFile(target, job.databasePath))
+                    throw Failure{QStringLiteral("%1：这是词库数据库本身，不会覆盖它。").arg(target)};
                 const QByteArray output =
                     rewriteBytes(job, readAllOf(files[i]), files[i], job.seed + std::uint64_t(i));
-                writeResult(QDir(outputDir).filePath(QFileInfo(files[i]).fileName()), output);
+                writeResult(target, output);
             } catch (const Failure& f) {
                 anyFailed = true;
                 const std::lock_guard lock(errors);
                 printError(f.message);
+            } catch (const std::exception& e) {
+                anyFailed = true;
+                const std::lock_guard lock(errors);
+                printError(QStringLiteral("%1：%2").arg(files[i], QString::fromLocal8Bit(e.what())));
             }
             progress.step();
         }
@@ -195,6 +215,8 @@ int runRewrite(const RewriteOptions& options, const QString& programFolder) {
         printError(f.message);
     } catch (const store::StoreError& e) {
         printError(e.message());
+    } catch (const std::exception& e) {
+        printError(QString::fromLocal8Bit(e.what()));
     }
     return 1;
 }

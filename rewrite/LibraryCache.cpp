@@ -4,9 +4,8 @@ namespace zv::rewrite {
 
 std::shared_ptr<const SubstitutionLibrary> LibraryCache::get(const store::WordLibrary& store) {
     const auto revision = store.revision();
-    if (!library_ || store_ != &store || !(revision == revision_)) {
+    if (!library_ || !(revision == revision_)) {
         library_ = std::make_shared<const SubstitutionLibrary>(store.readContents());
-        store_ = &store;
         revision_ = revision;
     }
     return library_;

@@ -16,7 +16,6 @@ public:
     std::shared_ptr<const SubstitutionLibrary> get(const store::WordLibrary& store);
 
 private:
-    const store::WordLibrary* store_ = nullptr;
     store::WordLibrary::Revision revision_;
     std::shared_ptr<const SubstitutionLibrary> library_;
 };

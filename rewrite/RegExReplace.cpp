@@ -56,8 +56,10 @@ QString regExReplace(QStringView sSource, QStringView patrn, QStringView replStr
     while (from <= length) {
         const int rc =
             pcre2_match(code.get(), units(sSource), length, from, 0, match.get(), nullptr);
-        if (rc < 0)
+        if (rc == PCRE2_ERROR_NOMATCH)
             break;
+        if (rc < 0)  // a limit or memory ran out: no silent half result
+            throw std::runtime_error("the regular expression engine gave up on the text");
         const PCRE2_SIZE* span = pcre2_get_ovector_pointer(match.get());
         out += sSource.mid(qsizetype(copied), qsizetype(span[0] - copied));
         out += replStr;

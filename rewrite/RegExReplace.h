@@ -10,7 +10,7 @@ namespace zv::rewrite {
 // CR and LF. The pattern is a Perl-compatible regular expression over UTF-16
 // code units (the patterns in use: "<.*?>" and "<a.*?>|</a>"). replStr is
 // inserted as it stands. Throws std::invalid_argument for a pattern that does
-// not compile.
+// not compile and std::runtime_error when the engine gives up on a text.
 QString regExReplace(QStringView sSource, QStringView patrn, QStringView replStr);
 
 }  // namespace zv::rewrite

@@ -168,6 +168,12 @@ void Form1::runGenerate() {
                 .arg(e.word()),
             MessageIcon::Warning);
         return;
+    } catch (const std::exception&) {
+        context_.messages->inform(kNoticeTitle,
+                                  QStringLiteral("这篇文章太长或太复杂，没有生成伪原创。\n"
+                                                 "请把它分成几段，分别生成。"),
+                                  MessageIcon::Warning);
+        return;
     }
     setEditorText(ui_.RichTextBox2, result.output);
     if (result.outcome == Outcome::NoKeyword)

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 #include <QFileInfo>
+#include <atomic>
 
 namespace zv::store {
 
@@ -105,7 +106,10 @@ void bindField(SQLite::Statement& statement, int index, const FieldText& value) 
 }  // namespace
 
 WordLibrary::WordLibrary(QString path, std::unique_ptr<SQLite::Database> db)
-    : path_(std::move(path)), db_(std::move(db)) {}
+    : path_(std::move(path)), db_(std::move(db)) {
+    static std::atomic<std::uint64_t> opened{0};
+    connection_ = ++opened;
+}
 
 WordLibrary::~WordLibrary() = default;
 
@@ -133,7 +137,8 @@ int WordLibrary::schemaVersion() const {
 
 WordLibrary::Revision WordLibrary::revision() const {
     return guarded(path_, [&] {
-        return Revision{db_->execAndGet("PRAGMA data_version").getInt64(), ownChanges_};
+        return Revision{connection_, db_->execAndGet("PRAGMA data_version").getInt64(),
+                        ownChanges_};
     });
 }
 

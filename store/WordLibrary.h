@@ -30,6 +30,7 @@ public:
     // Which state of the stored data a reader saw; it differs after any
     // change by this connection or another one.
     struct Revision {
+        std::uint64_t connection = 0;   // each opened connection has its own number
         std::int64_t dataVersion = -1;  // moved on by other connections' commits
         std::uint64_t ownChanges = 0;   // moved on by this connection's writes
         friend bool operator==(const Revision&, const Revision&) = default;
@@ -79,6 +80,7 @@ private:
     QString path_;
     std::unique_ptr<SQLite::Database> db_;
     std::uint64_t ownChanges_ = 0;
+    std::uint64_t connection_;
 };
 
 }  // namespace zv::store

@@ -79,6 +79,7 @@ private slots:
         QTest::newRow("bad encoding") << QStringList{u"rewrite"_s, u"--encoding"_s, u"big5"_s};
         QTest::newRow("bad seed") << QStringList{u"rewrite"_s, u"--seed"_s, u"x"_s};
         QTest::newRow("missing value") << QStringList{u"rewrite"_s, u"--db"_s};
+        QTest::newRow("empty value") << QStringList{u"rewrite"_s, u"--db"_s, QString()};
         QTest::newRow("two files without a folder") << QStringList{u"rewrite"_s, u"a"_s, u"b"_s};
         QTest::newRow("a folder without files")
             << QStringList{u"rewrite"_s, u"--output-dir"_s, u"d"_s};
@@ -128,6 +129,8 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::newRow("utf-8") << u"utf-8"_s << QByteArray("\xE9\x9D\x22\xFF");
         QTest::newRow("gbk") << u"gbk"_s << QByteArray("\xC4\x20\xC4");
+        QTest::newRow("utf-8 cut off at the end") << u"utf-8"_s << QByteArray("\xE4\xBB\x8A\xE4\xB8");
+        QTest::newRow("gbk cut off at the end") << u"gbk"_s << QByteArray("\xBD\xF1\xCC");
     }
     void invalidInput_failsWithNothingOnStandardOutput() {
         QFETCH(QString, encoding);
@@ -203,6 +206,34 @@ private slots:
         QCOMPARE(read(u"a.txt"_s), utf8(u"面临起点"_s));
         QCOMPARE(read(u"c.txt"_s), utf8(u"出发点"_s));
         QVERIFY(!QFile::exists(QDir(out).filePath(u"bad.txt"_s)));
+    }
+
+    void batch_neverWritesOverTheDatabase() {
+        QDir dir(folder_->path());
+        dir.mkdir(u"in"_s);
+        const QString input = dir.filePath(u"in/LikeWords.db"_s);
+        QFile f(input);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("text");
+        f.close();
+        const QByteArray before = folder_->databaseBytes();
+        const Run run = cli(rewrite({u"--output-dir"_s, dir.filePath(u"data"_s), input}));
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.err.contains(u"词库数据库本身"_s));
+        QCOMPARE(folder_->databaseBytes(), before);
+    }
+
+    void aFailedWriteToStandardOutput_isReported() {
+        if (!QFile::exists(u"/dev/full"_s))
+            QSKIP("no /dev/full here");
+        QProcess process;
+        process.setStandardOutputFile(u"/dev/full"_s);
+        process.start(QStringLiteral(ZV_CLI), rewrite({}));
+        process.write("面对");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains("标准输出"));
     }
 
     void batch_refusesTwoFilesOfOneName() {

@@ -59,6 +59,13 @@ private slots:
         QCOMPARE(regExReplace(source, pattern, u""), result);
     }
 
+    void regExReplace_saysSoWhenTheEngineGivesUp() {
+        // Far beyond any article: the engine's limits end the match, and a
+        // half-stripped text must not pass for a result.
+        const QString huge = u"x<"_s + QString(12'000'000, u'a') + u">y<b>z"_s;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, regExReplace(huge, u"<.*?>", u""));
+    }
+
     void views_convertSpacesBreaksAndLinks() {
         KeywordRows rows;
         rows[0] = {u" SEO "_s, u"http://a.example/"_s};
