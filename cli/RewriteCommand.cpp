@@ -178,7 +178,8 @@ int rewriteBatch(const Job& job, const QStringList& files, const QString& output
             try {
                 const QString target = QDir(outputDir).filePath(QFileInfo(files[i]).fileName());
                 if (sameFile(target, job.databasePath))
-                    throw Failure{QStringLiteral("%1：这是词库数据库本身，不会覆盖它。").arg(target)};
+                    throw Failure{
+                        QStringLiteral("%1：这是词库数据库本身，不会覆盖它。").arg(target)};
                 const QByteArray output =
                     rewriteBytes(job, readAllOf(files[i]), files[i], job.seed + std::uint64_t(i));
                 writeResult(target, output);
@@ -189,7 +190,8 @@ int rewriteBatch(const Job& job, const QStringList& files, const QString& output
             } catch (const std::exception& e) {
                 anyFailed = true;
                 const std::lock_guard lock(errors);
-                printError(QStringLiteral("%1：%2").arg(files[i], QString::fromLocal8Bit(e.what())));
+                printError(
+                    QStringLiteral("%1：%2").arg(files[i], QString::fromLocal8Bit(e.what())));
             }
             progress.step();
         }

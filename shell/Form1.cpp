@@ -2,10 +2,10 @@
 
 #include "rewrite/OutputView.h"
 #include "settings/StoredSettings.h"
-#include "shell/resources/Art.h"
 #include "shell/EditorText.h"
 #include "shell/Form5.h"
 #include "shell/Twips.h"
+#include "shell/resources/Art.h"
 #include "store/WordEntry.h"
 #include "util/ProgramFolder.h"
 
@@ -76,13 +76,8 @@ void Form1::load() {
 
 void Form1::fillWordList(const std::vector<store::ContentRow>& rows) {
     ui_.List1->setUpdatesEnabled(false);
-    for (const auto& row : rows) {
-        const store::WordEntry entry = store::wordEntry(row);
-        auto* item = new QListWidgetItem(entry.display);
-        if (entry.original)
-            item->setData(Qt::UserRole, *entry.original);
-        ui_.List1->addItem(item);
-    }
+    for (const auto& row : rows)
+        ui_.List1->addItem(store::ui::makeEntry(store::wordEntry(row)));
     ui_.List1->setUpdatesEnabled(true);
 }
 
@@ -108,6 +103,8 @@ void Form1::connectHandlers() {
     connect(ui_.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(ui_.Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(ui_.Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connectSettingsHandlers();
+    connectWordListHandlers();
 }
 
 rewrite::KeywordRows Form1::keywordRows() const {

@@ -2,8 +2,10 @@
 
 #include "rewrite/Generate.h"
 #include "rewrite/LibraryCache.h"
+#include "settings/Slide.h"
 #include "shell/AppContext.h"
 #include "store/WordLibrary.h"
+#include "store/ui/WordListEntries.h"
 #include "web/Banners.h"
 
 #include <QPointer>
@@ -16,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -86,8 +89,25 @@ public:
     void Command3_Click();  // copy the output
     void Command4_Click();  // clear both editors
 
+    // The word list.
+    void Command6_Click();  // add
+    void Command7_Click();  // modify the selected entry
+    void Command8_Click();  // delete the selected entry
+    void List1_DblClick();
+
+    // The settings panel and the slide.
+    void Command9_Click();  // save
+    void Text12_Change();
+    void TabStrip1_Click(int selectedTab);  // tabs count from 1
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void Timer5_Timer();
+    void Timer6_Timer();
+    const settings::Slide& slide() const { return slide_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -102,6 +122,13 @@ private:
     void setGenerateBusy(bool busy);
     void queryUnload();
     void unload();
+    void connectSettingsHandlers();
+    void connectWordListHandlers();
+    void showSlide();
+    std::vector<QWidget*> settingsPanel() const;
+    store::SettingsRows settingsRows() const;
+    store::ui::WordListContext wordListContext();
+    QListWidgetItem* selectedEntry() const;
 
     AppContext context_;
     Form1Controls ui_{};
@@ -109,6 +136,7 @@ private:
     web::Banners banners_;
     rewrite::LibraryCache libraryCache_;
     QPointer<Form5> splash_;
+    settings::Slide slide_;
 };
 
 }  // namespace zv::shell

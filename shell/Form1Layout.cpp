@@ -1,11 +1,11 @@
 // The layout of the main window: every control with its caption, place, size,
 // colours and initial state. Places are in twips.
 #include "shell/Appearance.h"
-#include "shell/resources/Art.h"
 #include "shell/DemoTexts.h"
 #include "shell/EditorText.h"
 #include "shell/Form1.h"
 #include "shell/Twips.h"
+#include "shell/resources/Art.h"
 #include "web/Banners.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "shell/Form5.h"
 
 #include "platform/FirstRun.h"
-#include "shell/resources/Art.h"
 #include "shell/Twips.h"
+#include "shell/resources/Art.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -19,7 +19,8 @@ QString adviceFor(StoreError::Kind kind) {
                 "然后重新启动。");
         case StoreError::Kind::MissingRow:
             return QStringLiteral(
-                "没有保存任何设置。请用随程序提供的 LikeWords.db 或您的备份替换这个文件，然后重新启动。");
+                "没有保存任何设置。请用随程序提供的 LikeWords.db "
+                "或您的备份替换这个文件，然后重新启动。");
         case StoreError::Kind::ReadOnly:
             return QStringLiteral("没有做任何修改。请检查这个文件及其文件夹的写入权限，然后再试。");
         case StoreError::Kind::Busy:

@@ -31,8 +31,7 @@ StoreError translate(const SQLite::Exception& e, const QString& path) {
             return {Kind::Unreadable, path,
                     QStringLiteral("无法打开或读取这个文件（%1）。").arg(engine)};
         case SQLITE_READONLY:
-            return {Kind::ReadOnly, path,
-                    QStringLiteral("这个文件不能写入（%1）。").arg(engine)};
+            return {Kind::ReadOnly, path, QStringLiteral("这个文件不能写入（%1）。").arg(engine)};
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return {Kind::Busy, path, QStringLiteral("文件正被其他程序锁定（%1）。").arg(engine)};

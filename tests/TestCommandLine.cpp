@@ -129,7 +129,8 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::newRow("utf-8") << u"utf-8"_s << QByteArray("\xE9\x9D\x22\xFF");
         QTest::newRow("gbk") << u"gbk"_s << QByteArray("\xC4\x20\xC4");
-        QTest::newRow("utf-8 cut off at the end") << u"utf-8"_s << QByteArray("\xE4\xBB\x8A\xE4\xB8");
+        QTest::newRow("utf-8 cut off at the end")
+            << u"utf-8"_s << QByteArray("\xE4\xBB\x8A\xE4\xB8");
         QTest::newRow("gbk cut off at the end") << u"gbk"_s << QByteArray("\xBD\xF1\xCC");
     }
     void invalidInput_failsWithNothingOnStandardOutput() {

@@ -1,7 +1,5 @@
 // The generate, view, copy and clear buttons of the main window.
-#include "TestSupport.h"
-#include "shell/EditorText.h"
-#include "shell/Form1.h"
+#include "MainWindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,33 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct WindowFixture {
-    test::ProgramFolderFixture folder;
-    test::RecordingMessages messages;
-    rewrite::SeededRandom random{42};
-    std::unique_ptr<Form1> window;
-
-    explicit WindowFixture(const QStringList& statements = {}) {
-        if (statements.isEmpty())
-            folder.installSuppliedDatabase();
-        else
-            folder.createDatabase(statements);
-        window = std::make_unique<Form1>(AppContext{folder.path(), &messages, &random, [](int) {}});
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->load();
-    }
-
-    template <typename T>
-    T* control(const char* name) {
-        return window->findChild<T*>(QString::fromLatin1(name));
-    }
-    QPushButton* button(const char* name) { return control<QPushButton>(name); }
-    QString source() { return editorText(control<QPlainTextEdit>("RichTextBox1")); }
-    QString output() { return editorText(control<QPlainTextEdit>("RichTextBox2")); }
-    void setSource(const QString& text) {
-        setEditorText(control<QPlainTextEdit>("RichTextBox1"), text);
-    }
-    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+struct WindowFixture : test::MainWindowFixture {
+    using MainWindowFixture::MainWindowFixture;
 
     void checkIdle() {
         QVERIFY(button("Command2")->isEnabled());

@@ -90,7 +90,10 @@ private slots:
         QCOMPARE(slideUp(slide, &lefts), expected);
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const int top = expected[i];
-            const int left = top == 360 ? 177 : (top <= 367 && top > 363) ? 160 : top <= 363 ? 192 : 177;
+            const int left = top == 360                  ? 177
+                             : (top <= 367 && top > 363) ? 160
+                             : top <= 363                ? 192
+                                                         : 177;
             QCOMPARE(lefts[i], left);
         }
         QCOMPARE(slide.left(), 177);

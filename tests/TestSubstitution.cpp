@@ -21,9 +21,8 @@ store::ContentRow row(const char16_t* word, const char16_t* replacement) {
 Rows demoRows(bool endBeforeStart) {
     Rows rows{row(u"面对", u"面临"), row(u"挫折", u"困难"), row(u"战胜", u"打败"),
               row(u"失败", u"失利")};
-    const Rows chain = endBeforeStart
-                           ? Rows{row(u"终点", u"起点"), row(u"起点", u"出发点")}
-                           : Rows{row(u"起点", u"出发点"), row(u"终点", u"起点")};
+    const Rows chain = endBeforeStart ? Rows{row(u"终点", u"起点"), row(u"起点", u"出发点")}
+                                      : Rows{row(u"起点", u"出发点"), row(u"终点", u"起点")};
     rows.insert(rows.end(), chain.begin(), chain.end());
     const Rows rest{row(u"无论", u"不管"), row(u"个人", u"小我"), row(u"还是", u"仍是"),
                     row(u"告诉", u"通知"), row(u"必然", u"必定"), row(u"预示", u"预兆"),

@@ -43,8 +43,8 @@ DialogControls layOut(QDialog* dialog, const QString& caption, const QString& ac
     auto* label1 = new QLabel(QStringLiteral("原词："), dialog);
     place(label1, "Label1", twips(120, 240, 540, 180));
     label1->adjustSize();
-    DialogControls c{new QLineEdit(dialog), new QLineEdit(dialog),
-                     new QPushButton(action, dialog), new QPushButton(QStringLiteral("取 消"), dialog)};
+    DialogControls c{new QLineEdit(dialog), new QLineEdit(dialog), new QPushButton(action, dialog),
+                     new QPushButton(QStringLiteral("取 消"), dialog)};
     place(c.text1, "Text1", twips(720, 240, 2415, 270));
     auto* label2 = new QLabel(QStringLiteral("替换成："), dialog);
     place(label2, "Label2", twips(3240, 240, 720, 180));

@@ -33,10 +33,10 @@ void showCount(const WordListContext& context) {
 }
 
 void reportRefusal(const WordListContext& context, const StoreError& error) {
-    context.messages->inform(kNoticeTitle,
-                             QStringLiteral("数据库拒绝了这次修改，词库和列表都没有改变。\n\n") +
-                                 error.message(),
-                             MessageIcon::Critical);
+    context.messages->inform(
+        kNoticeTitle,
+        QStringLiteral("数据库拒绝了这次修改，词库和列表都没有改变。\n\n") + error.message(),
+        MessageIcon::Critical);
 }
 
 }  // namespace zv::store::ui

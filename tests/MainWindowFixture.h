@@ -1,0 +1,62 @@
+#pragma once
+
+// A loaded main window on a program folder of the test's own, its messages
+// recorded and its random draws seeded.
+#include "TestSupport.h"
+#include "shell/EditorText.h"
+#include "shell/Form1.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace zv::test {
+
+struct MainWindowFixture {
+    ProgramFolderFixture folder;
+    RecordingMessages messages;
+    rewrite::SeededRandom random{42};
+    std::unique_ptr<shell::Form1> window;
+
+    // The supplied database, or one made from the schema and these statements.
+    explicit MainWindowFixture(const QStringList& statements = {}) {
+        if (statements.isEmpty())
+            folder.installSuppliedDatabase();
+        else
+            folder.createDatabase(statements);
+        window = std::make_unique<shell::Form1>(
+            shell::AppContext{folder.path(), &messages, &random, [](int) {}});
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->load();
+    }
+
+    template <typename T>
+    T* control(const char* name) {
+        auto* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QPushButton* button(const char* name) { return control<QPushButton>(name); }
+    QListWidget* list() { return control<QListWidget>("List1"); }
+    QString source() { return shell::editorText(control<QPlainTextEdit>("RichTextBox1")); }
+    QString output() { return shell::editorText(control<QPlainTextEdit>("RichTextBox2")); }
+    void setSource(const QString& text) {
+        shell::setEditorText(control<QPlainTextEdit>("RichTextBox1"), text);
+    }
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    QStringList entries() {
+        QStringList out;
+        for (int i = 0; i < list()->count(); ++i)
+            out << list()->item(i)->text();
+        return out;
+    }
+    QString count() { return control<QLabel>("Label10")->text(); }
+    QStringList lastMessages() { return messages.texts(); }
+};
+
+}  // namespace zv::test

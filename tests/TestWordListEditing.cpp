@@ -1,0 +1,260 @@
+// Adding, modifying and deleting word library entries from the main window.
+#include "MainWindowFixture.h"
+#include "store/ui/WordDialogs.h"
+
+#include <QApplication>
+#include <QTimer>
+
+using namespace zv;
+using namespace zv::store::ui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct DialogWatch {
+    bool opened = false;
+    bool finished = false;
+};
+
+// Watches the event loop for a modal dialog of type T: runs `action` on it
+// once it is open, then closes it if the action left it open. Gives up after
+// `turns` turns of the event loop with no such dialog.
+template <typename T>
+std::shared_ptr<DialogWatch> whenDialogOpens(std::function<void(T*)> action, int turns = 200) {
+    auto watch = std::make_shared<DialogWatch>();
+    auto* timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [=]() mutable {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog && --turns > 0)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        watch->finished = true;
+        if (!dialog)
+            return;
+        watch->opened = true;
+        action(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    timer->start();
+    return watch;
+}
+
+std::vector<std::pair<QString, QString>> rowsOf(const QString& databasePath) {
+    const auto library = store::WordLibrary::open(databasePath);
+    std::vector<std::pair<QString, QString>> rows;
+    for (const auto& row : library->readContents())
+        rows.emplace_back(row.conText.value_or(u"<null>"_s), row.contentKey.value_or(u"<null>"_s));
+    return rows;
+}
+
+using Pairs = std::vector<std::pair<QString, QString>>;
+
+const QStringList kTwoRowsOfOneWord{
+    u"INSERT INTO contents VALUES ('x面对','面临'), ('面对','面临'), ('面对','其他'), ('a','z')"_s};
+
+}  // namespace
+
+class TestWordListEditing : public QObject {
+    Q_OBJECT
+
+    // Types into the add dialog and presses 添 加, once per pair.
+    void add(test::MainWindowFixture& f, const std::vector<std::pair<QString, QString>>& pairs) {
+        const auto watch = whenDialogOpens<Form2>([&](Form2* dialog) {
+            for (const auto& [word, replacement] : pairs) {
+                dialog->Text1->setText(word);
+                dialog->Text2->setText(replacement);
+                QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+            }
+        });
+        f.click("Command6");
+        QVERIFY(watch->opened);
+    }
+
+private slots:
+    void add_appendsSelectsAndCounts_andTheEntryStays() {
+        test::MainWindowFixture f;
+        add(f, {{u"测试"_s, u"考试"_s}});
+        QCOMPARE(f.lastMessages(), QStringList{u"添加成功！"_s});
+        QCOMPARE(f.entries().size(), 17);
+        QCOMPARE(f.entries().last(), u"测试 考试"_s);
+        QCOMPARE(f.list()->currentRow(), 16);
+        QCOMPARE(f.count(), u"17"_s);
+        QCOMPARE(rowsOf(f.folder.databasePath()).back(), std::pair(u"测试"_s, u"考试"_s));
+
+        shell::Form1 again({f.folder.path(), &f.messages, &f.random, [](int) {}});
+        again.load();
+        QCOMPARE(again.findChild<QListWidget*>(u"List1"_s)->item(16)->text(), u"测试 考试"_s);
+    }
+
+    void add_refusesEmptyFields_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("no word") << QString() << u"x"_s;
+        QTest::newRow("no replacement") << u"x"_s << QString();
+    }
+    void add_refusesEmptyFields() {
+        QFETCH(QString, word);
+        QFETCH(QString, replacement);
+        test::MainWindowFixture f;
+        add(f, {{word, replacement}});
+        QCOMPARE(f.lastMessages(), QStringList{u"错误！"_s});
+        QCOMPARE(f.entries().size(), 16);
+        QCOMPARE(rowsOf(f.folder.databasePath()).size(), size_t(16));
+    }
+
+    void add_ofAnExistingWord_selectsTheFirstEntryContainingIt() {
+        test::MainWindowFixture f(kTwoRowsOfOneWord);
+        add(f, {{u" 面对 "_s, u"别的"_s}});
+        QCOMPARE(f.lastMessages(), QStringList{u"词条已存在，请修改！"_s});
+        QCOMPARE(f.list()->currentRow(), 0);  // "x面对 面临" holds "面对 面临"
+        QCOMPARE(rowsOf(f.folder.databasePath()).size(), size_t(4));
+    }
+
+    void add_twiceInOneDialog_selectsTheEntryJustAdded() {
+        test::MainWindowFixture f;
+        add(f, {{u"新词"_s, u"生词"_s}, {u"新词"_s, u"生词"_s}});
+        QCOMPARE(f.lastMessages(), (QStringList{u"添加成功！"_s, u"词条已存在，请修改！"_s}));
+        QCOMPARE(f.list()->currentRow(), 16);
+        QCOMPARE(f.count(), u"17"_s);
+    }
+
+    void add_keepsSpacesInsideAndQuotes_andTrimsTheEnds() {
+        test::MainWindowFixture f(kTwoRowsOfOneWord);
+        add(f, {{u"  "_s, u"空"_s}, {u" it's a "_s, u" b c "_s}});
+        QCOMPARE(f.entries().mid(4), (QStringList{u" 空"_s, u"it's a b c"_s}));
+        const Pairs rows = rowsOf(f.folder.databasePath());
+        QCOMPARE(rows[4], std::pair(QString(), u"空"_s));
+        QCOMPARE(rows[5], std::pair(u"it's a"_s, u"b c"_s));
+    }
+
+    void modify_changesEveryRecordOfTheWord_andOnlyItsEntry() {
+        test::MainWindowFixture f(kTwoRowsOfOneWord);
+        f.list()->setCurrentRow(1);
+        const auto watch = whenDialogOpens<Form3>([](Form3* dialog) {
+            QCOMPARE(dialog->Text1->text(), u"面对"_s);
+            QVERIFY(dialog->Text1->isReadOnly());
+            QCOMPARE(dialog->Text2->text(), u"面临"_s);
+            dialog->Text2->setText(u" 面向 "_s);
+            QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+            QVERIFY(!dialog->isVisible());
+        });
+        f.click("Command7");
+        QVERIFY(watch->opened);
+        QCOMPARE(f.lastMessages(), QStringList{u"修改成功！"_s});
+        QCOMPARE(f.entries(),
+                 (QStringList{u"x面对 面临"_s, u"面对 面向"_s, u"面对 其他"_s, u"a z"_s}));
+        QCOMPARE(rowsOf(f.folder.databasePath()), (Pairs{{u"x面对"_s, u"面临"_s},
+                                                         {u"面对"_s, u"面向"_s},
+                                                         {u"面对"_s, u"面向"_s},
+                                                         {u"a"_s, u"z"_s}}));
+        QCOMPARE(f.count(), u"4"_s);
+    }
+
+    void modify_ofAWordWithASpace_touchesOnlyThatWord() {
+        test::MainWindowFixture f({u"INSERT INTO contents VALUES ('a','z'), ('a b','c d')"_s});
+        f.list()->setCurrentRow(1);
+        whenDialogOpens<Form3>([](Form3* dialog) {
+            QCOMPARE(dialog->Text1->text(), u"a b"_s);
+            QCOMPARE(dialog->Text2->text(), u"c d"_s);
+            dialog->Text2->setText(u"e"_s);
+            QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        });
+        f.click("Command7");
+        QCOMPARE(rowsOf(f.folder.databasePath()), (Pairs{{u"a"_s, u"z"_s}, {u"a b"_s, u"e"_s}}));
+        QCOMPARE(f.entries(), (QStringList{u"a z"_s, u"a b e"_s}));
+    }
+
+    void modify_withAnEmptyReplacement_saysErrorAndStaysOpen() {
+        test::MainWindowFixture f;
+        f.list()->setCurrentRow(0);
+        whenDialogOpens<Form3>([](Form3* dialog) {
+            dialog->Text2->clear();
+            QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+        });
+        f.click("Command7");
+        QCOMPARE(f.lastMessages(), QStringList{u"错误！"_s});
+        QCOMPARE(f.entries().first(), u"面对 面临"_s);
+    }
+
+    void modifyAndDelete_withNothingSelected_sayChooseAnEntry() {
+        test::MainWindowFixture f;
+        f.list()->clearSelection();
+        f.click("Command7");
+        f.click("Command8");
+        QCOMPARE(f.lastMessages(), (QStringList{u"请选择对象！"_s, u"请选择对象！"_s}));
+    }
+
+    void doubleClick_opensTheSelectedEntry_andBesideTheEntriesWithNoneSelectedDoesNothing() {
+        test::MainWindowFixture f({u"INSERT INTO contents VALUES ('a','z')"_s});
+        QWidget* viewport = f.list()->viewport();
+        const QPoint onEntry = f.list()->visualItemRect(f.list()->item(0)).center();
+        const QPoint beside(5, viewport->height() - 5);
+
+        f.list()->clearSelection();
+        auto watch = whenDialogOpens<Form3>([](Form3*) {}, 20);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, beside);
+        QTRY_VERIFY(watch->finished);
+        QVERIFY(!watch->opened);
+
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, onEntry);
+        QString shown;
+        watch = whenDialogOpens<Form3>([&](Form3* dialog) { shown = dialog->Text1->text(); });
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, onEntry);
+        QTRY_VERIFY(watch->finished);
+        QVERIFY(watch->opened);
+        QCOMPARE(shown, u"a"_s);
+    }
+
+    void delete_answeredYes_removesEveryRecordButOnlyTheSelectedEntry() {
+        test::MainWindowFixture f(kTwoRowsOfOneWord);
+        f.list()->setCurrentRow(1);
+        f.messages.queueAnswer(Answer::Yes);
+        f.click("Command8");
+        QCOMPARE(f.lastMessages(), QStringList{u"此操作不可恢复，确定删除吗？"_s});
+        QCOMPARE(f.messages.shown()[0].title, u"提示"_s);
+        QCOMPARE(f.entries(), (QStringList{u"x面对 面临"_s, u"面对 其他"_s, u"a z"_s}));
+        QCOMPARE(f.count(), u"3"_s);
+        QCOMPARE(rowsOf(f.folder.databasePath()),
+                 (Pairs{{u"x面对"_s, u"面临"_s}, {u"a"_s, u"z"_s}}));
+    }
+
+    void delete_answeredNo_changesNothing() {
+        test::MainWindowFixture f;
+        f.list()->setCurrentRow(3);
+        f.messages.queueAnswer(Answer::No);
+        f.click("Command8");
+        QCOMPARE(f.entries().size(), 16);
+        QCOMPARE(rowsOf(f.folder.databasePath()).size(), size_t(16));
+    }
+
+    void delete_ofAnEmptyWord_deletesThatRowAndNotTheReplacementsWord() {
+        test::MainWindowFixture f({u"INSERT INTO contents VALUES ('', 'a'), ('a', 'b')"_s});
+        QCOMPARE(f.entries(), (QStringList{u" a"_s, u"a b"_s}));
+        f.list()->setCurrentRow(0);
+        f.messages.queueAnswer(Answer::Yes);
+        f.click("Command8");
+        QCOMPARE(rowsOf(f.folder.databasePath()), (Pairs{{u"a"_s, u"b"_s}}));
+        QCOMPARE(f.entries(), QStringList{u"a b"_s});
+    }
+
+    void aRefusedWrite_isReported_andChangesNeitherListNorTable() {
+        test::MainWindowFixture f;
+        test::executeSql(f.folder.databasePath(), {u"ALTER TABLE contents RENAME TO gone"_s});
+        add(f, {{u"新"_s, u"旧"_s}});
+        f.list()->setCurrentRow(0);
+        f.messages.queueAnswer(Answer::Yes);
+        f.click("Command8");
+        QCOMPARE(f.messages.shown().size(), size_t(3));
+        QVERIFY(f.messages.shown()[0].text.contains(u"没有改变"_s));
+        QVERIFY(f.messages.shown()[2].text.contains(u"没有改变"_s));
+        QCOMPARE(f.entries().size(), 16);
+        QCOMPARE(f.count(), u"16"_s);
+    }
+};
+
+QTEST_MAIN(TestWordListEditing)
+#include "TestWordListEditing.moc"
