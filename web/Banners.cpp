@@ -1,5 +1,10 @@
 #include "web/Banners.h"
 
+#include "rewrite/RegExReplace.h"
+#include "util/Text.h"
+
+#include <QStringList>
+
 namespace zv::web {
 
 namespace {
@@ -8,6 +13,17 @@ namespace {
 const QString kContactNumber = QStringLiteral("800012345");
 const QString kHomePage = QStringLiteral("http://zorvane.example/");
 const QString kSponsorPage = QStringLiteral("http://sponsor.zorvane.example/");
+const QString kAnnouncementPage = QStringLiteral("http://zorvane.example/gonggao.htm");
+
+QString framed(const QString& text) {
+    return QString(7, u' ') + text + QString(6, u' ');
+}
+
+QString upToFirstSpace(const QString& piece) {
+    const qsizetype space = piece.indexOf(u' ');
+    return space < 0 ? piece : piece.left(space);
+}
+
 }  // namespace
 
 QString noticeCaption() {
@@ -25,6 +41,55 @@ Banners defaultBanners() {
         QString(12, u' ') + adCaption() + QString(3, u' '),
         kSponsorPage,
     };
+}
+
+QString announcementAddress() {
+    if (!qEnvironmentVariableIsSet("ZORVANESEO_NOTICE_URL"))
+        return kAnnouncementPage;
+    return qEnvironmentVariable("ZORVANESEO_NOTICE_URL");
+}
+
+Banners loadAnnouncement(const QString& page, const QString& caption, const Banners& current) {
+    if (page.isEmpty() || page.contains(u"错误"))
+        return current;
+    const QStringList links = page.split(QStringLiteral("href="));
+    QString bare = trimSpaces(rewrite::regExReplace(page, u"<.*?>", u""));
+    bare.remove(QStringLiteral("\r\n"));
+    const QStringList texts = bare.split(u'|');
+
+    Banners next = current;
+    auto update = [&](qsizetype linkPiece, qsizetype textPiece, QString& text, QString& link) {
+        if (linkPiece >= links.size() || textPiece >= texts.size())
+            return;
+        const QString address = upToFirstSpace(links[linkPiece]);
+        if (address.isEmpty())
+            return;
+        link = address;
+        text = framed(texts[textPiece]);
+    };
+    if (!page.contains(caption.right(5)))
+        update(1, 0, next.noticeText, next.noticeLink);
+    update(2, 1, next.adText, next.adLink);
+    return next;
+}
+
+QString rotated(const QString& text) {
+    if (text.size() < 2)
+        return text;
+    // A character outside the basic plane moves as a whole.
+    const qsizetype first =
+        text.front().isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate() ? 2 : 1;
+    return text.mid(first) + text.left(first);
+}
+
+std::optional<QUrl> openableLink(const QString& link) {
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return std::nullopt;
+    return url;
 }
 
 }  // namespace zv::web
