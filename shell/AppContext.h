@@ -2,19 +2,29 @@
 
 #include "rewrite/Random.h"
 #include "util/Messages.h"
+#include "web/Fetch.h"
 
 #include <QString>
+#include <QUrl>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace zv::shell {
 
 // What the windows need from outside: where the program lives, how to ask and
 // tell the user, where random draws come from, and how to end the program.
 struct AppContext {
-    QString programFolder;
+    QString programFolder = {};
     Messages* messages = nullptr;
     rewrite::RandomSource* random = nullptr;  // the keyword phase's draws
-    std::function<void(int exitCode)> quit;
+    std::function<void(int exitCode)> quit = nullptr;
+    // Makes the HTTP client of one announcement read; setting the flag ends
+    // a read in progress. Without it the announcement is never read.
+    std::function<std::shared_ptr<web::HttpClient>(std::shared_ptr<std::atomic<bool>> cancelled)>
+        makeHttpClient = nullptr;
+    // Opens an address in the desktop's web browser.
+    std::function<void(const QUrl&)> openUrl = nullptr;
 };
 
 }  // namespace zv::shell

@@ -105,6 +105,7 @@ void Form1::connectHandlers() {
     connect(ui_.Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connectSettingsHandlers();
     connectWordListHandlers();
+    connectBannerHandlers();
 }
 
 rewrite::KeywordRows Form1::keywordRows() const {
@@ -215,6 +216,7 @@ void Form1::queryUnload() {
 }
 
 void Form1::unload() {
+    closing_->store(true);  // ends an announcement read in progress
     if (splash_)
         splash_->close();
     for (QTimer* timer : ui_.timers)

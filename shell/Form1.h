@@ -105,8 +105,18 @@ public:
     void Timer6_Timer();
     const settings::Slide& slide() const { return slide_; }
 
+    // The banner line.
+    void Timer1_Timer();  // scroll both banners
+    void Timer7_Timer();  // first read of the announcement
+    void Timer2_Timer();  // second read
+    void Label4_Click();
+    void Label6_Click();
+    // Applies a fetched announcement page; runs on the window's thread.
+    void applyAnnouncement(const QString& page);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -124,6 +134,10 @@ private:
     void unload();
     void connectSettingsHandlers();
     void connectWordListHandlers();
+    void connectBannerHandlers();
+    bool bannerEvent(QObject* watched, QEvent* event);
+    void readAnnouncement();
+    void openLink(const QString& link);
     void showSlide();
     std::vector<QWidget*> settingsPanel() const;
     store::SettingsRows settingsRows() const;
@@ -137,6 +151,7 @@ private:
     rewrite::LibraryCache libraryCache_;
     QPointer<Form5> splash_;
     settings::Slide slide_;
+    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace zv::shell

@@ -4,6 +4,7 @@
 #include "util/ProgramFolder.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <cstdio>
 
 namespace {
@@ -33,8 +34,13 @@ int main(int argc, char** argv) {
 
     zv::shell::QtMessages messages;
     zv::rewrite::SeededRandom random(zv::rewrite::SeededRandom::freshSeed());
-    zv::shell::Startup startup(
-        {zv::programFolder(), &messages, &random, [](int code) { QApplication::exit(code); }});
+    zv::shell::AppContext context{zv::programFolder(), &messages, &random,
+                                  [](int code) { QApplication::exit(code); }};
+    context.makeHttpClient = [](std::shared_ptr<std::atomic<bool>> cancelled) {
+        return std::make_shared<zv::web::CurlHttpClient>(zv::web::FetchLimits{}, cancelled);
+    };
+    context.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    zv::shell::Startup startup(context);
     startup.start();
     return app.exec();
 }
