@@ -1,11 +1,27 @@
 #pragma once
 
+#include "util/Messages.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace zv::platform {
 
 // The first-run registration that the splash window's load runs before any
-// window shows. Its failures are skipped without a message of its own.
-void registerComponentsOnFirstRun(const QString& programFolder);
+// window shows: when data/wins.ini is not there, it installs the program into
+// the desktop (its icon, a menu entry that starts this program, and a refresh
+// of the menu) through three hidden commands, then writes the marker, so
+// that later starts skip the work. Failures are skipped without a message of
+// their own; only the command runner's own messages reach the user.
+void registerComponentsOnFirstRun(const QString& programFolder, Messages& messages);
+
+// The three command lines, in order, for a program folder.
+QStringList registrationCommands(const QString& programFolder);
+
+// The marker's exact bytes.
+QByteArray markerContent();
+
+// The desktop entry that starts the program in this folder.
+QByteArray desktopEntry(const QString& programFolder);
 
 }  // namespace zv::platform

@@ -10,7 +10,8 @@
 
 namespace zv::shell {
 
-Form5::Form5(const QString& programFolder, std::function<void()> showMainWindow, QWidget* parent)
+Form5::Form5(const QString& programFolder, Messages& messages, std::function<void()> showMainWindow,
+             QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
       showMainWindow_(std::move(showMainWindow)) {
     setObjectName(QStringLiteral("Form5"));
@@ -30,7 +31,7 @@ Form5::Form5(const QString& programFolder, std::function<void()> showMainWindow,
     connect(timer1_, &QTimer::timeout, this, &Form5::onTimer1);
 
     // The load: runs before the window shows.
-    platform::registerComponentsOnFirstRun(programFolder);
+    platform::registerComponentsOnFirstRun(programFolder, messages);
     timer1_->start();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Messages.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -14,7 +16,7 @@ class Form5 : public QWidget {
     Q_OBJECT
 
 public:
-    Form5(const QString& programFolder, std::function<void()> showMainWindow,
+    Form5(const QString& programFolder, Messages& messages, std::function<void()> showMainWindow,
           QWidget* parent = nullptr);
 
     QTimer* Timer1() const { return timer1_; }

@@ -19,7 +19,8 @@ Form1* Startup::mainWindow() const {
 }
 
 void Startup::start() {
-    splash_ = std::make_unique<Form5>(context_.programFolder, [this] { showMainWindow(); });
+    splash_ = std::make_unique<Form5>(context_.programFolder, *context_.messages,
+                                      [this] { showMainWindow(); });
     centreOnScreen(splash_.get());
     splash_->show();
 }

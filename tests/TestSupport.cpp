@@ -7,9 +7,14 @@
 
 namespace zv::test {
 
-ProgramFolderFixture::ProgramFolderFixture() {
+ProgramFolderFixture::ProgramFolderFixture(Start start) {
     if (!dir_.isValid() || !QDir(dir_.path()).mkdir(QStringLiteral("data")))
         throw std::runtime_error("cannot make a temporary program folder");
+    if (start == Start::Later) {
+        QFile marker(dir_.path() + u"/data/wins.ini");
+        if (!marker.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the first-run marker");
+    }
 }
 
 QString ProgramFolderFixture::databasePath() const {

@@ -10,10 +10,13 @@
 
 namespace zv::test {
 
-// A program folder of a test's own, with a data/ folder beside nothing else.
+// A program folder of a test's own with its data/ folder. Unless asked for a
+// first start, the first-run marker is already there, so the splash window
+// runs no desktop command.
 class ProgramFolderFixture {
 public:
-    ProgramFolderFixture();
+    enum class Start { Later, First };
+    explicit ProgramFolderFixture(Start start = Start::Later);
     QString path() const { return dir_.path(); }
     QString databasePath() const;
     // data/LikeWords.db as the program is supplied with it.

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Starts the real program in a real X window under Xvfb, from a program folder
-# of the test's own, waits for its main window, checks its size and saves a
-# screenshot: real_window.sh PROGRAM SUPPLIED_DB SCREENSHOT_DIR
+# of the test's own and a home of its own, waits for its main window, checks
+# its size and saves a screenshot. This is a first start: it also checks that
+# the program registered itself with the desktop and left its marker.
+#   real_window.sh PROGRAM SUPPLIED_DB ICON SCREENSHOT_DIR
 set -euo pipefail
-program=$1 supplied_db=$2 shots=$3
+program=$1 supplied_db=$2 icon=$3 shots=$4
 
 work=$(mktemp -d)
 trap 'kill "${app:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/program/data" "$work/home" "$shots"
 cp "$program" "$work/program/zorvaneseo"
 cp "$supplied_db" "$work/program/data/LikeWords.db"
+cp "$icon" "$work/program/data/zorvaneseo.png"
 
-export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/home
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/home
 export -n QT_QPA_PLATFORM
 unset QT_QPA_PLATFORM
 
@@ -49,3 +52,11 @@ for colour in "rgb(255,192,255)" "rgb(192,255,192)" "rgb(255,255,192)"; do
     awk -v s="$share" -v c="$colour" 'BEGIN { if (s < 0.05) { print "too little " c " on screen: " s; exit 1 } }'
 done
 echo "screenshot: $shots/main-window.png"
+
+for f in "$work/program/data/wins.ini" "$XDG_DATA_HOME/applications/zorvaneseo.desktop" \
+         "$XDG_DATA_HOME/icons/hicolor/128x128/apps/zorvaneseo.png"; do
+    [ -f "$f" ] || { echo "the first start did not leave $f"; exit 1; }
+done
+grep -qF "Exec=\"$work/program/zorvaneseo\"" "$XDG_DATA_HOME/applications/zorvaneseo.desktop" ||
+    { echo "the desktop entry does not start this program"; exit 1; }
+echo "registered with the desktop: $XDG_DATA_HOME/applications/zorvaneseo.desktop"

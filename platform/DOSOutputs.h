@@ -1,0 +1,47 @@
+#pragma once
+
+#include "util/Messages.h"
+
+#include <QString>
+#include <functional>
+
+namespace zv::platform {
+
+// The console command runner: starts one command line as a child process
+// with no terminal, reads its standard output and standard error, joined
+// into one pipe, in pieces of at most 256 bytes, hands each piece to the
+// listener as it arrives (the last time with empty text), and returns the
+// whole text when the child has ended.
+//
+// The command line is split into arguments by shell-like quoting rules and
+// run without a shell, so nothing in it is interpreted: "a b" is one
+// argument, and a single quote or $ is just a character.
+class DOSOutputs {
+public:
+    explicit DOSOutputs(Messages& messages) : messages_(messages) {}
+
+    QString CommandLine() const { return commandLine_; }
+    void setCommandLine(const QString& DOSCommand) { commandLine_ = DOSCommand; }
+    QString Outputs() const { return outputs_; }
+
+    // The listener of ReceiveOutputs, called once per read.
+    std::function<void(const QString& CommandOutputs)> ReceiveOutputs;
+
+    // Runs `commandLine`, or the stored command line when it is empty, and
+    // returns what the child wrote. Failures to start are shown as messages
+    // titled "错误" and return empty text.
+    QString ExecuteCommand(const QString& commandLine = {});
+
+private:
+    void fail(const QString& message);
+
+    Messages& messages_;
+    QString commandLine_;
+    QString outputs_;
+};
+
+// The command line form of an argument that DOSOutputs reads back as exactly
+// that one argument, spaces and quotes included.
+QString quotedArgument(const QString& argument);
+
+}  // namespace zv::platform

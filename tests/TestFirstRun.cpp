@@ -1,0 +1,209 @@
+// The console command runner and the first-run registration.
+#include "TestSupport.h"
+#include "platform/DOSOutputs.h"
+#include "platform/FirstRun.h"
+
+#include <sys/wait.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+
+using namespace zv;
+using namespace zv::platform;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool noChildLeft() {
+    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeExecutable(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+}  // namespace
+
+class TestFirstRun : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir bin_;
+    QString record_;
+    QByteArray originalPath_;
+
+private slots:
+    // Stand-ins for the desktop tools record how they were called.
+    void initTestCase() {
+        QVERIFY(bin_.isValid());
+        record_ = bin_.filePath(u"record.txt"_s);
+        const QByteArray script =
+            "#!/bin/sh\nprintf '%s\\n' \"$(basename \"$0\")\" \"$@\" -- >> \"$ZV_RECORD\"\n";
+        writeExecutable(bin_.filePath(u"xdg-icon-resource"_s), script);
+        writeExecutable(bin_.filePath(u"xdg-desktop-menu"_s), script);
+        originalPath_ = qgetenv("PATH");
+        qputenv("PATH", bin_.path().toLocal8Bit() + ':' + originalPath_);
+        qputenv("ZV_RECORD", record_.toLocal8Bit());
+    }
+    void cleanupTestCase() { qputenv("PATH", originalPath_); }
+    void init() { QFile::remove(record_); }
+
+    void output_comesInPiecesOfAtMost256Bytes_thenOneEmptyPiece() {
+        test::RecordingMessages messages;
+        DOSOutputs runner(messages);
+        QStringList chunks;
+        runner.ReceiveOutputs = [&](const QString& chunk) { chunks << chunk; };
+        const QString out = runner.ExecuteCommand(u"printf %0600d 0"_s);
+        QCOMPARE(out, QString(600, u'0'));
+        QCOMPARE(runner.Outputs(), out);
+        QVERIFY(chunks.size() >= 4);
+        QCOMPARE(chunks.last(), QString());
+        for (const QString& chunk : chunks)
+            QVERIFY(chunk.size() <= 256);
+        QCOMPARE(chunks.join(QString()), out);
+        QVERIFY(messages.shown().empty());
+        QVERIFY(noChildLeft());
+    }
+
+    void aSilentCommand_givesOneEmptyPiece() {
+        test::RecordingMessages messages;
+        DOSOutputs runner(messages);
+        QStringList chunks;
+        runner.ReceiveOutputs = [&](const QString& chunk) { chunks << chunk; };
+        QCOMPARE(runner.ExecuteCommand(u"true"_s), QString());
+        QCOMPARE(chunks, QStringList{QString()});
+    }
+
+    void standardOutputAndError_bothArrive() {
+        test::RecordingMessages messages;
+        DOSOutputs runner(messages);
+        const QString out = runner.ExecuteCommand(u"sh -c \"echo out; echo err >&2\""_s);
+        QVERIFY(out.contains(u"out\n"_s));
+        QVERIFY(out.contains(u"err\n"_s));
+    }
+
+    void aCharacterSplitBetweenReads_comesOutWhole() {
+        test::RecordingMessages messages;
+        DOSOutputs runner(messages);
+        const QString text = QString(255, u'a') + u"汉字"_s;
+        QCOMPARE(runner.ExecuteCommand(u"printf %s "_s + quotedArgument(text)), text);
+    }
+
+    void arguments_areNeverInterpreted() {
+        test::RecordingMessages messages;
+        DOSOutputs runner(messages);
+        const QString tricky = u"it's \"quoted\" $HOME `id`; rm -rf x | y"_s;
+        QCOMPARE(runner.ExecuteCommand(u"printf %s "_s + quotedArgument(tricky)), tricky);
+    }
+
+    void anEmptyArgument_runsTheStoredCommandLineAgain() {
+        test::RecordingMessages messages;
+        DOSOutputs runner(messages);
+        QCOMPARE(runner.ExecuteCommand(u"printf one"_s), u"one"_s);
+        QCOMPARE(runner.CommandLine(), u"printf one"_s);
+        QCOMPARE(runner.ExecuteCommand(), u"one"_s);
+        runner.setCommandLine(u"printf two"_s);
+        QCOMPARE(runner.ExecuteCommand({}), u"two"_s);
+    }
+
+    void failures_areShownWithTitleError_data() {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QString() << u"Command Line empty"_s;
+        QTest::newRow("only spaces") << u"   "_s << u"File or command not found"_s;
+        QTest::newRow("no such program")
+            << u"zorvaneseo-no-such-program --x"_s << u"File or command not found"_s;
+        QTest::newRow("not executable") << u"/etc/hostname"_s << u"File or command not found"_s;
+    }
+    void failures_areShownWithTitleError() {
+        QFETCH(QString, commandLine);
+        QFETCH(QString, message);
+        test::RecordingMessages messages;
+        DOSOutputs runner(messages);
+        runner.ExecuteCommand(u"printf before"_s);
+        bool called = false;
+        runner.ReceiveOutputs = [&](const QString&) { called = true; };
+        if (!commandLine.isEmpty())
+            runner.setCommandLine(commandLine);
+        else
+            runner.setCommandLine(QString());
+        QCOMPARE(runner.ExecuteCommand(), QString());
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QCOMPARE(messages.shown()[0].title, u"错误"_s);
+        QCOMPARE(messages.shown()[0].text, message);
+        QCOMPARE(messages.shown()[0].icon, MessageIcon::Critical);
+        QVERIFY(!called);
+        QCOMPARE(runner.Outputs(), u"before"_s);  // a run that never started keeps the last
+        QVERIFY(noChildLeft());
+    }
+
+    void withTheMarker_noCommandRuns() {
+        test::ProgramFolderFixture folder;  // marker present
+        test::RecordingMessages messages;
+        registerComponentsOnFirstRun(folder.path(), messages);
+        QVERIFY(!QFile::exists(record_));
+        QVERIFY(messages.shown().empty());
+    }
+
+    void withoutTheMarker_theThreeCommandsRun_andTheMarkerAppears() {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(u"my programs"_s);  // a space in the path
+        QVERIFY(QDir().mkpath(program + u"/data"_s));
+        test::RecordingMessages messages;
+        registerComponentsOnFirstRun(program, messages);
+
+        const QByteArray expected =
+            "xdg-icon-resource\ninstall\n--mode\nuser\n--novendor\n--size\n128\n" +
+            (program + u"/data/zorvaneseo.png"_s).toUtf8() +
+            "\nzorvaneseo\n--\n"
+            "xdg-desktop-menu\ninstall\n--mode\nuser\n--novendor\n--noupdate\n" +
+            (program + u"/data/zorvaneseo.desktop"_s).toUtf8() +
+            "\n--\n"
+            "xdg-desktop-menu\nforceupdate\n--mode\nuser\n--\n";
+        QCOMPARE(readAll(record_), expected);
+        QCOMPARE(readAll(program + u"/data/wins.ini"_s), markerContent());
+        QVERIFY(readAll(program + u"/data/zorvaneseo.desktop"_s)
+                    .contains(("Exec=\"" + program + "/zorvaneseo\"").toUtf8()));
+        QVERIFY(messages.shown().empty());
+    }
+
+    void marker_hasItsExactBytes() {
+        const QByteArray marker = markerContent();
+        QVERIFY(marker.startsWith("\"[General]\r\nLocale=en_us\r\n"));
+        QVERIFY(marker.endsWith(";zorvaneProductLanguage\"\r\n"));
+        QCOMPARE(marker.count("\r\n"), 14);
+        QVERIFY(marker.contains("\r\nPSPluginPath=apd\\plugins;Plug-Ins\r\nProductKey=\r\n"));
+        QVERIFY(
+            marker.contains("LocaleRegistryKey=HKCU;Software\\zorvane\\Preferences;Language;HKLM;"
+                            "SOFTWARE\\zorvane\\DefaultLanguage;zorvaneProductLanguage"));
+    }
+
+    void aFolderNamedLikeTheMarker_isNotSeen_andAnUnwritableMarkerIsSkippedQuietly() {
+        test::ProgramFolderFixture folder(test::ProgramFolderFixture::Start::First);
+        QVERIFY(QDir().mkpath(folder.path() + u"/data/wins.ini"_s));
+        test::RecordingMessages messages;
+        registerComponentsOnFirstRun(folder.path(), messages);
+        QVERIFY(readAll(record_).startsWith("xdg-icon-resource"));
+        QVERIFY(QFileInfo(folder.path() + u"/data/wins.ini"_s).isDir());
+        QVERIFY(messages.shown().empty());
+    }
+
+    void desktopEntry_escapesTheProgramPath() {
+        const QByteArray entry = desktopEntry(u"/opt/a \"b\" $c\\d"_s);
+        QVERIFY(entry.contains("Exec=\"/opt/a \\\\\"b\\\\\" \\\\$c\\\\\\\\d/zorvaneseo\"\n"));
+        QVERIFY(entry.contains("Icon=zorvaneseo\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFirstRun)
+#include "TestFirstRun.moc"
