@@ -54,8 +54,7 @@ pid_t spawn(const QStringList& arguments, const Pipe& pipe) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe.write, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipe.write, STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe.read);
-    posix_spawn_file_actions_addclose(&actions, pipe.write);
+    // Both ends are close-on-exec: the child keeps only its copies 1 and 2.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -69,6 +68,16 @@ pid_t spawn(const QStringList& arguments, const Pipe& pipe) {
         return -1;
     }
     return child;
+}
+
+// A pipe end that landed on 0, 1 or 2 (a program started without them) would
+// be closed or shadowed in the child; it is moved above them.
+int aboveStandardStreams(int fd) {
+    if (fd > STDERR_FILENO)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
 }
 
 void reap(pid_t child) {
@@ -96,8 +105,13 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
         fail(QStringLiteral("CreatePipe failed. Error: ") + QString::number(errno));
         return {};
     }
-    pipe.read = ends[0];
-    pipe.write = ends[1];
+    errno = 0;
+    pipe.read = aboveStandardStreams(ends[0]);
+    pipe.write = aboveStandardStreams(ends[1]);
+    if (pipe.read < 0 || pipe.write < 0) {
+        fail(QStringLiteral("CreatePipe failed. Error: ") + QString::number(errno));
+        return {};
+    }
     const pid_t child = spawn(arguments, pipe);
     if (child < 0) {
         fail(QStringLiteral("File or command not found"));

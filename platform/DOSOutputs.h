@@ -15,7 +15,9 @@ namespace zv::platform {
 //
 // The command line is split into arguments by shell-like quoting rules and
 // run without a shell, so nothing in it is interpreted: "a b" is one
-// argument, and a single quote or $ is just a character.
+// argument, and a single quote or $ is just a character. The reading ends
+// when everything that holds the pipe's write end has ended, so a command
+// that leaves a process behind with its output open keeps the call waiting.
 class DOSOutputs {
 public:
     explicit DOSOutputs(Messages& messages) : messages_(messages) {}
@@ -40,8 +42,9 @@ private:
     QString outputs_;
 };
 
-// The command line form of an argument that DOSOutputs reads back as exactly
-// that one argument, spaces and quotes included.
+// The command line form of a non-empty argument that DOSOutputs reads back as
+// exactly that one argument, spaces and quotes included. (An empty argument
+// cannot be written: the splitting drops it.)
 QString quotedArgument(const QString& argument);
 
 }  // namespace zv::platform

@@ -14,7 +14,8 @@ QString dataPath(const QString& programFolder, const char* name) {
 }
 
 // A desktop entry's Exec value: the program in double quotes, with the
-// characters the format reserves escaped, then escaped once more as a string.
+// characters the format reserves escaped, a percent sign doubled so it is no
+// field code, then escaped once more as a string value (line breaks too).
 QString execValue(const QString& program) {
     QString quoted;
     for (QChar c : program) {
@@ -22,7 +23,10 @@ QString execValue(const QString& program) {
             quoted += u'\\';
         quoted += c;
     }
+    quoted.replace(u'%', QStringLiteral("%%"));
     quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'\n', QStringLiteral("\\n"));
+    quoted.replace(u'\r', QStringLiteral("\\r"));
     return u'"' + quoted + u'"';
 }
 

@@ -53,7 +53,9 @@ Form1::Form1(AppContext context, QWidget* parent)
     connectHandlers();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    closing_->store(true);  // also when the program ends without closing the window
+}
 
 void Form1::setSplash(Form5* splash) {
     splash_ = splash;

@@ -136,6 +136,7 @@ private:
     void connectWordListHandlers();
     void connectBannerHandlers();
     bool bannerEvent(QObject* watched, QEvent* event);
+    bool tabBarEvent(QEvent* event);
     void readAnnouncement();
     void openLink(const QString& link);
     void showSlide();

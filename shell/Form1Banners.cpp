@@ -64,8 +64,11 @@ void Form1::readAnnouncement() {
     QPointer<Form1> window(this);
     QThreadPool::globalInstance()->start([client, address, window] {
         const QString page = web::getHTTPPage(*client, address);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)  // the program is ending
+            return;
         QMetaObject::invokeMethod(
-            qApp,
+            app,
             [window, page] {
                 if (window)
                     window->applyAnnouncement(page);
@@ -75,7 +78,11 @@ void Form1::readAnnouncement() {
 }
 
 void Form1::applyAnnouncement(const QString& page) {
-    banners_ = web::loadAnnouncement(page, windowTitle(), banners_);
+    try {
+        banners_ = web::loadAnnouncement(page, windowTitle(), banners_);
+    } catch (const std::exception&) {
+        // A page the tag stripping cannot handle is no announcement.
+    }
 }
 
 void Form1::Label4_Click() {

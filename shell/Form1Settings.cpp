@@ -10,8 +10,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -31,8 +33,11 @@ void Form1::connectSettingsHandlers() {
     connect(ui_.Text12, &QLineEdit::textChanged, this, &Form1::Text12_Change);
     connect(ui_.Command9, &QPushButton::clicked, this, &Form1::Command9_Click);
 
-    connect(ui_.TabStrip1, &QTabWidget::tabBarClicked, this,
+    // A tab is chosen by a left click or from the keyboard; a left click on
+    // the tab already chosen counts too. Other buttons choose nothing.
+    connect(ui_.TabStrip1, &QTabWidget::currentChanged, this,
             [this](int index) { TabStrip1_Click(index + 1); });
+    ui_.TabStrip1->tabBar()->installEventFilter(this);
     connect(ui_.timers[kTimer3], &QTimer::timeout, this, &Form1::Timer3_Timer);
     connect(ui_.timers[kTimer4], &QTimer::timeout, this, &Form1::Timer4_Timer);
     connect(ui_.timers[kTimer5], &QTimer::timeout, this, &Form1::Timer5_Timer);
@@ -76,6 +81,17 @@ void Form1::Command9_Click() {
     }
     ui_.Command9->setEnabled(false);
     context_.messages->inform(kNoticeTitle, QStringLiteral("成功保存！"), MessageIcon::Information);
+}
+
+bool Form1::tabBarEvent(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QTabBar* bar = ui_.TabStrip1->tabBar();
+        const int tab = bar->tabAt(press->position().toPoint());
+        if (press->button() == Qt::LeftButton && tab >= 0 && tab == bar->currentIndex())
+            TabStrip1_Click(tab + 1);
+    }
+    return false;
 }
 
 void Form1::TabStrip1_Click(int selectedTab) {

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace zv::shell {
 
@@ -21,6 +23,8 @@ void Form1::connectWordListHandlers() {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_.Label4 || watched == ui_.Label6)
         return bannerEvent(watched, event);
+    if (watched == ui_.TabStrip1->tabBar())
+        return tabBarEvent(event);
     if (watched == ui_.List1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // Let the list select the entry under the pointer first.
         const bool handled = QWidget::eventFilter(watched, event);

@@ -202,6 +202,9 @@ private slots:
         const QByteArray entry = desktopEntry(u"/opt/a \"b\" $c\\d"_s);
         QVERIFY(entry.contains("Exec=\"/opt/a \\\\\"b\\\\\" \\\\$c\\\\\\\\d/zorvaneseo\"\n"));
         QVERIFY(entry.contains("Icon=zorvaneseo\n"));
+        const QByteArray odd = desktopEntry(u"/opt/100%f\nName=x"_s);
+        QVERIFY(odd.contains("Exec=\"/opt/100%%f\\nName=x/zorvaneseo\"\n"));
+        QCOMPARE(odd.count("\nName="), 1);  // the line break stays inside the value
     }
 };
 

@@ -65,6 +65,11 @@ private slots:
         QTest::newRow("exponent") << u"1e3"_s << u"1000"_s;
         QTest::newRow("15 significant digits") << u"1.23456789012345678"_s << u"1.23456789012346"_s;
         QTest::newRow("beyond a double") << u"1e400"_s << u"1.79769313486232e+308"_s;
+        QTest::newRow("400 digits") << u"1"_s + QString(400, u'0') << u"1.79769313486232e+308"_s;
+        QTest::newRow("400 digits then e-1")
+            << u"1"_s + QString(400, u'0') + u"e-1"_s << u"1.79769313486232e+308"_s;
+        QTest::newRow("a tiny number") << u"0."_s + QString(400, u'0') + u"1"_s << u"1"_s;
+        QTest::newRow("tiny by exponent") << u"5e-400"_s << u"1"_s;
         QTest::newRow("text") << u"abc"_s << u"1"_s;
     }
     void frequency_isNormalizedOnEveryChange() {
@@ -180,6 +185,19 @@ private slots:
                          ->isVisibleTo(f.window.get()));
         QCOMPARE(runSlide(f, "Timer6", &shell::Form1::Timer6_Timer), 66);
         QCOMPARE(editor->pos(), QPoint(12, 24));
+    }
+
+    void onlyALeftClickOrTheKeyboardChoosesATab() {
+        test::MainWindowFixture f;
+        clickTab(f, 0);  // a left click on the tab already chosen begins a slide too
+        QVERIFY(timer(f, "Timer3")->isActive());
+        f.window->Timer3_Timer();
+        QTabBar* bar = f.control<QTabWidget>("TabStrip1")->tabBar();
+        QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(1).center());
+        QVERIFY(!timer(f, "Timer4")->isActive());
+        QCOMPARE(bar->currentIndex(), 0);
+        f.control<QTabWidget>("TabStrip1")->setCurrentIndex(1);  // as Ctrl+Tab does
+        QVERIFY(timer(f, "Timer4")->isActive());
     }
 
     void closing_stopsASlideInProgress() {

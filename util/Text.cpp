@@ -75,6 +75,31 @@ qsizetype numberLength(QStringView text, qsizetype start) {
     return end - start;
 }
 
+// Roughly the power of ten of a number text: the count of digits before the
+// point from its first significant digit, plus the exponent; 0 or less for a
+// number below 1, and for zero.
+long long decimalExponent(QStringView number) {
+    qsizetype e = number.indexOf(u'e', 0, Qt::CaseInsensitive);
+    const QStringView mantissa = e < 0 ? number : number.left(e);
+    long long exponent = 0;
+    if (e >= 0) {
+        bool ok = false;
+        exponent = number.mid(e + 1).toLongLong(&ok);
+        if (!ok)  // an exponent beyond even this: its sign decides
+            exponent = number.mid(e + 1).startsWith(u'-') ? -(1LL << 62) : (1LL << 62);
+    }
+    const qsizetype point = mantissa.indexOf(u'.');
+    const QStringView whole = point < 0 ? mantissa : mantissa.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : mantissa.mid(point + 1);
+    for (qsizetype i = 0; i < whole.size(); ++i)
+        if (whole[i] >= u'1' && whole[i] <= u'9')
+            return (whole.size() - i) + exponent;
+    for (qsizetype i = 0; i < fraction.size(); ++i)
+        if (fraction[i] >= u'1' && fraction[i] <= u'9')
+            return -i + exponent;
+    return std::numeric_limits<long long>::min();  // zero
+}
+
 }  // namespace
 
 double leadingNumber(QStringView text) {
@@ -91,12 +116,11 @@ double leadingNumber(QStringView text) {
     const double value = QLocale::c().toDouble(number, &ok);
     if (ok)
         return value;
-    // Out of range: toDouble gives up, the sign and size are still known.
-    const bool negative = number.startsWith(u'-');
-    const bool tiny = number.contains(u"e-", Qt::CaseInsensitive);
-    if (tiny)
+    // Out of range: too large clamps to the largest double, too small is 0.
+    if (decimalExponent(number) <= 0)
         return 0;
-    return negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    return number.startsWith(u'-') ? -std::numeric_limits<double>::max()
+                                   : std::numeric_limits<double>::max();
 }
 
 QString generalNumberText(double value) {
