@@ -38,16 +38,7 @@ public:
         return false;
     }
 
-    QString joined() const {
-        QString out;
-        qsizetype size = 0;
-        for (const QString& chunk : chunks_)
-            size += chunk.size();
-        out.reserve(size);
-        for (const QString& chunk : chunks_)
-            out += chunk;
-        return out;
-    }
+    QString joined() const { return concatenated(chunks_); }
 
 private:
     static constexpr qsizetype kChunk = 1024;

@@ -1,5 +1,7 @@
 #include "rewrite/Substitution.h"
 
+#include "util/Text.h"
+
 #include <QHash>
 #include <algorithm>
 #include <queue>
@@ -294,14 +296,7 @@ struct SubstitutionLibrary::Pass {
             queue.pop();
             applyRow(row);
         }
-        QString out;
-        qsizetype size = 0;
-        for (const QString& piece : pieces)
-            size += piece.size();
-        out.reserve(size);
-        for (const QString& piece : pieces)
-            out += piece;
-        return out;
+        return concatenated(pieces);
     }
 };
 

@@ -4,10 +4,10 @@
 #include "settings/StoredSettings.h"
 #include "shell/EditorText.h"
 #include "shell/Form5.h"
-#include "shell/Twips.h"
 #include "shell/resources/Art.h"
 #include "store/WordEntry.h"
 #include "util/ProgramFolder.h"
+#include "util/Twips.h"
 
 #include <QCheckBox>
 #include <QClipboard>

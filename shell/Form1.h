@@ -144,6 +144,8 @@ private:
     store::SettingsRows settingsRows() const;
     store::ui::WordListContext wordListContext();
     QListWidgetItem* selectedEntry() const;
+    // The selected entry, or nothing after telling the user to choose one.
+    QListWidgetItem* requireSelectedEntry();
 
     AppContext context_;
     Form1Controls ui_{};

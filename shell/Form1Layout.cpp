@@ -4,8 +4,8 @@
 #include "shell/DemoTexts.h"
 #include "shell/EditorText.h"
 #include "shell/Form1.h"
-#include "shell/Twips.h"
 #include "shell/resources/Art.h"
+#include "util/Twips.h"
 #include "web/Banners.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "settings/Frequency.h"
 #include "settings/StoredSettings.h"
 #include "shell/Form1.h"
-#include "shell/Twips.h"
 #include "util/Text.h"
+#include "util/Twips.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

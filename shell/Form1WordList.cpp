@@ -43,20 +43,24 @@ QListWidgetItem* Form1::selectedEntry() const {
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
+QListWidgetItem* Form1::requireSelectedEntry() {
+    QListWidgetItem* entry = selectedEntry();
+    if (!entry)
+        context_.messages->inform(kNoticeTitle, QStringLiteral("请选择对象！"),
+                                  MessageIcon::Information);
+    return entry;
+}
+
 void Form1::Command6_Click() {
     store::ui::Form2 dialog(wordListContext(), this);
     dialog.exec();
 }
 
 void Form1::Command7_Click() {
-    QListWidgetItem* entry = selectedEntry();
-    if (!entry) {
-        context_.messages->inform(kNoticeTitle, QStringLiteral("请选择对象！"),
-                                  MessageIcon::Information);
-        return;
+    if (QListWidgetItem* entry = requireSelectedEntry()) {
+        store::ui::Form3 dialog(wordListContext(), entry, this);
+        dialog.exec();
     }
-    store::ui::Form3 dialog(wordListContext(), entry, this);
-    dialog.exec();
 }
 
 void Form1::List1_DblClick() {
@@ -69,12 +73,9 @@ void Form1::List1_DblClick() {
 }
 
 void Form1::Command8_Click() {
-    QListWidgetItem* entry = selectedEntry();
-    if (!entry) {
-        context_.messages->inform(kNoticeTitle, QStringLiteral("请选择对象！"),
-                                  MessageIcon::Information);
+    QListWidgetItem* entry = requireSelectedEntry();
+    if (!entry)
         return;
-    }
     if (context_.messages->askYesNo(kNoticeTitle, QStringLiteral("此操作不可恢复，确定删除吗？")) !=
         Answer::Yes)
         return;

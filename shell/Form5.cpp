@@ -1,8 +1,8 @@
 #include "shell/Form5.h"
 
 #include "platform/FirstRun.h"
-#include "shell/Twips.h"
 #include "shell/resources/Art.h"
+#include "util/Twips.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -123,6 +123,17 @@ double leadingNumber(QStringView text) {
                                    : std::numeric_limits<double>::max();
 }
 
+QString concatenated(const std::vector<QString>& pieces) {
+    qsizetype size = 0;
+    for (const QString& piece : pieces)
+        size += piece.size();
+    QString out;
+    out.reserve(size);
+    for (const QString& piece : pieces)
+        out += piece;
+    return out;
+}
+
 QString generalNumberText(double value) {
     return QString::number(value, 'g', 15);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <vector>
 
 // Text rules shared by every subsystem. Strings are UTF-16; lengths and
 // positions count UTF-16 code units; a line break in editor text is CR LF.
@@ -25,6 +26,9 @@ std::optional<double> numberValue(QStringView text);
 // first other character. A text without such a number reads as 0; a number
 // beyond the range of a double reads as the largest double of its sign.
 double leadingNumber(QStringView text);
+
+// The pieces joined into one text, allocated once.
+QString concatenated(const std::vector<QString>& pieces);
 
 // A double in general decimal form with at most 15 significant digits and a
 // point as decimal separator: 20 -> "20", 2.5 -> "2.5".

@@ -9,46 +9,50 @@ class QPushButton;
 
 namespace zv::store::ui {
 
-// The add dialog: an original word and its replacement. It stays open after
-// each add, keeping what was typed, until it is cancelled.
-class Form2 : public QDialog {
+// What the add and modify dialogs share: the two fields, the two buttons and
+// their place, the pointer and the icon.
+class WordDialog : public QDialog {
     Q_OBJECT
 
 public:
-    Form2(WordListContext context, QWidget* parent = nullptr);
-
-    void Command1_Click();  // add
-    void Command2_Click();  // cancel
-
     QLineEdit* Text1;  // original word
     QLineEdit* Text2;  // replacement
     QPushButton* Command1;
-    QPushButton* Command2;
+    QPushButton* Command2;  // cancel
 
-private:
-    void selectFirstEntryContaining(const QString& text);
+protected:
+    WordDialog(WordListContext context, const QString& caption, const QString& action,
+               QWidget* parent);
+    void notice(const QString& text) const;
 
     WordListContext context_;
 };
 
+// The add dialog: an original word and its replacement. It stays open after
+// each add, keeping what was typed, until it is cancelled.
+class Form2 : public WordDialog {
+    Q_OBJECT
+
+public:
+    explicit Form2(WordListContext context, QWidget* parent = nullptr);
+
+    void Command1_Click();  // add
+
+private:
+    void selectFirstEntryContaining(const QString& text);
+};
+
 // The modify dialog for one entry: its original word, locked, and a new
 // replacement for every record of that word.
-class Form3 : public QDialog {
+class Form3 : public WordDialog {
     Q_OBJECT
 
 public:
     Form3(WordListContext context, QListWidgetItem* entry, QWidget* parent = nullptr);
 
     void Command1_Click();  // modify
-    void Command2_Click();  // cancel
-
-    QLineEdit* Text1;  // original word, locked
-    QLineEdit* Text2;  // replacement
-    QPushButton* Command1;
-    QPushButton* Command2;
 
 private:
-    WordListContext context_;
     QListWidgetItem* entry_;
 };
 

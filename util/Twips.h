@@ -3,7 +3,7 @@
 #include <QRect>
 #include <cmath>
 
-namespace zv::shell {
+namespace zv {
 
 // Positions and sizes of the layout are in twips; the screen has 15 twips to
 // the pixel (96 dots per inch).
@@ -17,4 +17,4 @@ inline QRect twipsRect(double left, double top, double width, double height) {
     return {pixels(left), pixels(top), pixels(width), pixels(height)};
 }
 
-}  // namespace zv::shell
+}  // namespace zv
