@@ -92,8 +92,7 @@ Job prepareJob(const RewriteOptions& options, const QString& programFolder) {
     r.insertKeywords = options.insertKeywords.value_or(panel.switches[1]);
     r.perClause = options.perClause.value_or(panel.switches[2]);
     r.htmlView = options.htmlView;
-    for (std::size_t i = 0; i < r.keywords.size(); ++i)
-        r.keywords[i] = {panel.keywords[i], panel.links[i]};
+    r.keywords = rewrite::keywordRowsOf(panel);
     r.frequency = panel.frequency;
     if (r.insertKeywords && !rewrite::anyKeyword(r.keywords))
         throw Failure{QStringLiteral("关键词不能为空！")};

@@ -4,6 +4,7 @@
 #include "rewrite/RegExReplace.h"
 #include "settings/Frequency.h"
 #include "util/Text.h"
+#include "util/Tolerated.h"
 
 namespace zv::rewrite {
 
@@ -12,15 +13,6 @@ namespace {
 // What the output editor gives back after being given a text.
 QString throughEditor(QStringView text) {
     return withCrLfBreaks(text);
-}
-
-// The steps after substitution go on past any failure of their own.
-template <typename Step>
-void tolerated(Step&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
-    }
 }
 
 }  // namespace

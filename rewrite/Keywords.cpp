@@ -75,6 +75,13 @@ qsizetype drawPosition(qsizetype commas, RandomSource& random) {
 
 }  // namespace
 
+KeywordRows keywordRowsOf(const settings::PanelValues& panel) {
+    KeywordRows rows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {panel.keywords[i], panel.links[i]};
+    return rows;
+}
+
 bool anyKeyword(const KeywordRows& rows) {
     for (const auto& row : rows)
         if (!trimSpaces(row.keyword).isEmpty())

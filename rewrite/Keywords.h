@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rewrite/Random.h"
+#include "settings/PanelValues.h"
 
 #include <QString>
 #include <QStringView>
@@ -14,6 +15,9 @@ struct KeywordRow {
     QString link;
 };
 using KeywordRows = std::array<KeywordRow, 5>;
+
+// The keyword rows as the settings panel holds them.
+KeywordRows keywordRowsOf(const settings::PanelValues& panel);
 
 // Whether some keyword field holds more than spaces.
 bool anyKeyword(const KeywordRows& rows);

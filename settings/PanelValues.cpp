@@ -2,6 +2,7 @@
 
 #include "settings/Frequency.h"
 #include "settings/StoredSettings.h"
+#include "util/Text.h"
 
 namespace zv::settings {
 
@@ -36,6 +37,18 @@ PanelValues storedPanelValues(const store::WordLibrary& library) {
     }
     values.frequency = normalizedFrequency(values.frequency);
     return values;
+}
+
+store::SettingsRows rowsToSave(const PanelValues& values) {
+    store::SettingsRows rows;
+    for (std::size_t i = 0; i < rows.keywords.size(); ++i) {
+        rows.keywords[i] = trimSpaces(values.keywords[i]);
+        rows.links[i] = trimSpaces(values.links[i]);
+    }
+    rows.ppv = frequencyValue(values.frequency);
+    for (std::size_t i = 0; i < rows.switches.size(); ++i)
+        rows.switches[i] = values.switches[i] ? 1 : 0;
+    return rows;
 }
 
 }  // namespace zv::settings

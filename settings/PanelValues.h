@@ -21,4 +21,8 @@ struct PanelValues {
 // and the frequency normalized as its field's change handling does.
 PanelValues storedPanelValues(const store::WordLibrary& library);
 
+// What saving the panel writes: keywords and links trimmed, the frequency's
+// number, the switches as 0 or 1.
+store::SettingsRows rowsToSave(const PanelValues& values);
+
 }  // namespace zv::settings

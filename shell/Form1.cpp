@@ -7,6 +7,7 @@
 #include "shell/resources/Art.h"
 #include "store/WordEntry.h"
 #include "util/ProgramFolder.h"
+#include "util/Tolerated.h"
 #include "util/Twips.h"
 
 #include <QCheckBox>
@@ -19,20 +20,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace zv::shell {
 
 namespace {
-
-// Runs one load step whose failure is skipped: the next step runs regardless.
-template <typename Step>
-void tolerated(Step&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
-    }
-}
 
 // The source editor's home position, in twips.
 constexpr double kSourceHomeLeft = 177;
@@ -110,26 +104,39 @@ void Form1::connectHandlers() {
     connectBannerHandlers();
 }
 
-rewrite::KeywordRows Form1::keywordRows() const {
-    rewrite::KeywordRows rows;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+settings::PanelValues Form1::panelValues() const {
+    settings::PanelValues values;
+    for (std::size_t i = 0; i < values.keywords.size(); ++i) {
         const auto& fields = settings::kKeywordRows[i];
-        rows[i].keyword = findChild<QLineEdit*>(QString::fromUtf16(fields.keyword))->text();
-        rows[i].link = findChild<QLineEdit*>(QString::fromUtf16(fields.link))->text();
+        values.keywords[i] = findChild<QLineEdit*>(QString::fromUtf16(fields.keyword))->text();
+        values.links[i] = findChild<QLineEdit*>(QString::fromUtf16(fields.link))->text();
     }
-    return rows;
+    values.frequency = ui_.Text12->text();
+    for (std::size_t i = 0; i < values.switches.size(); ++i)
+        values.switches[i] =
+            findChild<QCheckBox*>(QString::fromUtf16(settings::kSwitches[i]))->isChecked();
+    return values;
 }
 
 rewrite::GenerateRequest Form1::generateRequest() const {
+    const settings::PanelValues panel = panelValues();
     rewrite::GenerateRequest request;
     request.source = editorText(ui_.RichTextBox1);
-    request.stripTags = ui_.Check1->isChecked();
-    request.insertKeywords = ui_.Check2->isChecked();
-    request.perClause = ui_.Check3->isChecked();
+    request.stripTags = panel.switches[0];
+    request.insertKeywords = panel.switches[1];
+    request.perClause = panel.switches[2];
     request.htmlView = ui_.Command1->text() == rewrite::kHtmlViewCaption;
-    request.keywords = keywordRows();
-    request.frequency = ui_.Text12->text();
+    request.keywords = rewrite::keywordRowsOf(panel);
+    request.frequency = panel.frequency;
     return request;
+}
+
+store::WordLibrary& Form1::openConnection() const {
+    if (!Cn)
+        throw store::StoreError(store::StoreError::Kind::Failed,
+                                databasePath(context_.programFolder),
+                                QStringLiteral("数据库没有打开。"));
+    return *Cn;
 }
 
 void Form1::setGenerateBusy(bool busy) {
@@ -149,11 +156,7 @@ void Form1::runGenerate() {
     using Outcome = rewrite::GenerateResult::Outcome;
     rewrite::GenerateResult result;
     try {
-        if (!Cn)
-            throw store::StoreError(store::StoreError::Kind::Failed,
-                                    databasePath(context_.programFolder),
-                                    QStringLiteral("数据库没有打开。"));
-        const auto library = libraryCache_.get(*Cn);
+        const auto library = libraryCache_.get(openConnection());
         result = rewrite::generate(generateRequest(), *library, *context_.random);
     } catch (const store::StoreError& e) {
         context_.messages->inform(
@@ -184,7 +187,7 @@ void Form1::runGenerate() {
 void Form1::Command1_Click() {
     const QString output = editorText(ui_.RichTextBox2);
     if (ui_.Command1->text() == rewrite::kTextViewCaption) {
-        const auto rows = keywordRows();
+        const auto rows = rewrite::keywordRowsOf(panelValues());
         setEditorText(ui_.RichTextBox2,
                       rewrite::textToHtml(output, ui_.Check2->isChecked() ? &rows : nullptr));
         ui_.Command1->setText(rewrite::kHtmlViewCaption);
@@ -205,6 +208,16 @@ void Form1::Command3_Click() {
 void Form1::Command4_Click() {
     setEditorText(ui_.RichTextBox2, u"");
     setEditorText(ui_.RichTextBox1, u"");
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_.Label4 || watched == ui_.Label6)
+        return bannerEvent(watched, event);
+    if (watched == ui_.TabStrip1->tabBar())
+        return tabBarEvent(event);
+    if (watched == ui_.List1->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        return listDoubleClickEvent(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

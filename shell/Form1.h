@@ -126,7 +126,10 @@ private:
     void fillOptionSwitches();
     void showWordCount();
     void connectHandlers();
-    rewrite::KeywordRows keywordRows() const;
+    // The settings panel's controls as they read now, saved or not.
+    settings::PanelValues panelValues() const;
+    // The connection, or a StoreError once it is closed.
+    store::WordLibrary& openConnection() const;
     rewrite::GenerateRequest generateRequest() const;
     void runGenerate();
     void setGenerateBusy(bool busy);
@@ -137,11 +140,11 @@ private:
     void connectBannerHandlers();
     bool bannerEvent(QObject* watched, QEvent* event);
     bool tabBarEvent(QEvent* event);
+    bool listDoubleClickEvent(QObject* watched, QEvent* event);
     void readAnnouncement();
     void openLink(const QString& link);
     void showSlide();
     std::vector<QWidget*> settingsPanel() const;
-    store::SettingsRows settingsRows() const;
     store::ui::WordListContext wordListContext();
     QListWidgetItem* selectedEntry() const;
     // The selected entry, or nothing after telling the user to choose one.

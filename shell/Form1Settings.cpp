@@ -53,27 +53,9 @@ void Form1::Text12_Change() {
     ui_.Command9->setEnabled(true);
 }
 
-store::SettingsRows Form1::settingsRows() const {
-    store::SettingsRows rows;
-    const QLineEdit* keywords[] = {ui_.Text1, ui_.Text3, ui_.Text6, ui_.Text8, ui_.Text10};
-    const QLineEdit* links[] = {ui_.Text2, ui_.Text5, ui_.Text7, ui_.Text9, ui_.Text11};
-    for (std::size_t i = 0; i < rows.keywords.size(); ++i) {
-        rows.keywords[i] = trimSpaces(keywords[i]->text());
-        rows.links[i] = trimSpaces(links[i]->text());
-    }
-    rows.ppv = settings::frequencyValue(ui_.Text12->text());
-    const QCheckBox* switches[] = {ui_.Check1, ui_.Check2, ui_.Check3};
-    for (std::size_t i = 0; i < rows.switches.size(); ++i)
-        rows.switches[i] = switches[i]->isChecked() ? 1 : 0;
-    return rows;
-}
-
 void Form1::Command9_Click() {
     try {
-        if (!Cn)
-            throw store::StoreError(store::StoreError::Kind::Failed, QString(),
-                                    QStringLiteral("数据库没有打开。"));
-        Cn->saveSettings(settingsRows());
+        openConnection().saveSettings(settings::rowsToSave(panelValues()));
     } catch (const store::StoreError& e) {
         context_.messages->inform(kNoticeTitle, QStringLiteral("设置没有保存。\n\n") + e.message(),
                                   MessageIcon::Critical);

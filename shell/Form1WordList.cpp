@@ -20,18 +20,11 @@ void Form1::connectWordListHandlers() {
     ui_.List1->viewport()->installEventFilter(this);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui_.Label4 || watched == ui_.Label6)
-        return bannerEvent(watched, event);
-    if (watched == ui_.TabStrip1->tabBar())
-        return tabBarEvent(event);
-    if (watched == ui_.List1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        // Let the list select the entry under the pointer first.
-        const bool handled = QWidget::eventFilter(watched, event);
-        QMetaObject::invokeMethod(this, &Form1::List1_DblClick, Qt::QueuedConnection);
-        return handled;
-    }
-    return QWidget::eventFilter(watched, event);
+bool Form1::listDoubleClickEvent(QObject* watched, QEvent* event) {
+    // Let the list select the entry under the pointer first.
+    const bool handled = QWidget::eventFilter(watched, event);
+    QMetaObject::invokeMethod(this, &Form1::List1_DblClick, Qt::QueuedConnection);
+    return handled;
 }
 
 store::ui::WordListContext Form1::wordListContext() {

@@ -208,29 +208,30 @@ std::optional<ContentRow> WordLibrary::addWord(const QString& word, const QStrin
     });
 }
 
-int WordLibrary::modifyWord(const FieldText& word, const QString& replacement) {
+int WordLibrary::changeRows(const char* statement,
+                            const std::function<void(SQLite::Statement&)>& bind) {
     return guarded(path_, [&] {
         SQLite::Transaction transaction(*db_);
-        SQLite::Statement update(*db_, "UPDATE contents SET contentkey=? WHERE ConText IS ? ");
-        update.bind(1, utf8(replacement));
-        bindField(update, 2, word);
-        const int changed = update.exec();
+        SQLite::Statement change(*db_, statement);
+        bind(change);
+        const int changed = change.exec();
         transaction.commit();
         ++ownChanges_;
         return changed;
     });
 }
 
+int WordLibrary::modifyWord(const FieldText& word, const QString& replacement) {
+    return changeRows("UPDATE contents SET contentkey=? WHERE ConText IS ? ",
+                      [&](SQLite::Statement& update) {
+                          update.bind(1, utf8(replacement));
+                          bindField(update, 2, word);
+                      });
+}
+
 int WordLibrary::deleteWord(const FieldText& word) {
-    return guarded(path_, [&] {
-        SQLite::Transaction transaction(*db_);
-        SQLite::Statement remove(*db_, "Delete from [contents] where ConText IS ? ");
-        bindField(remove, 1, word);
-        const int removed = remove.exec();
-        transaction.commit();
-        ++ownChanges_;
-        return removed;
-    });
+    return changeRows("Delete from [contents] where ConText IS ? ",
+                      [&](SQLite::Statement& remove) { bindField(remove, 1, word); });
 }
 
 void WordLibrary::saveSettings(const SettingsRows& rows) {

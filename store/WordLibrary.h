@@ -5,13 +5,15 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+}  // namespace SQLite
 
 namespace zv::store {
 
@@ -76,6 +78,8 @@ public:
 
 private:
     WordLibrary(QString path, std::unique_ptr<SQLite::Database> db);
+    // Runs one changing statement in its own transaction; returns the rows changed.
+    int changeRows(const char* statement, const std::function<void(SQLite::Statement&)>& bind);
 
     QString path_;
     std::unique_ptr<SQLite::Database> db_;
