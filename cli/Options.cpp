@@ -6,7 +6,7 @@ const char* const kUsage =
     "Usage: zorvaneseo-cli rewrite [--db PATH] [--strip-html|--no-strip-html]\n"
     "                      [--per-clause|--whole-text] [--keywords|--no-keywords]\n"
     "                      [--view text|html] [--seed N] [--encoding utf-8|gbk]\n"
-    "                      [--output-dir DIR] [FILE...]\n"
+    "                      [--output-dir DIR] [--max-input-mb N] [FILE...]\n"
     "       zorvaneseo-cli --help | --version\n"
     "\n"
     "Rewrites articles into pseudo-original ones with the word library, as the\n"
@@ -26,6 +26,7 @@ const char* const kUsage =
     "                       N + i (the first file N)\n"
     "  --encoding utf-8|gbk the input's encoding (default: utf-8); output is UTF-8\n"
     "  --output-dir DIR     rewrite each FILE into DIR under its own name, in parallel\n"
+    "  --max-input-mb N     refuse an input larger than N megabytes (default: 256)\n"
     "\n"
     "Without --output-dir the one FILE, or standard input, is rewritten to standard\n"
     "output. Exit status: 0 success, 1 failure, 2 usage error.\n";
@@ -87,6 +88,17 @@ struct Parser {
                 o.encoding = Encoding::Gbk;
             else
                 return fail(QStringLiteral("--encoding takes utf-8 or gbk, not ") + v);
+            return true;
+        }
+        if (arg == u"--max-input-mb") {
+            if (!value(arg, v))
+                return false;
+            bool ok = false;
+            const qlonglong megabytes = v.toLongLong(&ok);
+            if (!ok || megabytes < 1 || megabytes > (qlonglong(1) << 30))
+                return fail(
+                    QStringLiteral("--max-input-mb takes a whole number of megabytes, not ") + v);
+            o.maxInputMegabytes = megabytes;
             return true;
         }
         if (arg == u"--seed") {

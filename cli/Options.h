@@ -21,6 +21,7 @@ struct RewriteOptions {
     Encoding encoding = Encoding::Utf8;
     QString outputDir;
     QStringList files;
+    qint64 maxInputMegabytes = 256;  // a larger input file is refused
 };
 
 enum class Command { Help, Version, Rewrite };

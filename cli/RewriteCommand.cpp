@@ -1,8 +1,10 @@
 #include "cli/RewriteCommand.h"
 
+#include "rewrite/BatchTargets.h"
 #include "rewrite/Generate.h"
 #include "settings/PanelValues.h"
 #include "store/WordLibrary.h"
+#include "util/Files.h"
 #include "util/ProgramFolder.h"
 #include "util/Text.h"
 
@@ -10,9 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -28,24 +30,37 @@ struct Failure {
     QString message;
 };
 
+// A failure's own text: the message of the program's own errors, or what
+// the library said.
+QString messageOf(const std::exception& e) {
+    if (const auto* file = dynamic_cast<const FileError*>(&e))
+        return file->message();
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("内存不足。");
+    return QString::fromLocal8Bit(e.what());
+}
+
 void printError(const QString& message) {
     std::fprintf(stderr, "zorvaneseo-cli: %s\n", message.toUtf8().constData());
 }
 
 // The editor's text for an input file's bytes: decoded, a UTF-8 byte order
-// mark dropped, every line break CR LF.
-QString decodeInput(const QByteArray& bytes, Encoding encoding, const QString& name) {
+// mark dropped, every line break CR LF. The bytes are let go as soon as they
+// are decoded.
+QString decodeInput(QByteArray bytes, Encoding encoding, const QString& name) {
     // Stateless: a character cut off at the end of the input is an error too.
     const auto flags = QStringConverter::Flag::Stateless;
     QStringDecoder decoder = encoding == Encoding::Gbk
                                  ? QStringDecoder("GB18030", flags)
                                  : QStringDecoder(QStringDecoder::Utf8, flags);
-    const QString text = decoder(bytes);
+    QString text = decoder(bytes);
+    bytes = QByteArray();
+    text.squeeze();  // the decoder makes room for one code unit per byte
     if (decoder.hasError())
         throw Failure{QStringLiteral("%1：不是有效的 %2 文本。")
                           .arg(name, encoding == Encoding::Gbk ? QStringLiteral("GBK/GB18030")
                                                                : QStringLiteral("UTF-8"))};
-    return withCrLfBreaks(text);
+    return withCrLfBreaks(std::move(text));
 }
 
 QByteArray encodeOutput(QString text) {
@@ -53,18 +68,27 @@ QByteArray encodeOutput(QString text) {
     return text.toUtf8();
 }
 
-QByteArray readAllOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure{QStringLiteral("%1：无法读取（%2）。").arg(path, file.errorString())};
-    return file.readAll();
+// An input larger than the limit is refused before it fills memory; the
+// message says how to raise the limit.
+template <typename Read>
+QByteArray readLimited(Read&& read) {
+    try {
+        return read();
+    } catch (const FileError& e) {
+        if (e.kind() == FileError::Kind::TooLarge)
+            throw Failure{e.message() +
+                          QStringLiteral("如确需处理，请用 --max-input-mb 提高上限。")};
+        throw Failure{e.message()};
+    }
 }
 
-QByteArray readStandardInput() {
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        throw Failure{QStringLiteral("无法读取标准输入。")};
-    return in.readAll();
+QByteArray readInputFile(const QString& path, qint64 maxBytes) {
+    return readLimited([&] { return readWholeFile(path, maxBytes); });
+}
+
+QByteArray readStandardInput(qint64 maxBytes) {
+    return readLimited(
+        [&] { return readWholeStream(STDIN_FILENO, QStringLiteral("标准输入"), maxBytes); });
 }
 
 // Everything a rewrite needs that does not change from file to file.
@@ -74,6 +98,7 @@ struct Job {
     rewrite::GenerateRequest base;
     Encoding encoding;
     std::uint64_t seed;
+    qint64 maxInputBytes;
 };
 
 Job prepareJob(const RewriteOptions& options, const QString& programFolder) {
@@ -86,7 +111,8 @@ Job prepareJob(const RewriteOptions& options, const QString& programFolder) {
             std::make_shared<const rewrite::SubstitutionLibrary>(store->readContents()),
             {},
             options.encoding,
-            options.seed.value_or(rewrite::SeededRandom::freshSeed())};
+            options.seed.value_or(rewrite::SeededRandom::freshSeed()),
+            options.maxInputMegabytes * 1024 * 1024};
     auto& r = job.base;
     r.stripTags = options.stripTags.value_or(panel.switches[0]);
     r.insertKeywords = options.insertKeywords.value_or(panel.switches[1]);
@@ -99,13 +125,12 @@ Job prepareJob(const RewriteOptions& options, const QString& programFolder) {
     return job;
 }
 
-QByteArray rewriteBytes(const Job& job, const QByteArray& input, const QString& name,
-                        std::uint64_t seed) {
+QByteArray rewriteBytes(const Job& job, QByteArray input, const QString& name, std::uint64_t seed) {
     rewrite::GenerateRequest request = job.base;
-    request.source = decodeInput(input, job.encoding, name);
+    request.source = decodeInput(std::move(input), job.encoding, name);
     rewrite::SeededRandom random(seed);
     try {
-        return encodeOutput(rewrite::generate(request, *job.library, random).output);
+        return encodeOutput(rewrite::generate(std::move(request), *job.library, random).output);
     } catch (const rewrite::MissingReplacementError& e) {
         throw Failure{QStringLiteral("%1：词库中的原词“%2”没有替换词。").arg(name, e.word())};
     }
@@ -113,13 +138,14 @@ QByteArray rewriteBytes(const Job& job, const QByteArray& input, const QString& 
 
 int rewriteOne(const Job& job, const QStringList& files) {
     const bool fromStdin = files.isEmpty();
-    const QByteArray input = fromStdin ? readStandardInput() : readAllOf(files.first());
-    const QByteArray output =
-        rewriteBytes(job, input, fromStdin ? QStringLiteral("标准输入") : files.first(), job.seed);
+    QByteArray input = fromStdin ? readStandardInput(job.maxInputBytes)
+                                 : readInputFile(files.first(), job.maxInputBytes);
+    const QByteArray output = rewriteBytes(
+        job, std::move(input), fromStdin ? QStringLiteral("标准输入") : files.first(), job.seed);
     if (std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout) !=
             std::size_t(output.size()) ||
         std::fflush(stdout) != 0)
-        throw Failure{QStringLiteral("无法写入标准输出。")};
+        throw Failure{QStringLiteral("无法写入标准输出（%1）。").arg(systemErrorText(errno))};
     return 0;
 }
 
@@ -148,40 +174,36 @@ private:
     std::mutex mutex_;
 };
 
-bool sameFile(const QString& a, const QString& b) {
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
-}
-
-void writeResult(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);  // the old file stays whole until the new one is complete
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure{QStringLiteral("%1：无法写入（%2）。").arg(path, file.errorString())};
+std::vector<rewrite::BatchTarget> batchTargets(const QStringList& files, const QString& outputDir) {
+    std::set<QString> names;
+    std::vector<rewrite::BatchTarget> targets;
+    for (const QString& file : files) {
+        const QString name = QFileInfo(file).fileName();
+        if (!names.insert(name).second)
+            throw Failure{QStringLiteral("有两个输入文件同名（%1），结果会互相覆盖。").arg(name)};
+        targets.push_back({file, QDir(outputDir).filePath(name)});
+    }
+    return targets;
 }
 
 int rewriteBatch(const Job& job, const QStringList& files, const QString& outputDir) {
-    std::set<QString> names;
-    for (const QString& file : files)
-        if (!names.insert(QFileInfo(file).fileName()).second)
-            throw Failure{QStringLiteral("有两个输入文件同名（%1），结果会互相覆盖。")
-                              .arg(QFileInfo(file).fileName())};
+    const std::vector<rewrite::BatchTarget> targets = batchTargets(files, outputDir);
+    if (const auto conflict = rewrite::overwriteConflict(targets, job.databasePath))
+        throw Failure{*conflict};
     if (!QDir().mkpath(outputDir))
         throw Failure{QStringLiteral("%1：无法创建输出文件夹。").arg(outputDir)};
 
-    Progress progress(files.size());
-    std::atomic<qsizetype> next{0};
+    Progress progress(qsizetype(targets.size()));
+    std::atomic<std::size_t> next{0};
     std::atomic<bool> anyFailed{false};
     std::mutex errors;
     auto worker = [&] {
-        for (qsizetype i = next++; i < files.size(); i = next++) {
+        for (std::size_t i = next++; i < targets.size(); i = next++) {
+            const rewrite::BatchTarget& target = targets[i];
             try {
-                const QString target = QDir(outputDir).filePath(QFileInfo(files[i]).fileName());
-                if (sameFile(target, job.databasePath))
-                    throw Failure{
-                        QStringLiteral("%1：这是词库数据库本身，不会覆盖它。").arg(target)};
-                const QByteArray output =
-                    rewriteBytes(job, readAllOf(files[i]), files[i], job.seed + std::uint64_t(i));
-                writeResult(target, output);
+                writeFileAtomically(
+                    target.output, rewriteBytes(job, readInputFile(target.input, job.maxInputBytes),
+                                                target.input, job.seed + std::uint64_t(i)));
             } catch (const Failure& f) {
                 anyFailed = true;
                 const std::lock_guard lock(errors);
@@ -189,15 +211,14 @@ int rewriteBatch(const Job& job, const QStringList& files, const QString& output
             } catch (const std::exception& e) {
                 anyFailed = true;
                 const std::lock_guard lock(errors);
-                printError(
-                    QStringLiteral("%1：%2").arg(files[i], QString::fromLocal8Bit(e.what())));
+                printError(QStringLiteral("%1：%2").arg(target.input, messageOf(e)));
             }
             progress.step();
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
-    for (unsigned t = 1; t < std::min<unsigned>(cores, unsigned(files.size())); ++t)
+    for (unsigned t = 1; t < std::min<unsigned>(cores, unsigned(targets.size())); ++t)
         threads.emplace_back(worker);
     worker();
     for (auto& thread : threads)
@@ -217,7 +238,7 @@ int runRewrite(const RewriteOptions& options, const QString& programFolder) {
     } catch (const store::StoreError& e) {
         printError(e.message());
     } catch (const std::exception& e) {
-        printError(QString::fromLocal8Bit(e.what()));
+        printError(messageOf(e));
     }
     return 1;
 }

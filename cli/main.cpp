@@ -4,6 +4,7 @@
 #include "cli/RewriteCommand.h"
 #include "util/ProgramFolder.h"
 
+#include <malloc.h>
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -12,6 +13,10 @@ constexpr int kUsageError = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A fixed threshold: every large text gets memory of its own, handed back
+    // to the system when freed. (By default the threshold rises after the
+    // first large text is freed, and later ones then stay in the heap.)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     QCoreApplication app(argc, argv);
     const zv::cli::ParsedCommandLine parsed = zv::cli::parseCommandLine(app.arguments().mid(1));
     if (!parsed.error.isEmpty()) {

@@ -88,6 +88,7 @@ void reap(pid_t child) {
 }  // namespace
 
 QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
+    started_ = false;
     if (!commandLine.isEmpty())
         commandLine_ = commandLine;
     if (commandLine_.isEmpty()) {
@@ -117,6 +118,7 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
         fail(QStringLiteral("File or command not found"));
         return {};
     }
+    started_ = true;
     // Only the child holds the write end now, so the pipe ends with it.
     pipe.closeWrite();
     outputs_.clear();

@@ -33,6 +33,8 @@ public:
     // returns what the child wrote. Failures to start are shown as messages
     // titled "错误" and return empty text.
     QString ExecuteCommand(const QString& commandLine = {});
+    // Whether the last ExecuteCommand started its child.
+    bool started() const { return started_; }
 
 private:
     void fail(const QString& message);
@@ -40,6 +42,7 @@ private:
     Messages& messages_;
     QString commandLine_;
     QString outputs_;
+    bool started_ = false;
 };
 
 // The command line form of a non-empty argument that DOSOutputs reads back as

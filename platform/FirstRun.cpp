@@ -2,8 +2,11 @@
 
 #include "platform/DOSOutputs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace zv::platform {
 
@@ -36,17 +39,39 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size();
 }
 
+QString stagingTemplate() {
+    const QString temporary = QDir::tempPath();
+    return (temporary.contains(u' ') ? QStringLiteral("/tmp") : temporary) +
+           QStringLiteral("/zorvaneseo-XXXXXX");
+}
+
+QString userDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString launcherFor(const QString& programFolder) {
+    const QString program = programFolder + u"/zorvaneseo";
+    if (!program.contains(u'%'))
+        return program;
+    // A "%" must stand as "%%" in the entry, and GLib's launchers then look
+    // for a file of that literal name and reject the entry. A link of a name
+    // without "%" leads to the program instead.
+    const QString link = userDataFolder() + u"/zorvaneseo/zorvaneseo";
+    QDir().mkpath(QFileInfo(link).path());
+    QFile::remove(link);
+    return QFile::link(program, link) ? link : program;
+}
+
 }  // namespace
 
 // The user's own desktop folders, also when the program runs as root: a
 // program folder of the user's registers for that user only.
-QStringList registrationCommands(const QString& programFolder) {
+QStringList registrationCommands(const QString& stagingFolder) {
     return {
         QStringLiteral("xdg-icon-resource install --mode user --novendor --size 128 ") +
-            quotedArgument(dataPath(programFolder, "zorvaneseo.png")) +
-            QStringLiteral(" zorvaneseo"),
+            quotedArgument(stagingFolder + u"/zorvaneseo.png") + QStringLiteral(" zorvaneseo"),
         QStringLiteral("xdg-desktop-menu install --mode user --novendor --noupdate ") +
-            quotedArgument(dataPath(programFolder, "zorvaneseo.desktop")),
+            quotedArgument(stagingFolder + u"/zorvaneseo.desktop"),
         QStringLiteral("xdg-desktop-menu forceupdate --mode user"),
     };
 }
@@ -75,13 +100,13 @@ QByteArray markerContent() {
     return '"' + joined.join("\r\n") + "\"\r\n";
 }
 
-QByteArray desktopEntry(const QString& programFolder) {
+QByteArray desktopEntry(const QString& program) {
     return (QStringLiteral("[Desktop Entry]\n"
                            "Type=Application\n"
                            "Name=ZorvaneSEO伪原创\n"
                            "Comment=把文章改写成伪原创\n"
                            "Exec=") +
-            execValue(programFolder + u"/zorvaneseo") +
+            execValue(program) +
             QStringLiteral("\n"
                            "Icon=zorvaneseo\n"
                            "Terminal=false\n"
@@ -89,18 +114,32 @@ QByteArray desktopEntry(const QString& programFolder) {
         .toUtf8();
 }
 
+QString installedMenuEntry() {
+    return userDataFolder() + u"/applications/zorvaneseo.desktop";
+}
+
 void registerComponentsOnFirstRun(const QString& programFolder, Messages& messages) {
     const QFileInfo marker(dataPath(programFolder, "wins.ini"));
     if (marker.isFile())
         return;
-    // The entry points at this program folder, so it is written here and now.
-    writeFile(dataPath(programFolder, "zorvaneseo.desktop"), desktopEntry(programFolder));
+    // The desktop tools split the paths they are given at spaces; they get
+    // copies in a folder whose path has none.
+    const QTemporaryDir staging(stagingTemplate());
+    writeFile(staging.filePath(QStringLiteral("zorvaneseo.desktop")),
+              desktopEntry(launcherFor(programFolder)));
+    QFile::copy(dataPath(programFolder, "zorvaneseo.png"),
+                staging.filePath(QStringLiteral("zorvaneseo.png")));
     DOSOutputs objDOS(messages);
-    for (const QString& command : registrationCommands(programFolder)) {
+    bool allStarted = true;
+    for (const QString& command : registrationCommands(staging.path())) {
         objDOS.setCommandLine(command);
         objDOS.ExecuteCommand({});
+        allStarted = allStarted && objDOS.started();
     }
-    writeFile(marker.filePath(), markerContent());
+    // Without the menu entry the next start tries again; but when a tool is
+    // missing, trying again would only repeat the runner's messages.
+    if (QFileInfo::exists(installedMenuEntry()) || !allStarted)
+        writeFile(marker.filePath(), markerContent());
 }
 
 }  // namespace zv::platform

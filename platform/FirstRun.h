@@ -11,17 +11,23 @@ namespace zv::platform {
 // window shows: when data/wins.ini is not there, it installs the program into
 // the desktop (its icon, a menu entry that starts this program, and a refresh
 // of the menu) through three hidden commands, then writes the marker, so
-// that later starts skip the work. Failures are skipped without a message of
-// their own; only the command runner's own messages reach the user.
+// that later starts skip the work. The marker is written once the menu entry
+// is in place, or when a tool could not be started at all; otherwise the next
+// start tries again. Failures are skipped without a message of their own;
+// only the command runner's own messages reach the user.
 void registerComponentsOnFirstRun(const QString& programFolder, Messages& messages);
 
-// The three command lines, in order, for a program folder.
-QStringList registrationCommands(const QString& programFolder);
+// The three command lines, in order, for the icon and the desktop entry
+// staged in a folder.
+QStringList registrationCommands(const QString& stagingFolder);
 
 // The marker's exact bytes.
 QByteArray markerContent();
 
-// The desktop entry that starts the program in this folder.
-QByteArray desktopEntry(const QString& programFolder);
+// The desktop entry that starts `program`.
+QByteArray desktopEntry(const QString& program);
+
+// Where the desktop menu entry of the user lands.
+QString installedMenuEntry();
 
 }  // namespace zv::platform

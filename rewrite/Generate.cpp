@@ -11,20 +11,24 @@ namespace zv::rewrite {
 namespace {
 
 // What the output editor gives back after being given a text.
-QString throughEditor(QStringView text) {
-    return withCrLfBreaks(text);
+QString throughEditor(QString text) {
+    return withCrLfBreaks(std::move(text));
 }
 
 }  // namespace
 
-GenerateResult generate(const GenerateRequest& request, const SubstitutionLibrary& library,
+GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& library,
                         RandomSource& random) {
-    QString working = request.source;
+    // The source is taken over, not copied, and each step replaces the text
+    // of the one before; a step that changes nothing copies nothing. So a
+    // long article is held about twice at most.
+    QString working = std::move(request.source);
     if (request.stripTags)
         working = regExReplace(working, u"<.*?>", u"");
     GenerateResult result;
     result.output = throughEditor(request.perClause ? library.substituteClauses(working)
                                                     : library.substitute(working));
+    working.clear();
 
     if (request.insertKeywords) {
         if (!anyKeyword(request.keywords)) {

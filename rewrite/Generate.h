@@ -34,7 +34,7 @@ struct GenerateResult {
 // and rendering in the current view. Every text that the operation puts into
 // the output editor passes through the editor's line-break rule, so the
 // result is what the editor shows. Throws MissingReplacementError.
-GenerateResult generate(const GenerateRequest& request, const SubstitutionLibrary& library,
+GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& library,
                         RandomSource& random);
 
 }  // namespace zv::rewrite

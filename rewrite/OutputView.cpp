@@ -4,22 +4,22 @@
 
 namespace zv::rewrite {
 
-QString textToHtml(QStringView text, const KeywordRows* linkRows) {
-    QString html = text.toString();
+QString textToHtml(QString text, const KeywordRows* linkRows) {
+    QString html = std::move(text);
     html.replace(QChar(u' '), QStringLiteral("&nbsp;"));
     html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
     return linkRows ? withKeywordLinks(std::move(html), *linkRows) : html;
 }
 
-QString htmlToText(QStringView html) {
-    QString text = html.toString();
+QString htmlToText(QString html) {
+    QString text = std::move(html);
     text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     text.replace(QStringLiteral("<br>"), QStringLiteral("\r\n"));
     return text;
 }
 
-QString htmlToTextWithoutLinks(QStringView html) {
-    return regExReplace(htmlToText(html), u"<a.*?>|</a>", u"");
+QString htmlToTextWithoutLinks(QString html) {
+    return regExReplace(htmlToText(std::move(html)), u"<a.*?>|</a>", u"");
 }
 
 }  // namespace zv::rewrite

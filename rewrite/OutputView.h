@@ -14,14 +14,14 @@ inline const QString kHtmlViewCaption = QStringLiteral("文本");
 
 // Plain text to HTML: every space becomes "&nbsp;", every CR LF "<br>" (a lone
 // CR or LF stays); then, when keyword insertion is on, the keyword links.
-QString textToHtml(QStringView text, const KeywordRows* linkRows);
+QString textToHtml(QString text, const KeywordRows* linkRows);
 
 // Back to plain text as the generate operation renders it: "&nbsp;" becomes
 // a space and "<br>" a CR LF. Links stay.
-QString htmlToText(QStringView html);
+QString htmlToText(QString html);
 
 // The view button's way back to plain text: htmlToText, then every opening
 // tag starting with "<a" and every "</a>" removed, in either letter case.
-QString htmlToTextWithoutLinks(QStringView html);
+QString htmlToTextWithoutLinks(QString html);
 
 }  // namespace zv::rewrite

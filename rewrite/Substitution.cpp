@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <deque>
 #include <queue>
 #include <unordered_map>
 
@@ -93,18 +94,25 @@ struct SubstitutionLibrary::Scratch {
           queuedStamp(words, 0),
           queuedRow(words, -1),
           seenStamp(words, 0),
-          seenList(words, 0) {}
+          firstSeen(words, -1),
+          lastSeen(words, -1) {}
 
     std::uint32_t pass = 0;
     std::vector<std::uint32_t> blockedStamp;  // the word occurs in the guard
     std::vector<std::uint32_t> queuedStamp;
     std::vector<std::int32_t> queuedRow;  // the word's row waiting in the queue
-    // Blocks in which each word was seen, with repeats: a superset of where
-    // it is now. Lists are reused from pass to pass.
+    // The chunks in which each word was seen, with repeats: a superset of
+    // where it is now. One list per word, linked through one pool.
+    struct Link {
+        std::int32_t chunk;
+        std::int32_t next;
+    };
     std::vector<std::uint32_t> seenStamp;
-    std::vector<std::uint32_t> seenList;
-    std::vector<std::vector<std::int32_t>> seenLists;
-    std::size_t listsUsed = 0;
+    std::vector<std::int32_t> firstSeen;
+    std::vector<std::int32_t> lastSeen;
+    // Blocks of links: growing never copies the ones there.
+    std::deque<Link> links;
+    std::vector<std::int32_t> chunkMark;  // the last row that looked at each chunk
 };
 
 namespace {
@@ -115,9 +123,17 @@ struct Span {
 };
 
 // Replaces every occurrence of `word` from `first` on, left to right without
-// overlap, and records where each replacement now stands.
+// overlap, and records where each replacement now stands. A replacement as
+// long as its word is written over it in place.
 void replaceAll(QString& text, const QString& word, const QString& replacement, qsizetype first,
                 std::vector<Span>& inserted) {
+    if (word.size() == replacement.size()) {
+        for (qsizetype found = first; found >= 0; found = text.indexOf(word, found + word.size())) {
+            std::copy(replacement.cbegin(), replacement.cend(), text.begin() + found);
+            inserted.push_back({found, found + replacement.size()});
+        }
+        return;
+    }
     QString out;
     out.reserve(text.size() + replacement.size() - word.size());
     qsizetype at = 0;
@@ -131,43 +147,48 @@ void replaceAll(QString& text, const QString& word, const QString& replacement, 
     text = std::move(out);
 }
 
+// Chunks are at least this long, ending just after a barrier code unit: the
+// bookkeeping per chunk stays small beside its text, and a replacement
+// copies no more than its chunk.
+constexpr qsizetype kChunkLength = 96;
+
 }  // namespace
 
-// One substitution pass. The text is cut into blocks at runs of barrier code
-// units; every occurrence of every word lies inside one block, now and after
-// any replacement. A row rewrites only the blocks that hold its word, and
-// looks for new occurrences only around the replacements it put in: any
-// occurrence that a replacement creates overlaps it.
+// One substitution pass. The text is cut into chunks just after barrier code
+// units; every occurrence of every word lies inside one chunk, now and after
+// any replacement, since a replacement never touches a barrier. A row
+// rewrites only the chunks that hold its word, and looks for new occurrences
+// only around the replacements it put in: any occurrence that a replacement
+// creates overlaps it.
 struct SubstitutionLibrary::Pass {
     const SubstitutionLibrary& lib;
     Scratch& s;
-    std::vector<QString> pieces;  // barrier runs and blocks, in text order
-    std::vector<bool> isBlock;
+    std::vector<QString> chunks;  // in text order; unchanged ones refer to the text
     std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> queue;
     AhoCorasick::State guard = AhoCorasick::kRoot;
     std::vector<Span> inserted;
+    bool changed = false;
 
     Pass(const SubstitutionLibrary& library, Scratch& scratch, QStringView text)
         : lib(library), s(scratch) {
         ++s.pass;
-        s.listsUsed = 0;
+        s.links.clear();
         cut(text);
+        s.chunkMark.assign(chunks.size(), -1);
         appendToGuard(u" ");
-        for (std::size_t b = 0; b < pieces.size(); ++b)
-            if (isBlock[b])
-                scan(static_cast<std::int32_t>(b), 0, pieces[b].size(), -1);
+        for (std::size_t c = 0; c < chunks.size(); ++c)
+            scan(static_cast<std::int32_t>(c), 0, chunks[c].size(), -1);
     }
 
-    // The pieces refer to the caller's text until a replacement changes them.
+    // The chunks refer to the caller's text until a replacement changes them.
     void cut(QStringView text) {
+        chunks.reserve(std::size_t(text.size() / kChunkLength + 1));
         qsizetype start = 0;
         while (start < text.size()) {
-            const bool block = !lib.isBarrier_[text[start].unicode()];
-            qsizetype end = start + 1;
-            while (end < text.size() && lib.isBarrier_[text[end].unicode()] != block)
+            qsizetype end = std::min(text.size(), start + kChunkLength);
+            while (end < text.size() && !lib.isBarrier_[text[end - 1].unicode()])
                 ++end;
-            pieces.push_back(QString::fromRawData(text.data() + start, end - start));
-            isBlock.push_back(block);
+            chunks.push_back(QString::fromRawData(text.data() + start, end - start));
             start = end;
         }
     }
@@ -177,22 +198,18 @@ struct SubstitutionLibrary::Pass {
         return s.queuedStamp[w] == s.pass ? s.queuedRow[w] : -1;
     }
 
-    std::vector<std::int32_t>* seenIn(std::int32_t w) {
-        return s.seenStamp[w] == s.pass ? &s.seenLists[s.seenList[w]] : nullptr;
-    }
-
-    void noteSeen(std::int32_t w, std::int32_t block) {
-        std::vector<std::int32_t>* blocks = seenIn(w);
-        if (!blocks) {
-            if (s.listsUsed == s.seenLists.size())
-                s.seenLists.emplace_back();
+    void noteSeen(std::int32_t w, std::int32_t chunk) {
+        const auto link = static_cast<std::int32_t>(s.links.size());
+        if (s.seenStamp[w] != s.pass) {
             s.seenStamp[w] = s.pass;
-            s.seenList[w] = std::uint32_t(s.listsUsed);
-            blocks = &s.seenLists[s.listsUsed++];
-            blocks->clear();
+            s.firstSeen[w] = link;
+        } else if (s.links[std::size_t(s.lastSeen[w])].chunk == chunk) {
+            return;
+        } else {
+            s.links[std::size_t(s.lastSeen[w])].next = link;
         }
-        if (blocks->empty() || blocks->back() != block)
-            blocks->push_back(block);
+        s.links.push_back({chunk, -1});
+        s.lastSeen[w] = link;
     }
 
     void appendToGuard(QStringView text) {
@@ -202,21 +219,36 @@ struct SubstitutionLibrary::Pass {
         }
     }
 
-    // Finds the words in part of a block and queues, for each, its first row
+    // Finds the words in part of a chunk and queues, for each, its first row
     // after `after`.
-    void scan(std::int32_t block, qsizetype begin, qsizetype end, std::int32_t after) {
-        lib.automaton_.forEachMatch(QStringView(pieces[block]).mid(begin, end - begin),
-                                    [&](int w, qsizetype) {
-                                        noteSeen(w, block);
-                                        queueNextRow(w, after);
-                                    });
+    void scan(std::int32_t chunk, qsizetype begin, qsizetype end, std::int32_t after) {
+        lib.automaton_.forEachMatch(QStringView(chunks[std::size_t(chunk)]).mid(begin, end - begin),
+                                    [&](int w, qsizetype) { noteOccurrence(w, chunk, after); });
     }
 
-    // Scans around each replacement just put into a block, far enough on
-    // both sides to take in any word that overlaps it.
-    void scanAroundInserted(std::int32_t block, qsizetype reach, std::int32_t after) {
-        const qsizetype size = pieces[block].size();
+    void noteOccurrence(std::int32_t w, std::int32_t chunk, std::int32_t after) {
+        if (blocked(w))
+            return;
+        noteSeen(w, chunk);
+        queueNextRow(w, after);
+    }
+
+    // Scans around each replacement just put into a chunk, far enough on
+    // both sides to take in any word that overlaps it. Only occurrences that
+    // overlap a replacement are new: the others were there before, and are
+    // noted already.
+    void scanAroundInserted(std::int32_t chunk, qsizetype reach, std::int32_t after) {
+        const qsizetype size = chunks[std::size_t(chunk)].size();
         qsizetype begin = -1, end = -1;
+        auto scanWindow = [&] {
+            lib.automaton_.forEachMatch(
+                QStringView(chunks[std::size_t(chunk)]).mid(begin, end - begin),
+                [&](int w, qsizetype matchEnd) {
+                    matchEnd += begin;
+                    if (overlapsInserted(matchEnd - lib.words_[w].size(), matchEnd))
+                        noteOccurrence(w, chunk, after);
+                });
+        };
         for (const Span& span : inserted) {
             const qsizetype from = std::max<qsizetype>(0, span.begin - reach);
             const qsizetype to = std::min(size, span.end + reach);
@@ -225,16 +257,23 @@ struct SubstitutionLibrary::Pass {
                 continue;
             }
             if (begin >= 0)
-                scan(block, begin, end, after);
+                scanWindow();
             begin = from;
             end = to;
         }
         if (begin >= 0)
-            scan(block, begin, end, after);
+            scanWindow();
+    }
+
+    bool overlapsInserted(qsizetype begin, qsizetype end) const {
+        const auto after = std::upper_bound(
+            inserted.begin(), inserted.end(), begin,
+            [](qsizetype position, const Span& span) { return position < span.end; });
+        return after != inserted.end() && after->begin < end;
     }
 
     void queueNextRow(std::int32_t w, std::int32_t after) {
-        if (queuedRow(w) > after || blocked(w))
+        if (queuedRow(w) > after)
             return;
         const auto* begin = lib.rowsOfWord_.data() + lib.rowsOfWordStart_[w];
         const auto* end = lib.rowsOfWord_.data() + lib.rowsOfWordStart_[w + 1];
@@ -247,25 +286,40 @@ struct SubstitutionLibrary::Pass {
     }
 
     struct Holding {
-        std::int32_t block;
+        std::int32_t chunk;
         qsizetype first;  // where the word first occurs in it
     };
 
-    // The blocks that hold the word now, each once.
-    std::vector<Holding> blocksHolding(std::int32_t w) {
+    // The chunks that hold the word now, each once. The word's list keeps
+    // only those, in the order they were found.
+    std::vector<Holding> chunksHolding(std::int32_t w, std::int32_t row) {
         std::vector<Holding> holding;
-        std::vector<std::int32_t>* blocks = seenIn(w);
-        if (!blocks)
+        if (s.seenStamp[w] != s.pass)
             return holding;
-        std::sort(blocks->begin(), blocks->end());
-        blocks->erase(std::unique(blocks->begin(), blocks->end()), blocks->end());
         const QString& word = lib.words_[w];
-        std::erase_if(*blocks, [&](std::int32_t b) {
-            const qsizetype first = pieces[b].indexOf(word);
-            if (first >= 0)
-                holding.push_back({b, first});
-            return first < 0;
-        });
+        std::int32_t kept = -1;
+        for (std::int32_t link = s.firstSeen[w]; link >= 0;
+             link = s.links[std::size_t(link)].next) {
+            const std::int32_t chunk = s.links[std::size_t(link)].chunk;
+            if (s.chunkMark[std::size_t(chunk)] == row)
+                continue;  // seen twice
+            s.chunkMark[std::size_t(chunk)] = row;
+            const qsizetype first = chunks[std::size_t(chunk)].indexOf(word);
+            if (first < 0)
+                continue;
+            holding.push_back({chunk, first});
+            if (kept < 0)
+                s.firstSeen[w] = link;
+            else
+                s.links[std::size_t(kept)].next = link;
+            kept = link;
+        }
+        if (kept < 0) {
+            s.seenStamp[w] = 0;  // seen nowhere any more
+        } else {
+            s.links[std::size_t(kept)].next = -1;
+            s.lastSeen[w] = kept;
+        }
         return holding;
     }
 
@@ -274,7 +328,7 @@ struct SubstitutionLibrary::Pass {
         s.queuedStamp[w] = 0;
         if (blocked(w))
             return;
-        const std::vector<Holding> holding = blocksHolding(w);
+        const std::vector<Holding> holding = chunksHolding(w, row);
         if (holding.empty())
             return;
         const auto& replacement = lib.rows_[row].contentKey;
@@ -283,28 +337,40 @@ struct SubstitutionLibrary::Pass {
         appendToGuard(*replacement);
         appendToGuard(u" ");
         const qsizetype reach = lib.longestWordOverlapping(*replacement) - 1;
+        changed = true;
         for (const Holding& h : holding) {
             inserted.clear();
-            replaceAll(pieces[h.block], lib.words_[w], *replacement, h.first, inserted);
-            scanAroundInserted(h.block, reach, row);
+            replaceAll(chunks[std::size_t(h.chunk)], lib.words_[w], *replacement, h.first,
+                       inserted);
+            scanAroundInserted(h.chunk, reach, row);
         }
     }
 
-    QString run() {
+    // Applies the rows; afterwards the chunks hold the text. Returns whether
+    // any replacement was made.
+    bool run() {
         while (!queue.empty()) {
             const std::int32_t row = queue.top();
             queue.pop();
             applyRow(row);
         }
-        return concatenated(pieces);
+        s.links.clear();  // before the joined text is made beside the chunks
+        return changed;
+    }
+
+    void appendTo(QString& out) const {
+        for (const QString& chunk : chunks)
+            out += chunk;
     }
 };
 
-QString SubstitutionLibrary::substitute(QStringView text) const {
+QString SubstitutionLibrary::substitute(const QString& text) const {
     if (automaton_.empty())
-        return text.toString();
+        return text;
     Scratch scratch(words_.size());
-    return Pass(*this, scratch, text).run();
+    Pass pass(*this, scratch, text);
+    // An article the library leaves alone is handed back, not copied.
+    return pass.run() ? concatenated(pass.chunks) : text;
 }
 
 QString SubstitutionLibrary::substituteClauses(QStringView text) const {
@@ -316,7 +382,13 @@ QString SubstitutionLibrary::substituteClauses(QStringView text) const {
         if (!first)
             out += kClauseComma;
         first = false;
-        out += automaton_.empty() ? clause.toString() : Pass(*this, scratch, clause).run();
+        if (automaton_.empty()) {
+            out += clause;
+            continue;
+        }
+        Pass pass(*this, scratch, clause);
+        pass.run();
+        pass.appendTo(out);
     }
     return out;
 }

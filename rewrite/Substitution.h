@@ -41,7 +41,7 @@ public:
     std::size_t rowCount() const { return rows_.size(); }
 
     // One pass over the whole text. Throws MissingReplacementError.
-    QString substitute(QStringView text) const;
+    QString substitute(const QString& text) const;
     // A fresh pass over each clause of the text, the clauses cut at "，" and
     // joined again with it. Throws MissingReplacementError.
     QString substituteClauses(QStringView text) const;

@@ -15,7 +15,7 @@ QString editorText(const QPlainTextEdit* editor) {
 }
 
 void setEditorText(QPlainTextEdit* editor, QStringView text) {
-    QString lines = withCrLfBreaks(text);
+    QString lines = withCrLfBreaks(text.toString());
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     editor->setPlainText(lines);
 }

@@ -66,6 +66,8 @@ QPlainTextEdit* editor(QWidget* parent, const char* name, Place at, QColor backg
 QLabel* banner(QWidget* parent, const char* name, const QString& caption, Place at,
                QColor background) {
     auto* label = place(new QLabel(caption, parent), name, at);
+    // The text may come from a page on the network: never read as markup.
+    label->setTextFormat(Qt::PlainText);
     setBackground(label, background);
     label->setCursor(art::handCursor());
     label->setWordWrap(false);

@@ -21,12 +21,14 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
 
 void QtMessages::inform(const QString& title, const QString& text, MessageIcon icon) {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);  // messages quote words, paths and pages as they are
     box.exec();
 }
 
 Answer QtMessages::askYesNo(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 

@@ -23,6 +23,13 @@ QString adviceFor(StoreError::Kind kind) {
                 "或您的备份替换这个文件，然后重新启动。");
         case StoreError::Kind::ReadOnly:
             return QStringLiteral("没有做任何修改。请检查这个文件及其文件夹的写入权限，然后再试。");
+        case StoreError::Kind::UnfinishedWrite:
+            return QStringLiteral(
+                "词库本身没有损坏：只要以对这个文件及其文件夹有写入权限的用户运行一次本程序"
+                "（窗口或 zorvaneseo-cli 都可以），那次未完成的写入就会被自动撤销，"
+                "然后就能正常读取。");
+        case StoreError::Kind::DiskFull:
+            return QStringLiteral("没有做任何修改。请腾出一些磁盘空间，然后再试。");
         case StoreError::Kind::Busy:
             return QStringLiteral("请关闭正在使用这个文件的其他程序，然后再试。");
         case StoreError::Kind::Failed:

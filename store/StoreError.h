@@ -11,15 +11,17 @@ namespace zv::store {
 class StoreError : public std::exception {
 public:
     enum class Kind {
-        Missing,        // no file at the path
-        Unreadable,     // the file exists but cannot be opened or read
-        NotDatabase,    // not an SQLite database, or damaged
-        MissingTable,   // a table the program needs is absent
-        MissingColumn,  // a column the program needs is absent
-        Busy,           // another program holds a lock on it
-        MissingRow,     // a fixed settings row is absent
-        ReadOnly,       // the file or its folder cannot be written
-        Failed,         // any other refusal of the engine
+        Missing,          // no file at the path
+        Unreadable,       // the file exists but cannot be opened or read
+        NotDatabase,      // not an SQLite database, or damaged
+        MissingTable,     // a table the program needs is absent
+        MissingColumn,    // a column the program needs is absent
+        Busy,             // another program holds a lock on it
+        MissingRow,       // a fixed settings row is absent
+        ReadOnly,         // the file or its folder cannot be written
+        UnfinishedWrite,  // a program stopped mid-write; its journal must be rolled back first
+        DiskFull,         // the disk (or the user's quota) has no room left
+        Failed,           // any other refusal of the engine
     };
 
     StoreError(Kind kind, QString path, QString detail);

@@ -1,13 +1,19 @@
 #include "store/WordLibrary.h"
 
+#include "util/Files.h"
 #include "util/Text.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <atomic>
+#include <cerrno>
 
 namespace zv::store {
 
@@ -19,7 +25,14 @@ constexpr int kBusyTimeoutMs = 2000;
 
 StoreError translate(const SQLite::Exception& e, const QString& path) {
     const QString engine = QString::fromUtf8(e.what());
+    if (e.getExtendedErrorCode() == SQLITE_READONLY_ROLLBACK)
+        return {Kind::UnfinishedWrite, path,
+                QStringLiteral("上次写入这个文件的程序没有正常结束，留下了一次未完成的写入"
+                               "（%1-journal），而这次打开没有权限把它撤销（%2）。")
+                    .arg(path, engine)};
     switch (e.getErrorCode()) {
+        case SQLITE_FULL:
+            return {Kind::DiskFull, path, QStringLiteral("磁盘已满（%1）。").arg(engine)};
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
             return {Kind::NotDatabase, path,
@@ -102,6 +115,67 @@ void bindField(SQLite::Statement& statement, int index, const FieldText& value) 
         statement.bind(index);  // null
 }
 
+QByteArray encodedPath(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+void requireReadableFile(const QString& path) {
+    struct stat info {};
+    if (::stat(encodedPath(path).constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            throw StoreError(Kind::Missing, path, QStringLiteral("文件不存在。"));
+        throw StoreError(Kind::Unreadable, path,
+                         QStringLiteral("无法找到这个文件：它所在的文件夹无法进入（%1）。")
+                             .arg(systemErrorText(error)));
+    }
+    if (!S_ISREG(info.st_mode))
+        throw StoreError(Kind::Unreadable, path, QStringLiteral("这不是一个文件。"));
+    if (::access(encodedPath(path).constData(), R_OK) != 0)
+        throw StoreError(Kind::Unreadable, path, QStringLiteral("没有读取这个文件的权限。"));
+}
+
+bool writable(const QString& path) {
+    return ::access(encodedPath(path).constData(), W_OK) == 0;
+}
+
+// Whether the file's header says write-ahead logging (format versions 2).
+bool inWalMode(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header[18] == 2 && header[19] == 2;
+}
+
+// An address that opens the file without locks or side files: right only
+// when nothing else can be writing to it.
+std::string immutableUri(const QString& path) {
+    return "file:" + QUrl::toPercentEncoding(path, "/").toStdString() + "?immutable=1";
+}
+
+// A reader opens the file for writing when it may: SQLite then rolls back the
+// unfinished write of a program that stopped mid-write, and the last
+// connection of a database in write-ahead-log mode folds the log back in and
+// removes its side files. The connection itself never writes (query_only).
+// Where the file or its folder cannot be written, it opens read-only; a
+// write-ahead-log database without a log then opens immutable, since without
+// write access to the folder no other program can be adding to it either.
+std::unique_ptr<SQLite::Database> connect(const QString& path, WordLibrary::Access access) {
+    const std::string name = path.toStdString();
+    const bool mayWrite = writable(path) && writable(QFileInfo(path).absolutePath());
+    if (access == WordLibrary::Access::ReadWrite || mayWrite) {
+        auto db = std::make_unique<SQLite::Database>(name, SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+        if (access == WordLibrary::Access::ReadOnly)
+            db->exec("PRAGMA query_only = ON");
+        return db;
+    }
+    if (inWalMode(path) && !QFileInfo::exists(path + u"-wal"))
+        return std::make_unique<SQLite::Database>(
+            immutableUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI, kBusyTimeoutMs);
+    return std::make_unique<SQLite::Database>(name, SQLite::OPEN_READONLY, kBusyTimeoutMs);
+}
+
 }  // namespace
 
 WordLibrary::WordLibrary(QString path, std::unique_ptr<SQLite::Database> db)
@@ -113,17 +187,9 @@ WordLibrary::WordLibrary(QString path, std::unique_ptr<SQLite::Database> db)
 WordLibrary::~WordLibrary() = default;
 
 std::unique_ptr<WordLibrary> WordLibrary::open(const QString& path, Access access) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw StoreError(Kind::Missing, path, QStringLiteral("文件不存在。"));
-    if (!info.isFile())
-        throw StoreError(Kind::Unreadable, path, QStringLiteral("这不是一个文件。"));
-    if (!info.isReadable())
-        throw StoreError(Kind::Unreadable, path, QStringLiteral("没有读取这个文件的权限。"));
+    requireReadableFile(path);
     return guarded(path, [&] {
-        const int flags =
-            access == Access::ReadOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE;
-        auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags, kBusyTimeoutMs);
+        auto db = connect(path, access);
         // Reading the header is what tells a database from any other file.
         db->execAndGet("PRAGMA user_version");
         return std::unique_ptr<WordLibrary>(new WordLibrary(path, std::move(db)));

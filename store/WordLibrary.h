@@ -27,6 +27,9 @@ inline constexpr int kSchemaVersion = 1;
 // that names the file and what is wrong.
 class WordLibrary {
 public:
+    // A ReadOnly connection never changes the stored data. It may still let
+    // SQLite finish what another program left: roll back a write that program
+    // did not complete, or fold a write-ahead log back into the file.
     enum class Access { ReadWrite, ReadOnly };
 
     // Which state of the stored data a reader saw; it differs after any
@@ -38,9 +41,10 @@ public:
         friend bool operator==(const Revision&, const Revision&) = default;
     };
 
-    // Opens an existing database. Never creates or repairs the file, and
-    // writes to it only through the write operations: a missing file, a file
-    // that is not a database, and a locked file are reported as StoreError.
+    // Opens an existing database. Never creates the file, and changes its data
+    // only through the write operations: a missing or unreachable file, a file
+    // that is not a database, a locked file and an unfinished write that
+    // cannot be rolled back are reported as StoreError.
     static std::unique_ptr<WordLibrary> open(const QString& path,
                                              Access access = Access::ReadWrite);
     ~WordLibrary();

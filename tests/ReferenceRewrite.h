@@ -2,6 +2,7 @@
 
 // The rewriting operations written the plain way, row after row over the
 // whole text, to check the fast engine against.
+#include "rewrite/Keywords.h"
 #include "rewrite/Substitution.h"
 #include "store/Rows.h"
 
@@ -51,6 +52,31 @@ inline QString referenceClauses(const std::vector<store::ContentRow>& rows, cons
     for (QString& clause : clauses)
         clause = referencePass(rows, clause);
     return clauses.join(QChar(0xFF0C));
+}
+
+// The keyword phase the plain way: the whole text copied on every insertion.
+inline QString referenceInsertKeyword(QString s, const rewrite::KeywordRows& rows,
+                                      double frequency, rewrite::RandomSource& random) {
+    QString keyword;
+    do
+        keyword = rows[std::size_t(random.below(5))].keyword;
+    while (keyword.count(u' ') == keyword.size());  // only spaces, or nothing
+    const QStringList pieces = s.split(QChar(0xFF0C));
+    const qsizetype commas = pieces.size() - 1;
+    if (commas < 2)
+        return s;
+    for (int i = 0; i <= commas / frequency; ++i) {
+        qsizetype r = 0;
+        do
+            r = random.below(9) * 100 + random.below(9) * 10 + random.below(9);
+        while (r == 0 || r > commas);
+        qsizetype offset = 0;
+        for (qsizetype p = 0; p < r; ++p)
+            offset += pieces[p].size();
+        const qsizetype comma = s.indexOf(QChar(0xFF0C), offset);
+        s.replace(comma, 1, QString(QChar(0xFF0C)) + keyword + QChar(0xFF0C));
+    }
+    return s;
 }
 
 }  // namespace zv::test

@@ -2,8 +2,11 @@
 #include "MainWindowFixture.h"
 #include "web/Banners.h"
 
+#include <QImage>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <condition_variable>
@@ -226,6 +229,42 @@ private slots:
         const QColor normal = f.window->palette().color(QPalette::ButtonText);
         QCOMPARE(label4->palette().color(QPalette::WindowText), normal);
         QCOMPARE(label6->palette().color(QPalette::WindowText), normal);
+    }
+
+    // A page from the network never makes the banners render markup: an
+    // image tag split by a lone line feed survives the tag stripping, and
+    // read as rich text it would make the window load any file it names.
+    void aHostilePage_servedOverHttp_isShownAsPlainText() {
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(u"big.png"_s);
+        QImage(600, 600, QImage::Format_RGB32).save(picture);
+        QProcess server;
+        server.start(u"python3"_s, {QStringLiteral(ZV_SOURCE_DIR "/tests/http_server.py"),
+                                    u"<a href=http://a.example/ >N<img\nsrc="_s + picture +
+                                        u"></a>|<a href=http://b.example/ >D</a>"_s});
+        QVERIFY(server.waitForReadyRead(10000));
+        const int port = server.readLine().trimmed().toInt();
+        qputenv("ZORVANESEO_NOTICE_URL",
+                QByteArray("http://127.0.0.1:") + QByteArray::number(port) + "/gonggao.htm");
+        test::MainWindowFixture f;
+        f.window.reset();
+        shell::AppContext context{f.folder.path(), &f.messages, &f.random, [](int) {}};
+        context.makeHttpClient = [](auto cancelled) {
+            return std::make_shared<CurlHttpClient>(FetchLimits{}, cancelled);
+        };
+        f.window = std::make_unique<shell::Form1>(context);
+        f.window->setAttribute(Qt::WA_DeleteOnClose, false);
+        f.window->load();
+        f.window->Timer7_Timer();
+        QTRY_COMPARE(f.window->banners().noticeLink, u"http://a.example/"_s);
+        f.window->Timer1_Timer();
+        auto* notice = f.control<QLabel>("Label4");
+        QVERIFY(notice->text().contains(u"<img\nsrc="_s));
+        QVERIFY2(notice->sizeHint().height() < 100,  // no picture was loaded into it
+                 qPrintable(QString::number(notice->sizeHint().height())));
+        QCOMPARE(notice->textFormat(), Qt::PlainText);
+        server.kill();
+        server.waitForFinished();
     }
 
     void clicks_openOnlyHttpLinks() {

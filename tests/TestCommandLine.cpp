@@ -1,11 +1,13 @@
 // The contract of zorvaneseo-cli, run as a separate process.
 #include "TestSupport.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zv;
@@ -40,6 +42,57 @@ const QStringList kChainRows{
 
 QByteArray utf8(const QString& text) {
     return text.toUtf8();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Runs zorvaneseo-cli as a user who owns none of the test's files (nobody,
+// when the tests run as root), from a copy that user can reach.
+class OtherUser {
+public:
+    OtherUser() {
+        copy_ = dir_.filePath(u"zorvaneseo-cli"_s);
+        QFile::copy(QStringLiteral(ZV_CLI), copy_);
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(
+            copy_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    }
+    Run cli(const QStringList& arguments, const QByteArray& input = {}) const {
+        QProcess process;
+        if (::geteuid() == 0)
+            process.start(u"setpriv"_s, QStringList{u"--reuid=65534"_s, u"--regid=65534"_s,
+                                                    u"--clear-groups"_s, copy_} +
+                                            arguments);
+        else
+            process.start(copy_, arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000))
+            qFatal("zorvaneseo-cli did not finish");
+        return {process.exitCode(), process.readAllStandardOutput(),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString copy_;
+};
+
+// A folder others may read and enter but not write, as a user's folder of
+// shared files.
+void makeReadOnlyForOthers(const QString& path) {
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadOther | QFile::ExeOther);
 }
 
 }  // namespace
@@ -234,7 +287,116 @@ private slots:
         process.closeWriteChannel();
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
-        QVERIFY(process.readAllStandardError().contains("标准输出"));
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(error.contains(u"标准输出"_s) && error.contains(u"磁盘已满"_s), qPrintable(error));
+    }
+
+    void batch_neverWritesOverItsInputs_data() {
+        QTest::addColumn<QString>("outputDir");  // relative to the test's folder
+        QTest::newRow("the input folder") << u"in"_s;
+        QTest::newRow("a link to the input folder") << u"link-to-in"_s;
+        QTest::newRow("an output name linked to an input") << u"out-with-link"_s;
+    }
+    void batch_neverWritesOverItsInputs() {
+        QFETCH(QString, outputDir);
+        QDir dir(folder_->path());
+        dir.mkpath(u"in"_s);
+        dir.mkpath(u"out-with-link"_s);
+        QFile::link(dir.filePath(u"in"_s), dir.filePath(u"link-to-in"_s));
+        QFile::link(dir.filePath(u"in/b.txt"_s), dir.filePath(u"out-with-link/b.txt"_s));
+        const QStringList files{dir.filePath(u"in/a.txt"_s), dir.filePath(u"in/b.txt"_s)};
+        for (const QString& file : files)
+            writeFile(file, utf8(u"面对终点"_s));
+        const Run run =
+            cli(rewrite(QStringList{u"--output-dir"_s, dir.filePath(outputDir)} + files));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"就是输入文件"_s), qPrintable(run.err));
+        for (const QString& file : files)
+            QCOMPARE(readFile(file), utf8(u"面对终点"_s));
+        QVERIFY(!QFile::exists(dir.filePath(u"out-with-link/a.txt"_s)));  // nothing was written
+    }
+
+    void batch_replacesAnOutputLink_neverItsTarget() {
+        QDir dir(folder_->path());
+        dir.mkpath(u"in"_s);
+        dir.mkpath(u"out"_s);
+        writeFile(dir.filePath(u"in/a.txt"_s), utf8(u"面对"_s));
+        writeFile(dir.filePath(u"precious.txt"_s), "keep me");
+        QFile::link(dir.filePath(u"precious.txt"_s), dir.filePath(u"out/a.txt"_s));
+        const Run run =
+            cli(rewrite({u"--output-dir"_s, dir.filePath(u"out"_s), dir.filePath(u"in/a.txt"_s)}));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(readFile(dir.filePath(u"precious.txt"_s)), QByteArray("keep me"));
+        QVERIFY(!QFileInfo(dir.filePath(u"out/a.txt"_s)).isSymLink());
+        QCOMPARE(readFile(dir.filePath(u"out/a.txt"_s)), utf8(u"面临"_s));
+    }
+
+    void anInputBeyondTheLimit_isRefused_andTheLimitCanBeRaised() {
+        const QString big = folder_->path() + u"/big.txt"_s;
+        writeFile(big, QByteArray(3 * 1024 * 1024, 'x'));
+        Run run = cli(rewrite({u"--max-input-mb"_s, u"2"_s, big}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"2 MB"_s) && run.err.contains(u"--max-input-mb"_s),
+                 qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(cli(rewrite({u"--max-input-mb"_s, u"4"_s, big})).status, 0);
+        // A device that never ends is cut off at the limit, not read until
+        // memory runs out.
+        run = cli(rewrite({u"--max-input-mb"_s, u"1"_s, u"/dev/zero"_s}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"1 MB"_s), qPrintable(run.err));
+    }
+
+    void aWriteCutShortByAKill_isRolledBackByTheNextRead() {
+        test::killWriterMidTransaction(db_);
+        const Run run = cli(rewrite({}), utf8(u"面对"_s));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, utf8(u"面临"_s));
+    }
+
+    void aWriteCutShortByAKill_inAFolderThisUserCannotWrite_isNamedForWhatItIs() {
+        test::killWriterMidTransaction(db_);
+        makeReadOnlyForOthers(folder_->path());
+        makeReadOnlyForOthers(folder_->path() + u"/data"_s);
+        const Run run = OtherUser().cli(rewrite({}), utf8(u"面对"_s));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"没有正常结束"_s) && run.err.contains(u"未完成的写入"_s),
+                 qPrintable(run.err));
+        QVERIFY2(!run.err.contains(u"请检查这个文件及其文件夹的写入权限"_s), qPrintable(run.err));
+    }
+
+    void aWriteAheadLogLibrary_inAFolderThisUserCannotWrite_isRead() {
+        test::executeSql(db_, {u"PRAGMA journal_mode = WAL"_s});
+        makeReadOnlyForOthers(folder_->path());
+        makeReadOnlyForOthers(folder_->path() + u"/data"_s);
+        const Run run = OtherUser().cli(rewrite({}), utf8(u"面对"_s));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, utf8(u"面临"_s));
+        QCOMPARE(QDir(folder_->path() + u"/data"_s).entryList(QDir::Files),
+                 QStringList({u"LikeWords.db"_s, u"wins.ini"_s}));
+    }
+
+    void aLibraryInAFolderThatCannotBeEntered_isNotCalledMissing() {
+        QFile::setPermissions(folder_->path() + u"/data"_s,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        makeReadOnlyForOthers(folder_->path());
+        const Run run = OtherUser().cli(rewrite({}), utf8(u"面对"_s));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(!run.err.contains(u"文件不存在"_s), qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"无法进入"_s) && run.err.contains(u"没有权限"_s),
+                 qPrintable(run.err));
+    }
+
+    void aFullDisk_isNamed_andLeavesNoHalfFile() {
+        const test::SmallDisk disk(16 * 1024);
+        if (!disk.mounted())
+            QSKIP("cannot mount a small disk here (needs root)");
+        const QString input = folder_->path() + u"/a.txt"_s;
+        writeFile(input, utf8(QString(20000, u'面')));
+        const Run run = cli(rewrite({u"--output-dir"_s, disk.path(), input}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"磁盘已满"_s), qPrintable(run.err));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void batch_refusesTwoFilesOfOneName() {

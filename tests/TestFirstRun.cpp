@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -47,16 +49,26 @@ private slots:
     void initTestCase() {
         QVERIFY(bin_.isValid());
         record_ = bin_.filePath(u"record.txt"_s);
-        const QByteArray script =
+        const QByteArray record =
             "#!/bin/sh\nprintf '%s\\n' \"$(basename \"$0\")\" \"$@\" -- >> \"$ZV_RECORD\"\n";
-        writeExecutable(bin_.filePath(u"xdg-icon-resource"_s), script);
-        writeExecutable(bin_.filePath(u"xdg-desktop-menu"_s), script);
+        writeExecutable(bin_.filePath(u"xdg-icon-resource"_s), record);
+        // The menu tool also installs the entry, unless told to fail quietly
+        // as the real one does with a path that holds a space.
+        writeExecutable(bin_.filePath(u"xdg-desktop-menu"_s),
+                        record +
+                            "[ \"$1\" = install ] && [ -z \"$ZV_INSTALL_NOTHING\" ] && "
+                            "mkdir -p \"$XDG_DATA_HOME/applications\" && "
+                            "cp \"$6\" \"$XDG_DATA_HOME/applications/\"\nexit 0\n");
         originalPath_ = qgetenv("PATH");
         qputenv("PATH", bin_.path().toLocal8Bit() + ':' + originalPath_);
         qputenv("ZV_RECORD", record_.toLocal8Bit());
     }
     void cleanupTestCase() { qputenv("PATH", originalPath_); }
-    void init() { QFile::remove(record_); }
+    void init() {
+        QFile::remove(record_);
+        QFile::remove(installedMenuEntry());
+        qunsetenv("ZV_INSTALL_NOTHING");
+    }
 
     void output_comesInPiecesOfAtMost256Bytes_thenOneEmptyPiece() {
         test::RecordingMessages messages;
@@ -162,19 +174,93 @@ private slots:
         test::RecordingMessages messages;
         registerComponentsOnFirstRun(program, messages);
 
-        const QByteArray expected =
-            "xdg-icon-resource\ninstall\n--mode\nuser\n--novendor\n--size\n128\n" +
-            (program + u"/data/zorvaneseo.png"_s).toUtf8() +
-            "\nzorvaneseo\n--\n"
-            "xdg-desktop-menu\ninstall\n--mode\nuser\n--novendor\n--noupdate\n" +
-            (program + u"/data/zorvaneseo.desktop"_s).toUtf8() +
-            "\n--\n"
-            "xdg-desktop-menu\nforceupdate\n--mode\nuser\n--\n";
-        QCOMPARE(readAll(record_), expected);
+        // The tools get copies in a folder without spaces.
+        const QStringList calls = QString::fromUtf8(readAll(record_)).split(u'\n');
+        QCOMPARE(calls.size(), 24);
+        const QString staging = QFileInfo(calls[7]).path();
+        QVERIFY(!staging.contains(u' '));
+        const QStringList expected{u"xdg-icon-resource"_s,
+                                   u"install"_s,
+                                   u"--mode"_s,
+                                   u"user"_s,
+                                   u"--novendor"_s,
+                                   u"--size"_s,
+                                   u"128"_s,
+                                   staging + u"/zorvaneseo.png"_s,
+                                   u"zorvaneseo"_s,
+                                   u"--"_s,
+                                   u"xdg-desktop-menu"_s,
+                                   u"install"_s,
+                                   u"--mode"_s,
+                                   u"user"_s,
+                                   u"--novendor"_s,
+                                   u"--noupdate"_s,
+                                   staging + u"/zorvaneseo.desktop"_s,
+                                   u"--"_s,
+                                   u"xdg-desktop-menu"_s,
+                                   u"forceupdate"_s,
+                                   u"--mode"_s,
+                                   u"user"_s,
+                                   u"--"_s,
+                                   QString()};
+        QCOMPARE(calls, expected);
+        QVERIFY(!QFileInfo::exists(staging));  // cleaned up afterwards
         QCOMPARE(readAll(program + u"/data/wins.ini"_s), markerContent());
-        QVERIFY(readAll(program + u"/data/zorvaneseo.desktop"_s)
+        QVERIFY(readAll(installedMenuEntry())
                     .contains(("Exec=\"" + program + "/zorvaneseo\"").toUtf8()));
         QVERIFY(messages.shown().empty());
+    }
+
+    void whenNoMenuEntryAppears_theNextStartTriesAgain() {
+        test::ProgramFolderFixture folder(test::ProgramFolderFixture::Start::First);
+        qputenv("ZV_INSTALL_NOTHING", "1");
+        test::RecordingMessages messages;
+        registerComponentsOnFirstRun(folder.path(), messages);
+        QVERIFY(!QFileInfo::exists(folder.path() + u"/data/wins.ini"_s));
+        qunsetenv("ZV_INSTALL_NOTHING");
+        QFile::remove(record_);
+        registerComponentsOnFirstRun(folder.path(), messages);
+        QVERIFY(readAll(record_).startsWith("xdg-icon-resource"));
+        QVERIFY(QFileInfo::exists(folder.path() + u"/data/wins.ini"_s));
+        QVERIFY(messages.shown().empty());
+    }
+
+    void whenTheToolsAreMissing_theMarkerIsWritten_soTheirMessagesComeOnce() {
+        test::ProgramFolderFixture folder(test::ProgramFolderFixture::Start::First);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        test::RecordingMessages messages;
+        registerComponentsOnFirstRun(folder.path(), messages);
+        qputenv("PATH", path);
+        QCOMPARE(messages.texts(), QStringList(3, u"File or command not found"_s));
+        QVERIFY(QFileInfo::exists(folder.path() + u"/data/wins.ini"_s));
+    }
+
+    // With the real desktop tools: a program folder whose path holds a space
+    // and a percent sign gets a menu entry that GLib's launcher starts.
+    void realTools_installAnEntryThatStartsTheProgram_fromAnyFolderName() {
+        qputenv("PATH", originalPath_);
+        const auto restore =
+            qScopeGuard([&] { qputenv("PATH", bin_.path().toLocal8Bit() + ':' + originalPath_); });
+        QTemporaryDir dir;
+        const QString program = dir.filePath(u"my 100% programs"_s);
+        QVERIFY(QDir().mkpath(program + u"/data"_s));
+        QVERIFY(QFile::copy(QStringLiteral(ZV_SOURCE_DIR "/shell/resources/icon.png"),
+                            program + u"/data/zorvaneseo.png"_s));
+        const QString started = dir.filePath(u"started.txt"_s);
+        writeExecutable(program + u"/zorvaneseo"_s,
+                        "#!/bin/sh\necho started > '" + started.toUtf8() + "'\n");
+        test::RecordingMessages messages;
+        registerComponentsOnFirstRun(program, messages);
+        QVERIFY(messages.shown().empty());
+        QVERIFY(QFileInfo::exists(installedMenuEntry()));
+        QVERIFY(QFileInfo::exists(program + u"/data/wins.ini"_s));
+
+        QProcess launch;
+        launch.start(u"gio"_s, {u"launch"_s, installedMenuEntry()});
+        QVERIFY(launch.waitForFinished(20000));
+        QCOMPARE(launch.readAllStandardError(), QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 10000);
     }
 
     void marker_hasItsExactBytes() {
@@ -199,10 +285,10 @@ private slots:
     }
 
     void desktopEntry_escapesTheProgramPath() {
-        const QByteArray entry = desktopEntry(u"/opt/a \"b\" $c\\d"_s);
+        const QByteArray entry = desktopEntry(u"/opt/a \"b\" $c\\d/zorvaneseo"_s);
         QVERIFY(entry.contains("Exec=\"/opt/a \\\\\"b\\\\\" \\\\$c\\\\\\\\d/zorvaneseo\"\n"));
         QVERIFY(entry.contains("Icon=zorvaneseo\n"));
-        const QByteArray odd = desktopEntry(u"/opt/100%f\nName=x"_s);
+        const QByteArray odd = desktopEntry(u"/opt/100%f\nName=x/zorvaneseo"_s);
         QVERIFY(odd.contains("Exec=\"/opt/100%%f\\nName=x/zorvaneseo\"\n"));
         QCOMPARE(odd.count("\nName="), 1);  // the line break stays inside the value
     }

@@ -75,9 +75,9 @@ private slots:
         QCOMPARE(textToHtml(text, &rows),
                  u"a&nbsp;&nbsp;<a href=http://a.example/ target=_blank>SEO</a>&nbsp;<br>"
                  u"站&nbsp;长\rx\n"_s);
-        QCOMPARE(htmlToText(u"a&nbsp;<br><a href=u>k</a>"), u"a \r\n<a href=u>k</a>"_s);
+        QCOMPARE(htmlToText(u"a&nbsp;<br><a href=u>k</a>"_s), u"a \r\n<a href=u>k</a>"_s);
         QCOMPARE(htmlToTextWithoutLinks(textToHtml(text, &rows)), text);
-        QCOMPARE(htmlToTextWithoutLinks(textToHtml(u"x&nbsp;<br>y", nullptr)), u"x \r\ny"_s);
+        QCOMPARE(htmlToTextWithoutLinks(textToHtml(u"x&nbsp;<br>y"_s, nullptr)), u"x \r\ny"_s);
     }
 
     void workedExample_inBothModes() {

@@ -1,3 +1,4 @@
+#include "ReferenceRewrite.h"
 #include "rewrite/Keywords.h"
 
 #include <QRandomGenerator>
@@ -34,31 +35,6 @@ KeywordRows oneKeyword(int row, const QString& keyword, const QString& link = {}
     KeywordRows rows;
     rows[std::size_t(row)] = {keyword, link};
     return rows;
-}
-
-// The keyword phase the plain way: the whole text copied on every insertion.
-QString referenceInsert(QString s, const KeywordRows& rows, double frequency,
-                        RandomSource& random) {
-    QString keyword;
-    do
-        keyword = rows[std::size_t(random.below(5))].keyword;
-    while (keyword.count(u' ') == keyword.size());  // only spaces, or nothing
-    const QStringList pieces = s.split(u'，');
-    const qsizetype commas = pieces.size() - 1;
-    if (commas < 2)
-        return s;
-    for (int i = 0; i <= commas / frequency; ++i) {
-        qsizetype r = 0;
-        do
-            r = random.below(9) * 100 + random.below(9) * 10 + random.below(9);
-        while (r == 0 || r > commas);
-        qsizetype offset = 0;
-        for (qsizetype p = 0; p < r; ++p)
-            offset += pieces[p].size();
-        const qsizetype comma = s.indexOf(u'，', offset);
-        s.replace(comma, 1, u"，"_s + keyword + u"，"_s);
-    }
-    return s;
 }
 
 QString commas(int count, const QString& piece = u"字"_s) {
@@ -158,16 +134,17 @@ private slots:
     void insertion_matchesThePlainWay_onRandomTexts() {
         QRandomGenerator texts(5);
         for (int run = 0; run < 400; ++run) {
+            static const QString alphabet = u"ab，，c"_s;
             QString text;
             const int length = int(texts.bounded(120));
             for (int i = 0; i < length; ++i)
-                text += u"ab，，c"_s[int(texts.bounded(6))];
+                text += alphabet[int(texts.bounded(alphabet.size()))];
             KeywordRows rows;
             rows[std::size_t(texts.bounded(5))].keyword = run % 3 ? u"K"_s : u"x，y"_s;
             const double frequency = 1 + texts.bounded(40) / 8.0;
             SeededRandom fast{quint64(run)}, plain{quint64(run)};
             QCOMPARE(insertKeyword(text, rows, frequency, fast),
-                     referenceInsert(text, rows, frequency, plain));
+                     zv::test::referenceInsertKeyword(text, rows, frequency, plain));
         }
     }
 

@@ -47,8 +47,13 @@ class RandomCase {
 public:
     explicit RandomCase(quint32 seed) : random_(seed) {}
 
-    QString text(int maxLength) {
-        static const QString alphabet = u"aabbcd， x"_s;
+    QString text(int maxLength) { return text(maxLength, u"aabbcd， x"_s); }
+
+    // A long text that also holds code units no word has, where the engine
+    // cuts it into chunks.
+    QString longText(int maxLength) { return text(maxLength, u"aabbcd， x。\n"_s); }
+
+    QString text(int maxLength, const QString& alphabet) {
         QString out;
         const int length = int(random_.bounded(maxLength + 1));
         for (int i = 0; i < length; ++i)
@@ -160,9 +165,9 @@ private slots:
     void missingReplacement_failsOnlyWhenItsRowWouldApply() {
         const SubstitutionLibrary library(
             {row(u"a", u"b"), row(u"b", nullptr), row(u"zz", nullptr), row(u"c", nullptr)});
-        QCOMPARE(library.substitute(u"ab"), u"bb"_s);  // "b" is in the guard, "zz" absent
+        QCOMPARE(library.substitute(u"ab"_s), u"bb"_s);  // "b" is in the guard, "zz" absent
         try {
-            library.substitute(u"abc");
+            library.substitute(u"abc"_s);
             QFAIL("no failure");
         } catch (const MissingReplacementError& e) {
             QCOMPARE(e.word(), u"c"_s);
@@ -185,6 +190,19 @@ private slots:
                     u"seed %1: text \"%2\" whole \"%3\" vs \"%4\", clauses \"%5\" vs \"%6\""_s
                         .arg(seed)
                         .arg(text, whole, wholeReference, clauses, clausesReference)));
+        }
+    }
+
+    void bothModes_matchTheRowByRowPass_onLongTextsInManyChunks() {
+        for (quint32 seed = 1; seed <= 600; ++seed) {
+            RandomCase random(seed);
+            const Rows rows = random.rows();
+            const QString text = random.longText(1500);
+            const SubstitutionLibrary library(rows);
+            QCOMPARE(outcome([&] { return library.substitute(text); }),
+                     outcome([&] { return test::referencePass(rows, text); }));
+            QCOMPARE(outcome([&] { return library.substituteClauses(text); }),
+                     outcome([&] { return test::referenceClauses(rows, text); }));
         }
     }
 

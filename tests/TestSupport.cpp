@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Database.h>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <stdexcept>
 
 namespace zv::test {
@@ -48,6 +49,37 @@ void executeSql(const QString& databasePath, const QStringList& statements) {
     SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     for (const QString& sql : statements)
         db.exec(sql.toStdString());
+}
+
+void killWriterMidTransaction(const QString& databasePath) {
+    QProcess writer;
+    writer.start(QStringLiteral("sqlite3"), {databasePath});
+    // A small cache makes the write spill into the file before the commit.
+    writer.write(
+        "PRAGMA cache_size = 10;\n"
+        "BEGIN;\n"
+        "INSERT INTO contents SELECT 'w' || x, 'r' || x FROM (WITH RECURSIVE n(x) AS "
+        "(SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 50000) SELECT x FROM n);\n"
+        "SELECT 'ready';\n");
+    QByteArray said;
+    while (!said.contains("ready") && writer.waitForReadyRead(30000))
+        said += writer.readAllStandardOutput();
+    writer.kill();
+    writer.waitForFinished();
+    if (!QFile::exists(databasePath + QStringLiteral("-journal")))
+        throw std::runtime_error("the killed writer left no journal");
+}
+
+SmallDisk::SmallDisk(qint64 bytes) {
+    mounted_ = QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                  QStringLiteral("-o"), QStringLiteral("size=%1").arg(bytes),
+                                  QStringLiteral("tmpfs"), dir_.path()}) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted_)
+        QProcess::execute(QStringLiteral("umount"), {dir_.path()});
 }
 
 QString schemaSql() {

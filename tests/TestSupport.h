@@ -37,6 +37,27 @@ void executeSql(const QString& databasePath, const QStringList& statements);
 // The schema the supplied database is made from.
 QString schemaSql();
 
+// Leaves the database as a program leaves it that was killed in the middle of
+// a large write: a hot journal beside it, and part of the write already in
+// the file. The writer is the sqlite3 shell, killed with SIGKILL.
+void killWriterMidTransaction(const QString& databasePath);
+
+// A tmpfs of a few kilobytes, mounted for the test's life: a disk that fills
+// up. Mounting needs root; mounted() says whether it worked.
+class SmallDisk {
+public:
+    explicit SmallDisk(qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
 // Records every message and answers questions from a queue; never shows a box.
 class RecordingMessages : public Messages {
 public:

@@ -170,6 +170,56 @@ private slots:
         QVERIFY(!QFile::exists(folder.databasePath()));
     }
 
+    void aWriteCutShortByAKill_isRolledBack_whenTheLibraryIsNextRead() {
+        test::ProgramFolderFixture folder;
+        folder.installSuppliedDatabase();
+        test::killWriterMidTransaction(folder.databasePath());
+        const auto library =
+            WordLibrary::open(folder.databasePath(), WordLibrary::Access::ReadOnly);
+        QCOMPARE(library->readContents().size(), size_t(16));
+        QVERIFY(!QFile::exists(folder.databasePath() + u"-journal"_s));
+    }
+
+    void aReaderOfAWriteAheadLog_leavesNoFilesBehind() {
+        test::ProgramFolderFixture folder;
+        folder.installSuppliedDatabase();
+        test::executeSql(folder.databasePath(), {u"PRAGMA journal_mode = WAL"_s});
+        {
+            const auto library =
+                WordLibrary::open(folder.databasePath(), WordLibrary::Access::ReadOnly);
+            QCOMPARE(library->readContents().size(), size_t(16));
+        }
+        QCOMPARE(QDir(folder.path() + u"/data"_s).entryList(QDir::Files),
+                 QStringList({u"LikeWords.db"_s, u"wins.ini"_s}));
+    }
+
+    void aReadOnlyConnection_neverWrites() {
+        test::ProgramFolderFixture folder;
+        folder.installSuppliedDatabase();
+        const auto library =
+            WordLibrary::open(folder.databasePath(), WordLibrary::Access::ReadOnly);
+        QVERIFY_THROWS_EXCEPTION(StoreError, library->addWord(u"新"_s, u"词"_s));
+        QCOMPARE(library->readContents().size(), size_t(16));
+    }
+
+    void aFullDisk_isNamed_andNothingIsWritten() {
+        const test::SmallDisk disk(64 * 1024);
+        if (!disk.mounted())
+            QSKIP("cannot mount a small disk here (needs root)");
+        const QString path = disk.path() + u"/LikeWords.db"_s;
+        QVERIFY(QFile::copy(QStringLiteral(ZV_SUPPLIED_DB), path));
+        const auto library = WordLibrary::open(path);
+        const QString longWord(40000, u'长');
+        try {
+            library->addWord(longWord, longWord);
+            QFAIL("the write went through");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.kind(), Kind::DiskFull);
+            QVERIFY2(e.message().contains(u"磁盘已满"_s), qPrintable(e.message()));
+        }
+        QCOMPARE(library->readContents().size(), size_t(16));
+    }
+
     void open_ofAFolder_isRefused() {
         test::ProgramFolderFixture folder;
         QVERIFY(QDir().mkpath(folder.databasePath()));

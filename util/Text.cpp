@@ -15,22 +15,46 @@ QString trimSpaces(QStringView text) {
     return text.mid(begin, end - begin).toString();
 }
 
-QString withCrLfBreaks(QStringView text) {
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
+namespace {
+
+// The line breaks that are a lone CR or a lone LF.
+qsizetype loneBreaks(QStringView text) {
+    qsizetype count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            out += u"\r\n";
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else if (c == u'\n') {
-            out += u"\r\n";
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        else if (text[i] == u'\r' || text[i] == u'\n')
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+QString withCrLfBreaks(QString text) {
+    const qsizetype lone = loneBreaks(text);
+    if (lone == 0)
+        return text;  // no copy of a long text that is already in form
+    // Widened in place, filled from the back: a long text is not held twice.
+    qsizetype from = text.size();
+    qsizetype to = from + lone;
+    text.reserve(to);  // exactly: a plain resize would leave room to grow
+    text.resize(to);
+    QChar* units = text.data();
+    while (from > 0) {
+        const QChar c = units[--from];
+        if (c == u'\n' && from > 0 && units[from - 1] == u'\r') {
+            units[--to] = u'\n';
+            units[--to] = u'\r';
+            --from;
+        } else if (c == u'\n' || c == u'\r') {
+            units[--to] = u'\n';
+            units[--to] = u'\r';
         } else {
-            out += c;
+            units[--to] = c;
         }
     }
-    return out;
+    return text;
 }
 
 std::optional<double> numberValue(QStringView text) {

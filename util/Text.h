@@ -14,7 +14,7 @@ QString trimSpaces(QStringView text);
 
 // Every line break (CR LF, lone LF, lone CR) becomes CR LF, the form in which
 // the editors hand out their text.
-QString withCrLfBreaks(QStringView text);
+QString withCrLfBreaks(QString text);
 
 // The numeric value of a whole text such as a stored id ("1", " 1 ", "1.0"),
 // or nothing when the text, trimmed, is not one number.

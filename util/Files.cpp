@@ -1,0 +1,194 @@
+#include "util/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace zv {
+
+namespace {
+
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+FileError systemFailure(const QString& path, const QString& what, int error) {
+    return {FileError::Kind::System, path,
+            QStringLiteral("%1：%2（%3）。").arg(path, what, systemErrorText(error)), error};
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int release() {
+        const int out = fd;
+        fd = -1;
+        return out;
+    }
+};
+
+QByteArray readAll(const QString& path, int fd, qint64 maxBytes) {
+    QByteArray bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size > maxBytes)
+            throw FileError(FileError::Kind::TooLarge, path,
+                            QStringLiteral("%1：文件有 %2，超过了 %3 的上限。")
+                                .arg(path, sizeText(info.st_size), sizeText(maxBytes)));
+        bytes.reserve(qsizetype(info.st_size));
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw systemFailure(path, QStringLiteral("无法读取"), errno);
+        if (n == 0)
+            return bytes;
+        // Devices and pipes say nothing of their size: count as they come.
+        if (bytes.size() + n > maxBytes)
+            throw FileError(
+                FileError::Kind::TooLarge, path,
+                QStringLiteral("%1：输入超过了 %2 的上限。").arg(path, sizeText(maxBytes)));
+        bytes.append(buffer, n);
+    }
+}
+
+// A name in the target's folder that no other writer uses at the same time.
+QByteArray temporaryNameBeside(const QString& path) {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937 random{std::random_device{}()};
+    const QFileInfo target(path);
+    return encoded(target.path() + u"/." + target.fileName() + u'.' + QString::number(::getpid()) +
+                   u'-' + QString::number(++counter) + u'-' + QString::number(random(), 36) +
+                   u".tmp");
+}
+
+// 0 when every byte went out, or the error number.
+int writeAll(int fd, QByteArrayView bytes) {
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, std::size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        written += n;
+    }
+    return 0;
+}
+
+// Fills the temporary file, makes it durable and renames it over the
+// target; 0, or the error number of the step that failed.
+int fillAndRename(Descriptor& file, const QByteArray& temporary, const QByteArray& target,
+                  QByteArrayView bytes) {
+    struct stat old {};
+    if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(file.fd, old.st_mode & 07777);  // a replaced file keeps its permissions
+    if (const int error = writeAll(file.fd, bytes))
+        return error;
+    if (::fsync(file.fd) != 0 || ::close(file.release()) != 0)
+        return errno;
+    return ::rename(temporary.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+QString systemErrorText(int error) {
+    switch (error) {
+        case ENOSPC:
+            return QStringLiteral("磁盘已满");
+        case EDQUOT:
+            return QStringLiteral("磁盘配额已用完");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("没有权限");
+        case EROFS:
+            return QStringLiteral("文件系统是只读的");
+        case ENOENT:
+            return QStringLiteral("文件或文件夹不存在");
+        case ENOTDIR:
+            return QStringLiteral("路径中有一段不是文件夹");
+        case EISDIR:
+            return QStringLiteral("这是一个文件夹");
+        case ENAMETOOLONG:
+            return QStringLiteral("文件名太长");
+        case EIO:
+            return QStringLiteral("磁盘读写出错");
+        case ENOMEM:
+            return QStringLiteral("内存不足");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("打开的文件太多");
+        case ELOOP:
+            return QStringLiteral("符号链接循环");
+        default:
+            break;
+    }
+    return QStringLiteral("系统错误 %1：%2")
+        .arg(error)
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+FileError::FileError(Kind kind, QString path, QString message, int error)
+    : std::runtime_error(message.toStdString()),
+      kind_(kind),
+      path_(std::move(path)),
+      message_(std::move(message)),
+      error_(error) {}
+
+std::optional<FileIdentity> fileIdentity(const QString& path) {
+    struct stat info {};
+    if (::stat(encoded(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+QString sizeText(qint64 bytes) {
+    constexpr qint64 kMb = 1024 * 1024;
+    if (bytes >= kMb && bytes % kMb == 0)
+        return QStringLiteral("%1 MB").arg(bytes / kMb);
+    if (bytes >= kMb)
+        return QStringLiteral("%1 MB").arg(double(bytes) / kMb, 0, 'f', 1);
+    return QStringLiteral("%1 字节").arg(bytes);
+}
+
+QByteArray readWholeFile(const QString& path, qint64 maxBytes) {
+    Descriptor file{::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
+        throw systemFailure(path, QStringLiteral("无法打开"), errno);
+    return readAll(path, file.fd, maxBytes);
+}
+
+QByteArray readWholeStream(int fd, const QString& name, qint64 maxBytes) {
+    return readAll(name, fd, maxBytes);
+}
+
+void writeFileAtomically(const QString& path, QByteArrayView bytes) {
+    QByteArray temporary;
+    Descriptor file;
+    for (int attempt = 0; file.fd < 0; ++attempt) {
+        temporary = temporaryNameBeside(path);
+        // 0666 less the umask, as any new file of the user's.
+        file.fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.fd < 0 && (errno != EEXIST || attempt > 100))
+            throw systemFailure(path, QStringLiteral("无法写入"), errno);
+    }
+    if (const int error = fillAndRename(file, temporary, encoded(path), bytes)) {
+        ::unlink(temporary.constData());
+        throw systemFailure(path, QStringLiteral("无法写入"), error);
+    }
+}
+
+}  // namespace zv

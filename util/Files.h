@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+// Reading and writing whole files, with failures described for the user.
+namespace zv {
+
+// What a system error number means, in the program's language.
+QString systemErrorText(int error);
+
+// A file reading or writing failed. The message names the file and the cause.
+class FileError : public std::runtime_error {
+public:
+    enum class Kind {
+        TooLarge,  // the file is larger than the caller's limit
+        System,    // the system refused; error() holds the error number
+    };
+    FileError(Kind kind, QString path, QString message, int error = 0);
+
+    Kind kind() const { return kind_; }
+    const QString& path() const { return path_; }
+    const QString& message() const { return message_; }
+    int error() const { return error_; }
+
+private:
+    Kind kind_;
+    QString path_;
+    QString message_;
+    int error_;
+};
+
+// Which file a path names, symbolic links followed: two paths name the same
+// file when device and inode agree, whatever links or hard links lead there.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+std::optional<FileIdentity> fileIdentity(const QString& path);
+
+// A size limit in bytes written for the user: "64 MB".
+QString sizeText(qint64 bytes);
+
+// The whole content of a file, or of a device or pipe, read up to `maxBytes`:
+// a longer input is refused before it fills memory. Throws FileError.
+QByteArray readWholeFile(const QString& path, qint64 maxBytes);
+
+// The same for an open descriptor such as standard input; `name` stands for
+// it in messages.
+QByteArray readWholeStream(int fd, const QString& name, qint64 maxBytes);
+
+// Writes `bytes` to a temporary file in the target's folder, flushes it to
+// the disk, and renames it over `path`. Until the rename the old file stays
+// whole; a failure removes the temporary file and leaves no half file. A path
+// that is a symbolic link is replaced by the new file: the link's target is
+// never written. Throws FileError.
+void writeFileAtomically(const QString& path, QByteArrayView bytes);
+
+}  // namespace zv
