@@ -1,0 +1,104 @@
+// The generate operation against the plain row-by-row way of doing the same:
+// tag stripping, substitution in both modes, keyword insertion and both
+// views. Any difference, or a crash, is a finding.
+#include "FuzzInput.h"
+#include "ReferenceRewrite.h"
+#include "rewrite/Generate.h"
+#include "rewrite/OutputView.h"
+#include "rewrite/RegExReplace.h"
+#include "util/Text.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+using namespace zv;
+
+namespace {
+
+std::vector<store::ContentRow> rows(FuzzedDataProvider& data) {
+    std::vector<store::ContentRow> out(data.ConsumeIntegralInRange<std::size_t>(0, 12));
+    for (auto& row : out) {
+        if (data.ConsumeIntegralInRange(0, 30) > 0)
+            row.conText = fuzz::smallText(data, 4);
+        if (data.ConsumeIntegralInRange(0, 40) > 0)
+            row.contentKey = fuzz::smallText(data, 4);
+    }
+    return out;
+}
+
+rewrite::GenerateRequest request(FuzzedDataProvider& data) {
+    rewrite::GenerateRequest r;
+    r.stripTags = data.ConsumeBool();
+    r.insertKeywords = data.ConsumeBool();
+    r.perClause = data.ConsumeBool();
+    r.htmlView = data.ConsumeBool();
+    for (auto& row : r.keywords) {
+        row.keyword = fuzz::smallText(data, 3, u"k ，a");
+        row.link = fuzz::smallText(data, 3, u"u a");
+    }
+    r.frequency = QString::number(data.ConsumeIntegralInRange(0, 40));
+    return r;
+}
+
+// The operation done the plain way, from the same request and draws.
+QString plainGenerate(const rewrite::GenerateRequest& request,
+                      const std::vector<store::ContentRow>& rows, rewrite::RandomSource& random,
+                      bool& noKeyword) {
+    QString text = request.source;
+    if (request.stripTags)
+        text = rewrite::regExReplace(text, u"<.*?>", u"");
+    text = withCrLfBreaks(request.perClause ? test::referenceClauses(rows, text)
+                                            : test::referencePass(rows, text));
+    noKeyword = request.insertKeywords && !rewrite::anyKeyword(request.keywords);
+    if (noKeyword)
+        return text;
+    if (request.insertKeywords)
+        text = withCrLfBreaks(test::referenceInsertKeyword(
+            text, request.keywords, std::max(1, request.frequency.toInt()), random));
+    return withCrLfBreaks(request.htmlView
+                              ? rewrite::textToHtml(text, request.insertKeywords ? &request.keywords
+                                                                                 : nullptr)
+                              : rewrite::htmlToText(text));
+}
+
+[[noreturn]] void differ(const char* what, const QString& engine, const QString& plain) {
+    std::fprintf(stderr, "%s differs:\n engine: %s\n plain:  %s\n", what,
+                 engine.toUtf8().constData(), plain.toUtf8().constData());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    FuzzedDataProvider data(bytes, size);
+    const auto library = rows(data);
+    rewrite::GenerateRequest r = request(data);
+    const std::uint64_t seed = data.ConsumeIntegral<std::uint32_t>();
+    r.source = fuzz::smallText(data, 400);
+
+    QString engine, plain;
+    bool engineFailed = false, plainFailed = false, noKeyword = false;
+    rewrite::GenerateResult result;
+    try {
+        rewrite::SeededRandom random(seed);
+        result = rewrite::generate(r, rewrite::SubstitutionLibrary(library), random);
+    } catch (const rewrite::MissingReplacementError&) {
+        engineFailed = true;
+    }
+    try {
+        rewrite::SeededRandom random(seed);
+        plain = plainGenerate(r, library, random, noKeyword);
+    } catch (const rewrite::MissingReplacementError&) {
+        plainFailed = true;
+    }
+    if (engineFailed != plainFailed)
+        differ("a missing replacement", engineFailed ? QStringLiteral("failed") : result.output,
+               plainFailed ? QStringLiteral("failed") : plain);
+    if (engineFailed)
+        return 0;
+    if (noKeyword != (result.outcome == rewrite::GenerateResult::Outcome::NoKeyword))
+        differ("the keyword check", result.output, plain);
+    if (result.output != plain)
+        differ("the output", result.output, plain);
+    return 0;
+}
