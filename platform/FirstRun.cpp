@@ -1,6 +1,6 @@
 #include "platform/FirstRun.h"
 
-#include "platform/DOSOutputs.h"
+#include "platform/CommandRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,12 +129,12 @@ void registerComponentsOnFirstRun(const QString& programFolder, Messages& messag
               desktopEntry(launcherFor(programFolder)));
     QFile::copy(dataPath(programFolder, "zorvaneseo.png"),
                 staging.filePath(QStringLiteral("zorvaneseo.png")));
-    DOSOutputs objDOS(messages);
+    CommandRunner runner(messages);
     bool allStarted = true;
     for (const QString& command : registrationCommands(staging.path())) {
-        objDOS.setCommandLine(command);
-        objDOS.ExecuteCommand({});
-        allStarted = allStarted && objDOS.started();
+        runner.setCommandLine(command);
+        runner.execute({});
+        allStarted = allStarted && runner.started();
     }
     // Without the menu entry the next start tries again; but when a tool is
     // missing, trying again would only repeat the runner's messages.

@@ -18,13 +18,13 @@ public:
     static constexpr int kParkedTop = 4200;
     static constexpr int kFirstStep = 166;
 
-    // The tick of Timer3: begins the switch to the article view.
+    // The tick of the one-shot timer that begins the switch to the article view.
     void beginArticleView();
-    // The tick of Timer4: begins the switch to the settings view.
+    // The tick of the one-shot timer that begins the switch to the settings view.
     void beginSettingsView();
-    // The tick of Timer5: one step down.
+    // The tick of the slide-down timer: one step down.
     void slideDownTick();
-    // The tick of Timer6: one step up.
+    // The tick of the slide-up timer: one step up.
     void slideUpTick();
 
     int left() const { return left_; }
@@ -32,8 +32,8 @@ public:
     int step() const { return step_; }
     bool editorVisible() const { return editorVisible_; }
     bool panelVisible() const { return panelVisible_; }
-    bool slidingDown() const { return slidingDown_; }  // Timer5 runs
-    bool slidingUp() const { return slidingUp_; }      // Timer6 runs
+    bool slidingDown() const { return slidingDown_; }  // the slide-down timer runs
+    bool slidingUp() const { return slidingUp_; }      // the slide-up timer runs
     // Whether the last tick disabled the save button.
     bool disabledSave() const { return disabledSave_; }
 

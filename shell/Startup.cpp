@@ -1,7 +1,7 @@
 #include "shell/Startup.h"
 
-#include "shell/Form1.h"
-#include "shell/Form5.h"
+#include "shell/MainWindow.h"
+#include "shell/SplashWindow.h"
 #include "store/StoreError.h"
 
 #include <QScreen>
@@ -14,19 +14,19 @@ Startup::~Startup() {
     delete main_.data();
 }
 
-Form1* Startup::mainWindow() const {
+MainWindow* Startup::mainWindow() const {
     return main_;
 }
 
 void Startup::start() {
-    splash_ = std::make_unique<Form5>(context_.programFolder, *context_.messages,
-                                      [this] { showMainWindow(); });
+    splash_ = std::make_unique<SplashWindow>(context_.programFolder, *context_.messages,
+                                             [this] { showMainWindow(); });
     centreOnScreen(splash_.get());
     splash_->show();
 }
 
 void Startup::showMainWindow() {
-    auto window = std::make_unique<Form1>(context_);
+    auto window = std::make_unique<MainWindow>(context_);
     try {
         window->load();
     } catch (const store::StoreError& e) {

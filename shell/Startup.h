@@ -9,8 +9,8 @@ class QWidget;
 
 namespace zv::shell {
 
-class Form1;
-class Form5;
+class MainWindow;
+class SplashWindow;
 
 // The start of the program: the splash window first, the main window on the
 // splash window's first tick, then the splash window closes and the main
@@ -28,13 +28,13 @@ public:
     // closes the splash window and shows the main window.
     void showMainWindow();
 
-    Form5* splash() const { return splash_.get(); }
-    Form1* mainWindow() const;
+    SplashWindow* splash() const { return splash_.get(); }
+    MainWindow* mainWindow() const;
 
 private:
     AppContext context_;
-    std::unique_ptr<Form5> splash_;
-    QPointer<Form1> main_;
+    std::unique_ptr<SplashWindow> splash_;
+    QPointer<MainWindow> main_;
 };
 
 // Moves a top-level window to the centre of its screen.

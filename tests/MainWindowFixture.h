@@ -4,7 +4,7 @@
 // recorded and its random draws seeded.
 #include "TestSupport.h"
 #include "shell/EditorText.h"
-#include "shell/Form1.h"
+#include "shell/MainWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +19,7 @@ struct MainWindowFixture {
     ProgramFolderFixture folder;
     RecordingMessages messages;
     rewrite::SeededRandom random{42};
-    std::unique_ptr<shell::Form1> window;
+    std::unique_ptr<shell::MainWindow> window;
 
     // The supplied database, or one made from the schema and these statements.
     explicit MainWindowFixture(const QStringList& statements = {}) {
@@ -27,7 +27,7 @@ struct MainWindowFixture {
             folder.installSuppliedDatabase();
         else
             folder.createDatabase(statements);
-        window = std::make_unique<shell::Form1>(
+        window = std::make_unique<shell::MainWindow>(
             shell::AppContext{folder.path(), &messages, &random, [](int) {}});
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->load();

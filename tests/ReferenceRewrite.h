@@ -55,8 +55,8 @@ inline QString referenceClauses(const std::vector<store::ContentRow>& rows, cons
 }
 
 // The keyword phase the plain way: the whole text copied on every insertion.
-inline QString referenceInsertKeyword(QString s, const rewrite::KeywordRows& rows,
-                                      double frequency, rewrite::RandomSource& random) {
+inline QString referenceInsertKeyword(QString s, const rewrite::KeywordRows& rows, double frequency,
+                                      rewrite::RandomSource& random) {
     QString keyword;
     do
         keyword = rows[std::size_t(random.below(5))].keyword;

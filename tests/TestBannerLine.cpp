@@ -61,7 +61,7 @@ struct BannerFixture : test::MainWindowFixture {
         shell::AppContext context{folder.path(), &messages, &random, [](int) {}};
         context.makeHttpClient = [this](auto) { return http; };
         context.openUrl = [this](const QUrl& url) { opened.push_back(url); };
-        window = std::make_unique<shell::Form1>(context);
+        window = std::make_unique<shell::MainWindow>(context);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->load();
     }
@@ -164,11 +164,11 @@ private slots:
         BannerFixture f(std::make_shared<FakeHttp>(
             u"<a href=http://a.example/ >新公告</a>|<a href=http://b.example/ >新广告</a>"_s));
         QTimer* timer7 = f.control<QTimer>("Timer7");
-        f.window->Timer7_Timer();
+        f.window->firstNoticeRead();
         QVERIFY(!timer7->isActive());
         QTRY_COMPARE(f.window->banners().noticeLink, u"http://a.example/"_s);
         QCOMPARE(f.http->urls, std::vector<QString>{u"http://127.0.0.1:9/gonggao.htm"_s});
-        f.window->Timer1_Timer();
+        f.window->scrollBanners();
         QCOMPARE(f.control<QLabel>("Label4")->text(), rotated(framed(u"新公告"_s)));
         QCOMPARE(f.control<QLabel>("Label6")->text(), rotated(framed(u"新广告"_s)));
     }
@@ -176,8 +176,8 @@ private slots:
     void anEmptyAddress_turnsTheReadingOff() {
         qputenv("ZORVANESEO_NOTICE_URL", "");
         BannerFixture f(std::make_shared<FakeHttp>(u"<a href=u1 >N</a>|<a href=u2 >D</a>"_s));
-        f.window->Timer7_Timer();
-        f.window->Timer2_Timer();
+        f.window->firstNoticeRead();
+        f.window->secondNoticeRead();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QVERIFY(f.http->urls.empty());
@@ -186,10 +186,10 @@ private slots:
 
     void aSlowServer_neverHoldsUpTheWindow() {
         BannerFixture f(std::make_shared<FakeHttp>(u"<a href=u1 >N</a>|<a href=u2 >D</a>"_s, true));
-        f.window->Timer7_Timer();
+        f.window->firstNoticeRead();
         QTRY_COMPARE(f.http->urls.size(), size_t(1));  // the read has started and waits
         const QString before = f.control<QLabel>("Label4")->text();
-        f.window->Timer1_Timer();  // the window goes on scrolling meanwhile
+        f.window->scrollBanners();  // the window goes on scrolling meanwhile
         QVERIFY(f.control<QLabel>("Label4")->text() != before);
         QCoreApplication::processEvents();
         QCOMPARE(f.window->banners().noticeLink, defaultBanners().noticeLink);
@@ -201,7 +201,7 @@ private slots:
         auto http = std::make_shared<FakeHttp>(u"<a href=u1 >N</a>|x"_s, true);
         {
             BannerFixture f(http);
-            f.window->Timer7_Timer();
+            f.window->firstNoticeRead();
             QTRY_COMPARE(http->urls.size(), size_t(1));
             f.window->close();
         }
@@ -252,12 +252,12 @@ private slots:
         context.makeHttpClient = [](auto cancelled) {
             return std::make_shared<CurlHttpClient>(FetchLimits{}, cancelled);
         };
-        f.window = std::make_unique<shell::Form1>(context);
+        f.window = std::make_unique<shell::MainWindow>(context);
         f.window->setAttribute(Qt::WA_DeleteOnClose, false);
         f.window->load();
-        f.window->Timer7_Timer();
+        f.window->firstNoticeRead();
         QTRY_COMPARE(f.window->banners().noticeLink, u"http://a.example/"_s);
-        f.window->Timer1_Timer();
+        f.window->scrollBanners();
         auto* notice = f.control<QLabel>("Label4");
         QVERIFY(notice->text().contains(u"<img\nsrc="_s));
         QVERIFY2(notice->sizeHint().height() < 100,  // no picture was loaded into it

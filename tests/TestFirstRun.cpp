@@ -1,6 +1,6 @@
 // The console command runner and the first-run registration.
 #include "TestSupport.h"
-#include "platform/DOSOutputs.h"
+#include "platform/CommandRunner.h"
 #include "platform/FirstRun.h"
 
 #include <sys/wait.h>
@@ -72,12 +72,12 @@ private slots:
 
     void output_comesInPiecesOfAtMost256Bytes_thenOneEmptyPiece() {
         test::RecordingMessages messages;
-        DOSOutputs runner(messages);
+        CommandRunner runner(messages);
         QStringList chunks;
-        runner.ReceiveOutputs = [&](const QString& chunk) { chunks << chunk; };
-        const QString out = runner.ExecuteCommand(u"printf %0600d 0"_s);
+        runner.onOutput = [&](const QString& chunk) { chunks << chunk; };
+        const QString out = runner.execute(u"printf %0600d 0"_s);
         QCOMPARE(out, QString(600, u'0'));
-        QCOMPARE(runner.Outputs(), out);
+        QCOMPARE(runner.outputs(), out);
         QVERIFY(chunks.size() >= 4);
         QCOMPARE(chunks.last(), QString());
         for (const QString& chunk : chunks)
@@ -89,43 +89,43 @@ private slots:
 
     void aSilentCommand_givesOneEmptyPiece() {
         test::RecordingMessages messages;
-        DOSOutputs runner(messages);
+        CommandRunner runner(messages);
         QStringList chunks;
-        runner.ReceiveOutputs = [&](const QString& chunk) { chunks << chunk; };
-        QCOMPARE(runner.ExecuteCommand(u"true"_s), QString());
+        runner.onOutput = [&](const QString& chunk) { chunks << chunk; };
+        QCOMPARE(runner.execute(u"true"_s), QString());
         QCOMPARE(chunks, QStringList{QString()});
     }
 
     void standardOutputAndError_bothArrive() {
         test::RecordingMessages messages;
-        DOSOutputs runner(messages);
-        const QString out = runner.ExecuteCommand(u"sh -c \"echo out; echo err >&2\""_s);
+        CommandRunner runner(messages);
+        const QString out = runner.execute(u"sh -c \"echo out; echo err >&2\""_s);
         QVERIFY(out.contains(u"out\n"_s));
         QVERIFY(out.contains(u"err\n"_s));
     }
 
     void aCharacterSplitBetweenReads_comesOutWhole() {
         test::RecordingMessages messages;
-        DOSOutputs runner(messages);
+        CommandRunner runner(messages);
         const QString text = QString(255, u'a') + u"汉字"_s;
-        QCOMPARE(runner.ExecuteCommand(u"printf %s "_s + quotedArgument(text)), text);
+        QCOMPARE(runner.execute(u"printf %s "_s + quotedArgument(text)), text);
     }
 
     void arguments_areNeverInterpreted() {
         test::RecordingMessages messages;
-        DOSOutputs runner(messages);
+        CommandRunner runner(messages);
         const QString tricky = u"it's \"quoted\" $HOME `id`; rm -rf x | y"_s;
-        QCOMPARE(runner.ExecuteCommand(u"printf %s "_s + quotedArgument(tricky)), tricky);
+        QCOMPARE(runner.execute(u"printf %s "_s + quotedArgument(tricky)), tricky);
     }
 
     void anEmptyArgument_runsTheStoredCommandLineAgain() {
         test::RecordingMessages messages;
-        DOSOutputs runner(messages);
-        QCOMPARE(runner.ExecuteCommand(u"printf one"_s), u"one"_s);
-        QCOMPARE(runner.CommandLine(), u"printf one"_s);
-        QCOMPARE(runner.ExecuteCommand(), u"one"_s);
+        CommandRunner runner(messages);
+        QCOMPARE(runner.execute(u"printf one"_s), u"one"_s);
+        QCOMPARE(runner.commandLine(), u"printf one"_s);
+        QCOMPARE(runner.execute(), u"one"_s);
         runner.setCommandLine(u"printf two"_s);
-        QCOMPARE(runner.ExecuteCommand({}), u"two"_s);
+        QCOMPARE(runner.execute({}), u"two"_s);
     }
 
     void failures_areShownWithTitleError_data() {
@@ -141,21 +141,21 @@ private slots:
         QFETCH(QString, commandLine);
         QFETCH(QString, message);
         test::RecordingMessages messages;
-        DOSOutputs runner(messages);
-        runner.ExecuteCommand(u"printf before"_s);
+        CommandRunner runner(messages);
+        runner.execute(u"printf before"_s);
         bool called = false;
-        runner.ReceiveOutputs = [&](const QString&) { called = true; };
+        runner.onOutput = [&](const QString&) { called = true; };
         if (!commandLine.isEmpty())
             runner.setCommandLine(commandLine);
         else
             runner.setCommandLine(QString());
-        QCOMPARE(runner.ExecuteCommand(), QString());
+        QCOMPARE(runner.execute(), QString());
         QCOMPARE(messages.shown().size(), size_t(1));
         QCOMPARE(messages.shown()[0].title, u"错误"_s);
         QCOMPARE(messages.shown()[0].text, message);
         QCOMPARE(messages.shown()[0].icon, MessageIcon::Critical);
         QVERIFY(!called);
-        QCOMPARE(runner.Outputs(), u"before"_s);  // a run that never started keeps the last
+        QCOMPARE(runner.outputs(), u"before"_s);  // a run that never started keeps the last
         QVERIFY(noChildLeft());
     }
 

@@ -1,7 +1,7 @@
 // The main window against its layout: every control by name, with its kind,
 // caption, place in twips, colours and initial state.
 #include "shell/EditorText.h"
-#include "shell/Form1.h"
+#include "shell/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,7 +28,7 @@ struct Expected {
     const char* name;
     const char* kind;
     QString caption;
-    int left, top, width, height;  // twips, from the window or from Frame1
+    int left, top, width, height;  // twips, from the window or from the keyword frame
     Shown shown;
     Size size;
 };
@@ -79,7 +79,7 @@ const std::vector<Expected> kLayout = {
      4650, 180, Visible, Fixed},
 };
 
-// Inside Frame1, places relative to the frame; all shown with the frame.
+// Inside the keyword frame, places relative to the frame; all shown with the frame.
 const std::vector<Expected> kFrameLayout = {
     {"Label1", "QLabel", u"关键词1："_s, 120, 270, 810, 180, Visible, AutoSize},
     {"Label11", "QLabel", u"链接："_s, 3810, 277, 555, 180, Visible, AutoSize},
@@ -119,7 +119,7 @@ QColor backgroundOf(QWidget* widget) {
 class TestMainWindowLayout : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Form1> window_;
+    std::unique_ptr<MainWindow> window_;
 
     QWidget* widget(const char* name) {
         auto* w = window_->findChild<QWidget*>(QString::fromLatin1(name));
@@ -153,7 +153,7 @@ class TestMainWindowLayout : public QObject {
     }
 
 private slots:
-    void init() { window_ = std::make_unique<Form1>(AppContext{}); }
+    void init() { window_ = std::make_unique<MainWindow>(AppContext{}); }
     void cleanup() { window_.reset(); }
 
     void window_hasFixedClientAreaCaptionAndIcon() {

@@ -26,7 +26,7 @@ QTimer* timer(test::MainWindowFixture& f, const char* name) {
 }
 
 // Runs the slide timer's ticks as the event loop would, counting them.
-int runSlide(test::MainWindowFixture& f, const char* name, void (shell::Form1::*tick)()) {
+int runSlide(test::MainWindowFixture& f, const char* name, void (shell::MainWindow::*tick)()) {
     int ticks = 0;
     while (timer(f, name)->isActive() && ticks < 1000) {
         (f.window.get()->*tick)();
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(*switches[1].num, u"1"_s);
         QCOMPARE(*switches[2].num, u"1"_s);
 
-        shell::Form1 again({f.folder.path(), &f.messages, &f.random, [](int) {}});
+        shell::MainWindow again({f.folder.path(), &f.messages, &f.random, [](int) {}});
         again.load();
         QCOMPARE(again.findChild<QLineEdit*>(u"Text1"_s)->text(), u"SEO"_s);
         QCOMPARE(again.findChild<QLineEdit*>(u"Text12"_s)->text(), u"2.5"_s);
@@ -163,12 +163,12 @@ private slots:
         clickTab(f, 1);  // "设 置"
         QVERIFY(timer(f, "Timer4")->isActive());
         QVERIFY(!timer(f, "Timer3")->isActive());
-        f.window->Timer4_Timer();
+        f.window->beginSettingsView();
         QVERIFY(!timer(f, "Timer4")->isActive());
         QVERIFY(timer(f, "Timer5")->isActive());
-        f.window->Timer5_Timer();
+        f.window->slideDownStep();
         QCOMPARE(editor->pos(), QPoint(12, 35));  // Top 526 twips, drawn at 35 px
-        QCOMPARE(1 + runSlide(f, "Timer5", &shell::Form1::Timer5_Timer), 79);
+        QCOMPARE(1 + runSlide(f, "Timer5", &shell::MainWindow::slideDownStep), 79);
         QVERIFY(!editor->isVisibleTo(f.window.get()));
         for (const char* control : kPanel)
             QVERIFY2(f.window->findChild<QWidget*>(QString::fromLatin1(control))
@@ -178,12 +178,12 @@ private slots:
 
         clickTab(f, 0);  // "原 文"
         QVERIFY(timer(f, "Timer3")->isActive());
-        f.window->Timer3_Timer();
+        f.window->beginArticleView();
         QVERIFY(editor->isVisibleTo(f.window.get()));
         for (const char* control : kPanel)
             QVERIFY(!f.window->findChild<QWidget*>(QString::fromLatin1(control))
                          ->isVisibleTo(f.window.get()));
-        QCOMPARE(runSlide(f, "Timer6", &shell::Form1::Timer6_Timer), 66);
+        QCOMPARE(runSlide(f, "Timer6", &shell::MainWindow::slideUpStep), 66);
         QCOMPARE(editor->pos(), QPoint(12, 24));
     }
 
@@ -191,7 +191,7 @@ private slots:
         test::MainWindowFixture f;
         clickTab(f, 0);  // a left click on the tab already chosen begins a slide too
         QVERIFY(timer(f, "Timer3")->isActive());
-        f.window->Timer3_Timer();
+        f.window->beginArticleView();
         QTabBar* bar = f.control<QTabWidget>("TabStrip1")->tabBar();
         QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(1).center());
         QVERIFY(!timer(f, "Timer4")->isActive());
@@ -203,8 +203,8 @@ private slots:
     void closing_stopsASlideInProgress() {
         test::MainWindowFixture f;
         clickTab(f, 1);
-        f.window->Timer4_Timer();
-        f.window->Timer5_Timer();
+        f.window->beginSettingsView();
+        f.window->slideDownStep();
         f.window->close();
         for (const char* name : {"Timer3", "Timer4", "Timer5", "Timer6"})
             QVERIFY(!timer(f, name)->isActive());

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "shell/EditorText.h"
-#include "shell/Form1.h"
-#include "shell/Form5.h"
+#include "shell/MainWindow.h"
+#include "shell/SplashWindow.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -34,26 +34,26 @@ struct StartFixture {
         startup->start();
     }
     // The start up to the main window, with the splash timer's tick run at once.
-    Form1* start() {
+    MainWindow* start() {
         startSplash();
-        startup->splash()->onTimer1();
+        startup->splash()->showMainWindowOnce();
         return startup->mainWindow();
     }
 };
 
 template <typename T>
-T* control(Form1* window, const char* name) {
+T* control(MainWindow* window, const char* name) {
     auto* widget = window->findChild<T*>(QString::fromLatin1(name));
     if (!widget)
         qFatal("no control %s", name);
     return widget;
 }
 
-QString text(Form1* window, const char* field) {
+QString text(MainWindow* window, const char* field) {
     return control<QLineEdit>(window, field)->text();
 }
 
-QStringList listEntries(Form1* window) {
+QStringList listEntries(MainWindow* window) {
     QStringList out;
     const auto* list = control<QListWidget>(window, "List1");
     for (int i = 0; i < list->count(); ++i)
@@ -74,15 +74,15 @@ private slots:
         StartFixture run;
         run.folder.installSuppliedDatabase();
         run.startSplash();
-        Form5* splash = run.startup->splash();
+        SplashWindow* splash = run.startup->splash();
         QVERIFY(splash->isVisible());
         QVERIFY(!run.startup->mainWindow());
-        QVERIFY(splash->Timer1()->isActive());
-        QCOMPARE(splash->Timer1()->interval(), 100);
-        QVERIFY(splash->Timer1()->isSingleShot());
+        QVERIFY(splash->mainWindowTimer()->isActive());
+        QCOMPARE(splash->mainWindowTimer()->interval(), 100);
+        QVERIFY(splash->mainWindowTimer()->isSingleShot());
 
-        splash->onTimer1();
-        QVERIFY(!splash->Timer1()->isActive());
+        splash->showMainWindowOnce();
+        QVERIFY(!splash->mainWindowTimer()->isActive());
         QVERIFY(!splash->isVisible());
         QVERIFY(run.startup->mainWindow()->isVisible());
     }
@@ -90,7 +90,7 @@ private slots:
     void suppliedDatabase_fillsTheMainWindow() {
         StartFixture run;
         run.folder.installSuppliedDatabase();
-        Form1* window = run.start();
+        MainWindow* window = run.start();
         QVERIFY(window);
         QVERIFY(run.messages.shown().empty());
         QVERIFY(run.exitCodes.empty());
@@ -120,7 +120,7 @@ private slots:
     void emptyWordLibrary_givesAnEmptyListAndZero() {
         StartFixture run;
         run.folder.createDatabase();
-        Form1* window = run.start();
+        MainWindow* window = run.start();
         QVERIFY(listEntries(window).isEmpty());
         QCOMPARE(control<QLabel>(window, "Label10")->text(), u"0"_s);
     }
@@ -130,7 +130,7 @@ private slots:
         run.folder.createDatabase({u"INSERT INTO contents VALUES ('  面对  ', '面临')"_s,
                                    u"INSERT INTO contents VALUES ('', '')"_s,
                                    u"INSERT INTO contents VALUES ('it''s', ' x y ')"_s});
-        Form1* window = run.start();
+        MainWindow* window = run.start();
         QCOMPARE(listEntries(window), QStringList({u"面对 面临"_s, u" "_s, u"it's x y"_s}));
         QCOMPARE(control<QLabel>(window, "Label10")->text(), u"3"_s);
     }
@@ -142,7 +142,7 @@ private slots:
             u"INSERT INTO \"key\" VALUES (6, 'six', 'http://six.example/', 99)"_s,
             u"INSERT INTO \"key\" VALUES (1, 'SEO', 'http://a.example/', 7.5)"_s,
         });
-        Form1* window = run.start();
+        MainWindow* window = run.start();
         QCOMPARE(text(window, "Text1"), u"SEO"_s);
         QCOMPARE(text(window, "Text2"), u"http://a.example/"_s);
         QCOMPARE(text(window, "Text12"), u"7.5"_s);
@@ -155,7 +155,7 @@ private slots:
     void nullPpv_leavesTheFrequencyAt20() {
         StartFixture run;
         run.folder.createDatabase({u"INSERT INTO \"key\" VALUES (1, 'k', 'l', NULL)"_s});
-        Form1* window = run.start();
+        MainWindow* window = run.start();
         QCOMPARE(text(window, "Text1"), u"k"_s);
         QCOMPARE(text(window, "Text12"), u"20"_s);
     }
@@ -163,7 +163,7 @@ private slots:
     void switches_areOnOnlyForNum1() {
         StartFixture run;
         run.folder.createDatabase({u"INSERT INTO seting VALUES (1, 2), (2, 1), (3, NULL)"_s});
-        Form1* window = run.start();
+        MainWindow* window = run.start();
         QVERIFY(!control<QCheckBox>(window, "Check1")->isChecked());
         QVERIFY(control<QCheckBox>(window, "Check2")->isChecked());
         QVERIFY(!control<QCheckBox>(window, "Check3")->isChecked());
@@ -173,7 +173,7 @@ private slots:
         StartFixture run;
         run.folder.createDatabase({u"DROP TABLE \"key\""_s, u"DROP TABLE seting"_s,
                                    u"INSERT INTO contents VALUES ('a', 'b')"_s});
-        Form1* window = run.start();
+        MainWindow* window = run.start();
         QVERIFY(window && window->isVisible());
         QVERIFY(run.messages.shown().empty());
         QCOMPARE(text(window, "Text12"), u"20"_s);
@@ -216,8 +216,8 @@ private slots:
     void closingTheMainWindow_stopsEveryTimerAndClosesTheDatabase() {
         StartFixture run;
         run.folder.installSuppliedDatabase();
-        QPointer<Form1> window = run.start();
-        const auto timers = window->controls().timers;
+        QPointer<MainWindow> window = run.start();
+        const auto timers = window->controls().timers();
         timers[4]->start();  // a slide in progress
         // The splash window, were it still there, closes with the main window.
         run.startup->splash()->show();

@@ -1,12 +1,12 @@
 // Adding, modifying and deleting word library entries from the main window.
 #include "MainWindowFixture.h"
-#include "store/ui/WordDialogs.h"
+#include "shell/WordDialogs.h"
 
 #include <QApplication>
 #include <QTimer>
 
 using namespace zv;
-using namespace zv::store::ui;
+using namespace zv::shell;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -62,11 +62,11 @@ class TestWordListEditing : public QObject {
 
     // Types into the add dialog and presses 添 加, once per pair.
     void add(test::MainWindowFixture& f, const std::vector<std::pair<QString, QString>>& pairs) {
-        const auto watch = whenDialogOpens<Form2>([&](Form2* dialog) {
+        const auto watch = whenDialogOpens<AddWordDialog>([&](AddWordDialog* dialog) {
             for (const auto& [word, replacement] : pairs) {
-                dialog->Text1->setText(word);
-                dialog->Text2->setText(replacement);
-                QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+                dialog->wordField->setText(word);
+                dialog->replacementField->setText(replacement);
+                QTest::mouseClick(dialog->actionButton, Qt::LeftButton);
             }
         });
         f.click("Command6");
@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(f.count(), u"17"_s);
         QCOMPARE(rowsOf(f.folder.databasePath()).back(), std::pair(u"测试"_s, u"考试"_s));
 
-        shell::Form1 again({f.folder.path(), &f.messages, &f.random, [](int) {}});
+        shell::MainWindow again({f.folder.path(), &f.messages, &f.random, [](int) {}});
         again.load();
         QCOMPARE(again.findChild<QListWidget*>(u"List1"_s)->item(16)->text(), u"测试 考试"_s);
     }
@@ -133,12 +133,12 @@ private slots:
     void modify_changesEveryRecordOfTheWord_andOnlyItsEntry() {
         test::MainWindowFixture f(kTwoRowsOfOneWord);
         f.list()->setCurrentRow(1);
-        const auto watch = whenDialogOpens<Form3>([](Form3* dialog) {
-            QCOMPARE(dialog->Text1->text(), u"面对"_s);
-            QVERIFY(dialog->Text1->isReadOnly());
-            QCOMPARE(dialog->Text2->text(), u"面临"_s);
-            dialog->Text2->setText(u" 面向 "_s);
-            QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        const auto watch = whenDialogOpens<ModifyWordDialog>([](ModifyWordDialog* dialog) {
+            QCOMPARE(dialog->wordField->text(), u"面对"_s);
+            QVERIFY(dialog->wordField->isReadOnly());
+            QCOMPARE(dialog->replacementField->text(), u"面临"_s);
+            dialog->replacementField->setText(u" 面向 "_s);
+            QTest::mouseClick(dialog->actionButton, Qt::LeftButton);
             QVERIFY(!dialog->isVisible());
         });
         f.click("Command7");
@@ -156,11 +156,11 @@ private slots:
     void modify_ofAWordWithASpace_touchesOnlyThatWord() {
         test::MainWindowFixture f({u"INSERT INTO contents VALUES ('a','z'), ('a b','c d')"_s});
         f.list()->setCurrentRow(1);
-        whenDialogOpens<Form3>([](Form3* dialog) {
-            QCOMPARE(dialog->Text1->text(), u"a b"_s);
-            QCOMPARE(dialog->Text2->text(), u"c d"_s);
-            dialog->Text2->setText(u"e"_s);
-            QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        whenDialogOpens<ModifyWordDialog>([](ModifyWordDialog* dialog) {
+            QCOMPARE(dialog->wordField->text(), u"a b"_s);
+            QCOMPARE(dialog->replacementField->text(), u"c d"_s);
+            dialog->replacementField->setText(u"e"_s);
+            QTest::mouseClick(dialog->actionButton, Qt::LeftButton);
         });
         f.click("Command7");
         QCOMPARE(rowsOf(f.folder.databasePath()), (Pairs{{u"a"_s, u"z"_s}, {u"a b"_s, u"e"_s}}));
@@ -170,9 +170,9 @@ private slots:
     void modify_withAnEmptyReplacement_saysErrorAndStaysOpen() {
         test::MainWindowFixture f;
         f.list()->setCurrentRow(0);
-        whenDialogOpens<Form3>([](Form3* dialog) {
-            dialog->Text2->clear();
-            QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        whenDialogOpens<ModifyWordDialog>([](ModifyWordDialog* dialog) {
+            dialog->replacementField->clear();
+            QTest::mouseClick(dialog->actionButton, Qt::LeftButton);
             QVERIFY(dialog->isVisible());
         });
         f.click("Command7");
@@ -195,14 +195,15 @@ private slots:
         const QPoint beside(5, viewport->height() - 5);
 
         f.list()->clearSelection();
-        auto watch = whenDialogOpens<Form3>([](Form3*) {}, 20);
+        auto watch = whenDialogOpens<ModifyWordDialog>([](ModifyWordDialog*) {}, 20);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, beside);
         QTRY_VERIFY(watch->finished);
         QVERIFY(!watch->opened);
 
         QTest::mouseClick(viewport, Qt::LeftButton, {}, onEntry);
         QString shown;
-        watch = whenDialogOpens<Form3>([&](Form3* dialog) { shown = dialog->Text1->text(); });
+        watch = whenDialogOpens<ModifyWordDialog>(
+            [&](ModifyWordDialog* dialog) { shown = dialog->wordField->text(); });
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, onEntry);
         QTRY_VERIFY(watch->finished);
         QVERIFY(watch->opened);

@@ -1,7 +1,7 @@
 // The banner line of the main window: two scrolling texts whose texts and
 // links an announcement page can replace, green under the pointer, opening
 // their link when clicked.
-#include "shell/Form1.h"
+#include "shell/MainWindow.h"
 #include "web/Banners.h"
 
 #include <QApplication>
@@ -15,8 +15,6 @@ namespace zv::shell {
 
 namespace {
 
-enum TimerIndex { kTimer1 = 0, kTimer2 = 1, kTimer7 = 6 };
-
 void setTextColour(QLabel* label, QColor colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -25,43 +23,43 @@ void setTextColour(QLabel* label, QColor colour) {
 
 }  // namespace
 
-void Form1::connectBannerHandlers() {
-    connect(ui_.timers[kTimer1], &QTimer::timeout, this, &Form1::Timer1_Timer);
-    connect(ui_.timers[kTimer7], &QTimer::timeout, this, &Form1::Timer7_Timer);
-    connect(ui_.timers[kTimer2], &QTimer::timeout, this, &Form1::Timer2_Timer);
+void MainWindow::connectBannerHandlers() {
+    connect(ui_.bannerScrollTimer, &QTimer::timeout, this, &MainWindow::scrollBanners);
+    connect(ui_.firstNoticeReadTimer, &QTimer::timeout, this, &MainWindow::firstNoticeRead);
+    connect(ui_.secondNoticeReadTimer, &QTimer::timeout, this, &MainWindow::secondNoticeRead);
     setMouseTracking(true);
-    for (QLabel* banner : {ui_.Label4, ui_.Label6}) {
+    for (QLabel* banner : {ui_.noticeBanner, ui_.adBanner}) {
         banner->setMouseTracking(true);
         banner->installEventFilter(this);
     }
 }
 
-void Form1::Timer1_Timer() {
+void MainWindow::scrollBanners() {
     banners_.noticeText = web::rotated(banners_.noticeText);
-    ui_.Label4->setText(banners_.noticeText);
+    ui_.noticeBanner->setText(banners_.noticeText);
     banners_.adText = web::rotated(banners_.adText);
-    ui_.Label6->setText(banners_.adText);
+    ui_.adBanner->setText(banners_.adText);
 }
 
-void Form1::Timer7_Timer() {
+void MainWindow::firstNoticeRead() {
     readAnnouncement();
-    ui_.timers[kTimer7]->stop();
+    ui_.firstNoticeReadTimer->stop();
 }
 
-void Form1::Timer2_Timer() {
+void MainWindow::secondNoticeRead() {
     readAnnouncement();
-    ui_.timers[kTimer2]->stop();
+    ui_.secondNoticeReadTimer->stop();
 }
 
 // The page is read off the window's thread, so a slow server never holds up
 // the window; the result comes back to this thread, and is dropped if the
 // window has gone meanwhile.
-void Form1::readAnnouncement() {
+void MainWindow::readAnnouncement() {
     const QString address = web::announcementAddress();
     if (address.isEmpty() || !context_.makeHttpClient)
         return;
     std::shared_ptr<web::HttpClient> client = context_.makeHttpClient(closing_);
-    QPointer<Form1> window(this);
+    QPointer<MainWindow> window(this);
     QThreadPool::globalInstance()->start([client, address, window] {
         const QString page = web::getHTTPPage(*client, address);
         QCoreApplication* app = QCoreApplication::instance();
@@ -77,7 +75,7 @@ void Form1::readAnnouncement() {
     });
 }
 
-void Form1::applyAnnouncement(const QString& page) {
+void MainWindow::applyAnnouncement(const QString& page) {
     try {
         banners_ = web::loadAnnouncement(page, windowTitle(), banners_);
     } catch (const std::exception&) {
@@ -85,22 +83,22 @@ void Form1::applyAnnouncement(const QString& page) {
     }
 }
 
-void Form1::Label4_Click() {
+void MainWindow::openNoticeLink() {
     openLink(banners_.noticeLink);
 }
 
-void Form1::Label6_Click() {
+void MainWindow::openAdLink() {
     openLink(banners_.adLink);
 }
 
 // Only an absolute http or https address goes to the browser; anything else
 // a page might put there is ignored.
-void Form1::openLink(const QString& link) {
+void MainWindow::openLink(const QString& link) {
     if (const auto url = web::openableLink(link); url && context_.openUrl)
         context_.openUrl(*url);
 }
 
-bool Form1::bannerEvent(QObject* watched, QEvent* event) {
+bool MainWindow::bannerEvent(QObject* watched, QEvent* event) {
     auto* banner = qobject_cast<QLabel*>(watched);
     if (event->type() == QEvent::MouseMove) {
         setTextColour(banner, QColor(0, 128, 0));
@@ -108,17 +106,17 @@ bool Form1::bannerEvent(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::MouseButtonRelease &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
                banner->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        banner == ui_.Label4 ? Label4_Click() : Label6_Click();
+        banner == ui_.noticeBanner ? openNoticeLink() : openAdLink();
         return true;
     }
     return false;
 }
 
 // Only the window's own surface counts, not a control that passed the move on.
-void Form1::mouseMoveEvent(QMouseEvent* event) {
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!childAt(event->position().toPoint())) {
         const QColor normal = palette().color(QPalette::ButtonText);
-        for (QLabel* banner : {ui_.Label4, ui_.Label6})
+        for (QLabel* banner : {ui_.noticeBanner, ui_.adBanner})
             setTextColour(banner, normal);
     }
     QWidget::mouseMoveEvent(event);

@@ -1,4 +1,4 @@
-#include "platform/DOSOutputs.h"
+#include "platform/CommandRunner.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -87,7 +87,7 @@ void reap(pid_t child) {
 
 }  // namespace
 
-QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
+QString CommandRunner::execute(const QString& commandLine) {
     started_ = false;
     if (!commandLine.isEmpty())
         commandLine_ = commandLine;
@@ -133,8 +133,8 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
             continue;
         const QString chunk = n > 0 ? decoder(QByteArrayView(buffer, n)) : QString();
         outputs_ += chunk;
-        if (ReceiveOutputs)
-            ReceiveOutputs(chunk);
+        if (onOutput)
+            onOutput(chunk);
         if (n <= 0)
             break;
     }
@@ -143,7 +143,7 @@ QString DOSOutputs::ExecuteCommand(const QString& commandLine) {
     return outputs_;
 }
 
-void DOSOutputs::fail(const QString& message) {
+void CommandRunner::fail(const QString& message) {
     messages_.inform(kErrorTitle, message, MessageIcon::Critical);
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "store/ui/WordListEntries.h"
+#include "shell/WordListEntries.h"
 
 #include <QDialog>
 
 class QLineEdit;
 class QPushButton;
 
-namespace zv::store::ui {
+namespace zv::shell {
 
 // What the add and modify dialogs share: the two fields, the two buttons and
 // their place, the pointer and the icon.
@@ -15,10 +15,10 @@ class WordDialog : public QDialog {
     Q_OBJECT
 
 public:
-    QLineEdit* Text1;  // original word
-    QLineEdit* Text2;  // replacement
-    QPushButton* Command1;
-    QPushButton* Command2;  // cancel
+    QLineEdit* wordField;
+    QLineEdit* replacementField;
+    QPushButton* actionButton;  // 添 加 or 修 改
+    QPushButton* cancelButton;
 
 protected:
     WordDialog(WordListContext context, const QString& caption, const QString& action,
@@ -30,13 +30,13 @@ protected:
 
 // The add dialog: an original word and its replacement. It stays open after
 // each add, keeping what was typed, until it is cancelled.
-class Form2 : public WordDialog {
+class AddWordDialog : public WordDialog {
     Q_OBJECT
 
 public:
-    explicit Form2(WordListContext context, QWidget* parent = nullptr);
+    explicit AddWordDialog(WordListContext context, QWidget* parent = nullptr);
 
-    void Command1_Click();  // add
+    void add();
 
 private:
     void selectFirstEntryContaining(const QString& text);
@@ -44,16 +44,16 @@ private:
 
 // The modify dialog for one entry: its original word, locked, and a new
 // replacement for every record of that word.
-class Form3 : public WordDialog {
+class ModifyWordDialog : public WordDialog {
     Q_OBJECT
 
 public:
-    Form3(WordListContext context, QListWidgetItem* entry, QWidget* parent = nullptr);
+    ModifyWordDialog(WordListContext context, QListWidgetItem* entry, QWidget* parent = nullptr);
 
-    void Command1_Click();  // modify
+    void modify();
 
 private:
     QListWidgetItem* entry_;
 };
 
-}  // namespace zv::store::ui
+}  // namespace zv::shell

@@ -18,22 +18,23 @@ namespace zv::platform {
 // argument, and a single quote or $ is just a character. The reading ends
 // when everything that holds the pipe's write end has ended, so a command
 // that leaves a process behind with its output open keeps the call waiting.
-class DOSOutputs {
+class CommandRunner {
 public:
-    explicit DOSOutputs(Messages& messages) : messages_(messages) {}
+    explicit CommandRunner(Messages& messages) : messages_(messages) {}
 
-    QString CommandLine() const { return commandLine_; }
-    void setCommandLine(const QString& DOSCommand) { commandLine_ = DOSCommand; }
-    QString Outputs() const { return outputs_; }
+    QString commandLine() const { return commandLine_; }
+    void setCommandLine(const QString& commandLine) { commandLine_ = commandLine; }
+    // Everything the last run that started its child captured.
+    QString outputs() const { return outputs_; }
 
-    // The listener of ReceiveOutputs, called once per read.
-    std::function<void(const QString& CommandOutputs)> ReceiveOutputs;
+    // Called once per read with the piece read.
+    std::function<void(const QString& piece)> onOutput;
 
     // Runs `commandLine`, or the stored command line when it is empty, and
     // returns what the child wrote. Failures to start are shown as messages
     // titled "错误" and return empty text.
-    QString ExecuteCommand(const QString& commandLine = {});
-    // Whether the last ExecuteCommand started its child.
+    QString execute(const QString& commandLine = {});
+    // Whether the last execute() started its child.
     bool started() const { return started_; }
 
 private:
@@ -45,7 +46,7 @@ private:
     bool started_ = false;
 };
 
-// The command line form of a non-empty argument that DOSOutputs reads back as
+// The command line form of a non-empty argument that CommandRunner reads back as
 // exactly that one argument, spaces and quotes included. (An empty argument
 // cannot be written: the splitting drops it.)
 QString quotedArgument(const QString& argument);

@@ -1,22 +1,22 @@
-#include "store/ui/WordListEntries.h"
+#include "shell/WordListEntries.h"
 
 #include "util/Text.h"
 
 #include <QLabel>
 #include <QListWidget>
 
-namespace zv::store::ui {
+namespace zv::shell {
 
-QListWidgetItem* makeEntry(const WordEntry& entry) {
+QListWidgetItem* makeEntry(const store::WordEntry& entry) {
     auto* item = new QListWidgetItem(entry.display);
     if (entry.original)
         item->setData(Qt::UserRole, *entry.original);
     return item;
 }
 
-FieldText originalOf(const QListWidgetItem* item) {
+store::FieldText originalOf(const QListWidgetItem* item) {
     const QVariant original = item->data(Qt::UserRole);
-    return original.isValid() ? FieldText(original.toString()) : std::nullopt;
+    return original.isValid() ? store::FieldText(original.toString()) : std::nullopt;
 }
 
 QString shownWord(const QListWidgetItem* item) {
@@ -32,11 +32,11 @@ void showCount(const WordListContext& context) {
     context.count->adjustSize();
 }
 
-void reportRefusal(const WordListContext& context, const StoreError& error) {
+void reportRefusal(const WordListContext& context, const store::StoreError& error) {
     context.messages->inform(
         kNoticeTitle,
         QStringLiteral("数据库拒绝了这次修改，词库和列表都没有改变。\n\n") + error.message(),
         MessageIcon::Critical);
 }
 
-}  // namespace zv::store::ui
+}  // namespace zv::shell

@@ -1,7 +1,7 @@
 // The word list of the main window: add, modify and delete, each written to
 // the database at once and patched into the list only when the write held.
-#include "shell/Form1.h"
-#include "store/ui/WordDialogs.h"
+#include "shell/MainWindow.h"
+#include "shell/WordDialogs.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -12,31 +12,31 @@
 
 namespace zv::shell {
 
-void Form1::connectWordListHandlers() {
-    connect(ui_.Command6, &QPushButton::clicked, this, &Form1::Command6_Click);
-    connect(ui_.Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
-    connect(ui_.Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
+void MainWindow::connectWordListHandlers() {
+    connect(ui_.addButton, &QPushButton::clicked, this, &MainWindow::addWord);
+    connect(ui_.modifyButton, &QPushButton::clicked, this, &MainWindow::modifySelectedWord);
+    connect(ui_.deleteButton, &QPushButton::clicked, this, &MainWindow::deleteSelectedWord);
     // Any double click in the list, on an entry or beside the entries.
-    ui_.List1->viewport()->installEventFilter(this);
+    ui_.wordList->viewport()->installEventFilter(this);
 }
 
-bool Form1::listDoubleClickEvent(QObject* watched, QEvent* event) {
+bool MainWindow::listDoubleClickEvent(QObject* watched, QEvent* event) {
     // Let the list select the entry under the pointer first.
     const bool handled = QWidget::eventFilter(watched, event);
-    QMetaObject::invokeMethod(this, &Form1::List1_DblClick, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MainWindow::modifyDoubleClickedWord, Qt::QueuedConnection);
     return handled;
 }
 
-store::ui::WordListContext Form1::wordListContext() {
-    return {ui_.List1, ui_.Label10, Cn.get(), context_.messages};
+WordListContext MainWindow::wordListContext() {
+    return {ui_.wordList, ui_.wordCount, library_.get(), context_.messages};
 }
 
-QListWidgetItem* Form1::selectedEntry() const {
-    const auto selected = ui_.List1->selectedItems();
+QListWidgetItem* MainWindow::selectedEntry() const {
+    const auto selected = ui_.wordList->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
-QListWidgetItem* Form1::requireSelectedEntry() {
+QListWidgetItem* MainWindow::requireSelectedEntry() {
     QListWidgetItem* entry = selectedEntry();
     if (!entry)
         context_.messages->inform(kNoticeTitle, QStringLiteral("请选择对象！"),
@@ -44,28 +44,28 @@ QListWidgetItem* Form1::requireSelectedEntry() {
     return entry;
 }
 
-void Form1::Command6_Click() {
-    store::ui::Form2 dialog(wordListContext(), this);
+void MainWindow::addWord() {
+    AddWordDialog dialog(wordListContext(), this);
     dialog.exec();
 }
 
-void Form1::Command7_Click() {
+void MainWindow::modifySelectedWord() {
     if (QListWidgetItem* entry = requireSelectedEntry()) {
-        store::ui::Form3 dialog(wordListContext(), entry, this);
+        ModifyWordDialog dialog(wordListContext(), entry, this);
         dialog.exec();
     }
 }
 
-void Form1::List1_DblClick() {
+void MainWindow::modifyDoubleClickedWord() {
     // A double click on the empty part of the list, with nothing selected,
     // has no entry to modify.
     if (QListWidgetItem* entry = selectedEntry()) {
-        store::ui::Form3 dialog(wordListContext(), entry, this);
+        ModifyWordDialog dialog(wordListContext(), entry, this);
         dialog.exec();
     }
 }
 
-void Form1::Command8_Click() {
+void MainWindow::deleteSelectedWord() {
     QListWidgetItem* entry = requireSelectedEntry();
     if (!entry)
         return;
@@ -74,13 +74,13 @@ void Form1::Command8_Click() {
         return;
     const auto context = wordListContext();
     try {
-        Cn->deleteWord(store::ui::originalOf(entry));
+        library_->deleteWord(originalOf(entry));
     } catch (const store::StoreError& e) {
-        store::ui::reportRefusal(context, e);
+        reportRefusal(context, e);
         return;
     }
     delete entry;
-    store::ui::showCount(context);
+    showCount(context);
 }
 
 }  // namespace zv::shell

@@ -1,4 +1,4 @@
-#include "shell/Form5.h"
+#include "shell/SplashWindow.h"
 
 #include "platform/FirstRun.h"
 #include "shell/resources/Art.h"
@@ -10,8 +10,8 @@
 
 namespace zv::shell {
 
-Form5::Form5(const QString& programFolder, Messages& messages, std::function<void()> showMainWindow,
-             QWidget* parent)
+SplashWindow::SplashWindow(const QString& programFolder, Messages& messages,
+                           std::function<void()> showMainWindow, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
       showMainWindow_(std::move(showMainWindow)) {
     setObjectName(QStringLiteral("Form5"));
@@ -24,20 +24,20 @@ Form5::Form5(const QString& programFolder, Messages& messages, std::function<voi
     picture->setPixmap(art::splashPicture());
     picture->setGeometry(rect());
 
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setInterval(100);
-    timer1_->setSingleShot(true);  // it ticks exactly once, even while a message box waits
-    connect(timer1_, &QTimer::timeout, this, &Form5::onTimer1);
+    mainWindowTimer_ = new QTimer(this);
+    mainWindowTimer_->setObjectName(QStringLiteral("Timer1"));
+    mainWindowTimer_->setInterval(100);
+    mainWindowTimer_->setSingleShot(true);  // it ticks exactly once, even while a message box waits
+    connect(mainWindowTimer_, &QTimer::timeout, this, &SplashWindow::showMainWindowOnce);
 
     // The load: runs before the window shows.
     platform::registerComponentsOnFirstRun(programFolder, messages);
-    timer1_->start();
+    mainWindowTimer_->start();
 }
 
-void Form5::onTimer1() {
+void SplashWindow::showMainWindowOnce() {
     showMainWindow_();
-    timer1_->stop();
+    mainWindowTimer_->stop();
 }
 
 }  // namespace zv::shell

@@ -1,9 +1,9 @@
-#include "shell/Form1.h"
+#include "shell/MainWindow.h"
 
 #include "rewrite/OutputView.h"
 #include "settings/StoredSettings.h"
 #include "shell/EditorText.h"
-#include "shell/Form5.h"
+#include "shell/SplashWindow.h"
 #include "shell/resources/Art.h"
 #include "store/WordEntry.h"
 #include "util/ProgramFolder.h"
@@ -33,7 +33,7 @@ constexpr double kSourceHomeLeft = 177;
 
 }  // namespace
 
-Form1::Form1(AppContext context, QWidget* parent)
+MainWindow::MainWindow(AppContext context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -47,112 +47,110 @@ Form1::Form1(AppContext context, QWidget* parent)
     connectHandlers();
 }
 
-Form1::~Form1() {
+MainWindow::~MainWindow() {
     closing_->store(true);  // also when the program ends without closing the window
 }
 
-void Form1::setSplash(Form5* splash) {
+void MainWindow::setSplash(SplashWindow* splash) {
     splash_ = splash;
 }
 
-QString Form1::caption() {
+QString MainWindow::caption() {
     return QStringLiteral("ZorvaneSEO伪原创 - 版本号：") + kVersion;
 }
 
-void Form1::load() {
+void MainWindow::load() {
     banners_ = web::defaultBanners();
-    Cn = store::WordLibrary::open(databasePath(context_.programFolder));
-    fillWordList(Cn->readContents());
+    library_ = store::WordLibrary::open(databasePath(context_.programFolder));
+    fillWordList(library_->readContents());
     // From here on a failing step is skipped.
     tolerated([&] { fillKeywordFields(); });
     tolerated([&] { fillOptionSwitches(); });
-    tolerated([&] { ui_.RichTextBox1->move(pixels(kSourceHomeLeft), ui_.RichTextBox1->y()); });
+    tolerated([&] { ui_.sourceEditor->move(pixels(kSourceHomeLeft), ui_.sourceEditor->y()); });
     tolerated([&] { showWordCount(); });
 }
 
-void Form1::fillWordList(const std::vector<store::ContentRow>& rows) {
-    ui_.List1->setUpdatesEnabled(false);
+void MainWindow::fillWordList(const std::vector<store::ContentRow>& rows) {
+    ui_.wordList->setUpdatesEnabled(false);
     for (const auto& row : rows)
-        ui_.List1->addItem(store::ui::makeEntry(store::wordEntry(row)));
-    ui_.List1->setUpdatesEnabled(true);
+        ui_.wordList->addItem(makeEntry(store::wordEntry(row)));
+    ui_.wordList->setUpdatesEnabled(true);
 }
 
-void Form1::fillKeywordFields() {
-    for (const auto& assignment : settings::keywordFieldAssignments(Cn->readKeyRows()))
+void MainWindow::fillKeywordFields() {
+    for (const auto& assignment : settings::keywordFieldAssignments(library_->readKeyRows()))
         if (auto* field = findChild<QLineEdit*>(assignment.field))
             field->setText(assignment.text);
 }
 
-void Form1::fillOptionSwitches() {
-    for (const auto& assignment : settings::switchAssignments(Cn->readSetingRows()))
+void MainWindow::fillOptionSwitches() {
+    for (const auto& assignment : settings::switchAssignments(library_->readSetingRows()))
         if (auto* box = findChild<QCheckBox*>(assignment.checkBox))
             box->setChecked(assignment.checked);
 }
 
-void Form1::showWordCount() {
-    ui_.Label10->setText(QString::number(ui_.List1->count()));
-    ui_.Label10->adjustSize();
+void MainWindow::showWordCount() {
+    ui_.wordCount->setText(QString::number(ui_.wordList->count()));
+    ui_.wordCount->adjustSize();
 }
 
-void Form1::connectHandlers() {
-    connect(ui_.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(ui_.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(ui_.Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(ui_.Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+void MainWindow::connectHandlers() {
+    connect(ui_.generateButton, &QPushButton::clicked, this, &MainWindow::generate);
+    connect(ui_.viewButton, &QPushButton::clicked, this, &MainWindow::switchOutputView);
+    connect(ui_.copyButton, &QPushButton::clicked, this, &MainWindow::copyOutput);
+    connect(ui_.clearButton, &QPushButton::clicked, this, &MainWindow::clearEditors);
     connectSettingsHandlers();
     connectWordListHandlers();
     connectBannerHandlers();
 }
 
-settings::PanelValues Form1::panelValues() const {
+settings::PanelValues MainWindow::panelValues() const {
     settings::PanelValues values;
-    for (std::size_t i = 0; i < values.keywords.size(); ++i) {
-        const auto& fields = settings::kKeywordRows[i];
-        values.keywords[i] = findChild<QLineEdit*>(QString::fromUtf16(fields.keyword))->text();
-        values.links[i] = findChild<QLineEdit*>(QString::fromUtf16(fields.link))->text();
+    for (std::size_t row = 0; row < values.keywords.size(); ++row) {
+        values.keywords[row] = ui_.keywordFields[row]->text();
+        values.links[row] = ui_.linkFields[row]->text();
     }
-    values.frequency = ui_.Text12->text();
-    for (std::size_t i = 0; i < values.switches.size(); ++i)
-        values.switches[i] =
-            findChild<QCheckBox*>(QString::fromUtf16(settings::kSwitches[i]))->isChecked();
+    values.frequency = ui_.frequencyField->text();
+    values.switches = {ui_.stripHtmlCheck->isChecked(), ui_.insertKeywordsCheck->isChecked(),
+                       ui_.perClauseCheck->isChecked()};
     return values;
 }
 
-rewrite::GenerateRequest Form1::generateRequest() const {
+rewrite::GenerateRequest MainWindow::generateRequest() const {
     const settings::PanelValues panel = panelValues();
     rewrite::GenerateRequest request;
-    request.source = editorText(ui_.RichTextBox1);
+    request.source = editorText(ui_.sourceEditor);
     request.stripTags = panel.switches[0];
     request.insertKeywords = panel.switches[1];
     request.perClause = panel.switches[2];
-    request.htmlView = ui_.Command1->text() == rewrite::kHtmlViewCaption;
+    request.htmlView = ui_.viewButton->text() == rewrite::kHtmlViewCaption;
     request.keywords = rewrite::keywordRowsOf(panel);
     request.frequency = panel.frequency;
     return request;
 }
 
-store::WordLibrary& Form1::openConnection() const {
-    if (!Cn)
+store::WordLibrary& MainWindow::openConnection() const {
+    if (!library_)
         throw store::StoreError(store::StoreError::Kind::Failed,
                                 databasePath(context_.programFolder),
                                 QStringLiteral("数据库没有打开。"));
-    return *Cn;
+    return *library_;
 }
 
-void Form1::setGenerateBusy(bool busy) {
-    ui_.Command2->setEnabled(!busy);
-    ui_.Command2->setText(busy ? QStringLiteral("正在生成·") : QStringLiteral("生成伪原创"));
+void MainWindow::setGenerateBusy(bool busy) {
+    ui_.generateButton->setEnabled(!busy);
+    ui_.generateButton->setText(busy ? QStringLiteral("正在生成·") : QStringLiteral("生成伪原创"));
     if (busy)
-        ui_.Command2->repaint();  // show the busy caption before the work starts
+        ui_.generateButton->repaint();  // show the busy caption before the work starts
 }
 
-void Form1::Command2_Click() {
+void MainWindow::generate() {
     setGenerateBusy(true);
     runGenerate();
     setGenerateBusy(false);
 }
 
-void Form1::runGenerate() {
+void MainWindow::runGenerate() {
     using Outcome = rewrite::GenerateResult::Outcome;
     rewrite::GenerateResult result;
     try {
@@ -178,63 +176,64 @@ void Form1::runGenerate() {
                                   MessageIcon::Warning);
         return;
     }
-    setEditorText(ui_.RichTextBox2, result.output);
+    setEditorText(ui_.outputEditor, result.output);
     if (result.outcome == Outcome::NoKeyword)
         context_.messages->inform(kNoticeTitle, QStringLiteral("关键词不能为空！"),
                                   MessageIcon::Information);
 }
 
-void Form1::Command1_Click() {
-    const QString output = editorText(ui_.RichTextBox2);
-    if (ui_.Command1->text() == rewrite::kTextViewCaption) {
+void MainWindow::switchOutputView() {
+    const QString output = editorText(ui_.outputEditor);
+    if (ui_.viewButton->text() == rewrite::kTextViewCaption) {
         const auto rows = rewrite::keywordRowsOf(panelValues());
-        setEditorText(ui_.RichTextBox2,
-                      rewrite::textToHtml(output, ui_.Check2->isChecked() ? &rows : nullptr));
-        ui_.Command1->setText(rewrite::kHtmlViewCaption);
+        setEditorText(
+            ui_.outputEditor,
+            rewrite::textToHtml(output, ui_.insertKeywordsCheck->isChecked() ? &rows : nullptr));
+        ui_.viewButton->setText(rewrite::kHtmlViewCaption);
     } else {
-        setEditorText(ui_.RichTextBox2, rewrite::htmlToTextWithoutLinks(output));
-        ui_.Command1->setText(rewrite::kTextViewCaption);
+        setEditorText(ui_.outputEditor, rewrite::htmlToTextWithoutLinks(output));
+        ui_.viewButton->setText(rewrite::kTextViewCaption);
     }
 }
 
-void Form1::Command3_Click() {
-    ui_.RichTextBox2->selectAll();
-    ui_.RichTextBox2->setFocus();
+void MainWindow::copyOutput() {
+    ui_.outputEditor->selectAll();
+    ui_.outputEditor->setFocus();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(editorText(ui_.RichTextBox2));
+    clipboard->setText(editorText(ui_.outputEditor));
 }
 
-void Form1::Command4_Click() {
-    setEditorText(ui_.RichTextBox2, u"");
-    setEditorText(ui_.RichTextBox1, u"");
+void MainWindow::clearEditors() {
+    setEditorText(ui_.outputEditor, u"");
+    setEditorText(ui_.sourceEditor, u"");
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui_.Label4 || watched == ui_.Label6)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_.noticeBanner || watched == ui_.adBanner)
         return bannerEvent(watched, event);
-    if (watched == ui_.TabStrip1->tabBar())
+    if (watched == ui_.tabs->tabBar())
         return tabBarEvent(event);
-    if (watched == ui_.List1->viewport() && event->type() == QEvent::MouseButtonDblClick)
+    if (watched == ui_.wordList->viewport() && event->type() == QEvent::MouseButtonDblClick)
         return listDoubleClickEvent(watched, event);
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     queryUnload();
     unload();
     event->accept();
 }
 
-void Form1::queryUnload() {
-    Cn.reset();
+void MainWindow::queryUnload() {
+    library_.reset();
 }
 
-void Form1::unload() {
+void MainWindow::unload() {
     closing_->store(true);  // ends an announcement read in progress
     if (splash_)
         splash_->close();
-    for (QTimer* timer : ui_.timers)
+    for (QTimer* timer : ui_.timers())
         timer->stop();
 }
 

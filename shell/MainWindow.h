@@ -1,0 +1,193 @@
+#pragma once
+
+#include "rewrite/Generate.h"
+#include "rewrite/LibraryCache.h"
+#include "settings/Slide.h"
+#include "shell/AppContext.h"
+#include "shell/WordListEntries.h"
+#include "store/WordLibrary.h"
+#include "web/Banners.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace zv::shell {
+
+class SplashWindow;
+
+// Every control of the main window by its role. Each widget carries its name
+// in the layout tables as its object name: MainWindowLayout.cpp places each
+// one under that name, and the README lists the pairs.
+struct MainWindowControls {
+    QTabWidget* tabs;
+    QPlainTextEdit* sourceEditor;
+
+    // The settings panel.
+    QCheckBox* stripHtmlCheck;       // 清除HTML代码
+    QCheckBox* insertKeywordsCheck;  // 随机插入关键词
+    QCheckBox* perClauseCheck;       // 超强替换
+    QPushButton* saveSettingsButton;
+    QGroupBox* keywordFrame;
+    std::array<QLineEdit*, 5> keywordFields;  // keyword rows 1 to 5
+    std::array<QLineEdit*, 5> linkFields;
+    std::array<QLabel*, 5> keywordLabels;
+    std::array<QLabel*, 5> linkLabels;
+    QLabel* frequencyLabel;
+    QLineEdit* frequencyField;
+    QLabel* frequencyHint;
+
+    QLabel* outputLabel;
+    QPlainTextEdit* outputEditor;
+    QPushButton* generateButton;
+    QPushButton* copyButton;
+    QPushButton* clearButton;
+    QPushButton* viewButton;
+
+    QLabel* wordListLabel;
+    QListWidget* wordList;
+    QLabel* wordCountLabel;
+    QLabel* wordCount;
+    QPushButton* addButton;
+    QPushButton* modifyButton;
+    QPushButton* deleteButton;
+
+    QLabel* noticeLabel;
+    QLabel* noticeBanner;
+    QLabel* adLabel;
+    QLabel* adBanner;
+
+    QTimer* bannerScrollTimer;
+    QTimer* secondNoticeReadTimer;
+    QTimer* articleViewTimer;   // one-shot: begins the switch to the article
+    QTimer* settingsViewTimer;  // one-shot: begins the switch to the settings
+    QTimer* slideDownTimer;
+    QTimer* slideUpTimer;
+    QTimer* firstNoticeReadTimer;
+
+    // The seven timers in the order the window stops them.
+    std::array<QTimer*, 7> timers() const {
+        return {bannerScrollTimer, secondNoticeReadTimer, articleViewTimer,    settingsViewTimer,
+                slideDownTimer,    slideUpTimer,          firstNoticeReadTimer};
+    }
+};
+
+// The main window: the source and output editors, the settings panel, the word
+// list and the banner line.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(AppContext context, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    static QString caption();
+
+    // The load: banner defaults, the database, the word list, then the keyword
+    // fields and option switches (whose failures are skipped), the source
+    // editor's home position and the word count. Throws store::StoreError
+    // when the database cannot be opened or its word list cannot be read.
+    void load();
+    // The splash window to close at unload if it is still there.
+    void setSplash(SplashWindow* splash);
+
+    const MainWindowControls& controls() const { return ui_; }
+    const web::Banners& banners() const { return banners_; }
+    const store::WordLibrary* connection() const { return library_.get(); }
+
+    // The command row.
+    void generate();
+    void switchOutputView();
+    void copyOutput();
+    void clearEditors();
+
+    // The word list.
+    void addWord();
+    void modifySelectedWord();
+    void deleteSelectedWord();
+    void modifyDoubleClickedWord();
+
+    // The settings panel and the slide.
+    void saveSettings();
+    void normalizeFrequency();
+    void chooseTab(int tab);  // tabs count from 1
+    void beginArticleView();
+    void beginSettingsView();
+    void slideDownStep();
+    void slideUpStep();
+    const settings::Slide& slide() const { return slide_; }
+
+    // The banner line.
+    void scrollBanners();
+    void firstNoticeRead();
+    void secondNoticeRead();
+    void openNoticeLink();
+    void openAdLink();
+    // Applies a fetched announcement page; runs on the window's thread.
+    void applyAnnouncement(const QString& page);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildTabArea();
+    void buildSettingsPanel();
+    void buildOutputArea();
+    void buildWordColumn();
+    void buildBannerLine();
+    void buildTimers();
+    void fillWordList(const std::vector<store::ContentRow>& rows);
+    void fillKeywordFields();
+    void fillOptionSwitches();
+    void showWordCount();
+    void connectHandlers();
+    // The settings panel's controls as they read now, saved or not.
+    settings::PanelValues panelValues() const;
+    // The connection, or a StoreError once it is closed.
+    store::WordLibrary& openConnection() const;
+    rewrite::GenerateRequest generateRequest() const;
+    void runGenerate();
+    void setGenerateBusy(bool busy);
+    void queryUnload();
+    void unload();
+    void connectSettingsHandlers();
+    void connectWordListHandlers();
+    void connectBannerHandlers();
+    bool bannerEvent(QObject* watched, QEvent* event);
+    bool tabBarEvent(QEvent* event);
+    bool listDoubleClickEvent(QObject* watched, QEvent* event);
+    void readAnnouncement();
+    void openLink(const QString& link);
+    void showSlide();
+    std::vector<QWidget*> settingsPanel() const;
+    WordListContext wordListContext();
+    QListWidgetItem* selectedEntry() const;
+    // The selected entry, or nothing after telling the user to choose one.
+    QListWidgetItem* requireSelectedEntry();
+
+    AppContext context_;
+    MainWindowControls ui_{};
+    std::unique_ptr<store::WordLibrary> library_;
+    web::Banners banners_;
+    rewrite::LibraryCache libraryCache_;
+    QPointer<SplashWindow> splash_;
+    settings::Slide slide_;
+    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace zv::shell
