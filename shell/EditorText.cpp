@@ -3,6 +3,7 @@
 #include "util/Text.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace zv::shell {
@@ -14,10 +15,27 @@ QString editorText(const QPlainTextEdit* editor) {
     return text;
 }
 
-void setEditorText(QPlainTextEdit* editor, QStringView text) {
+namespace {
+
+// The widget's own form: one LF between paragraphs.
+QString paragraphs(QStringView text) {
     QString lines = withCrLfBreaks(text.toString());
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    editor->setPlainText(lines);
+    return lines;
+}
+
+}  // namespace
+
+void setEditorText(QPlainTextEdit* editor, QStringView text) {
+    editor->setPlainText(paragraphs(text));
+}
+
+void replaceEditorText(QPlainTextEdit* editor, QStringView text) {
+    QTextCursor cursor(editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(paragraphs(text));
+    cursor.endEditBlock();
 }
 
 }  // namespace zv::shell

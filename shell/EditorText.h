@@ -11,6 +11,9 @@ namespace zv::shell {
 // whatever the widget keeps inside; every other character comes back as put
 // in (non-breaking spaces included).
 QString editorText(const QPlainTextEdit* editor);
+// Sets the text anew: what the editor held cannot be brought back.
 void setEditorText(QPlainTextEdit* editor, QStringView text);
+// Replaces the whole text as one edit that Ctrl+Z in the editor undoes.
+void replaceEditorText(QPlainTextEdit* editor, QStringView text);
 
 }  // namespace zv::shell

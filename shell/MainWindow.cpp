@@ -176,7 +176,7 @@ void MainWindow::runGenerate() {
                                   MessageIcon::Warning);
         return;
     }
-    setEditorText(ui_.outputEditor, result.output);
+    replaceEditorText(ui_.outputEditor, result.output);
     if (result.outcome == Outcome::NoKeyword)
         context_.messages->inform(kNoticeTitle, QStringLiteral("关键词不能为空！"),
                                   MessageIcon::Information);
@@ -205,8 +205,8 @@ void MainWindow::copyOutput() {
 }
 
 void MainWindow::clearEditors() {
-    setEditorText(ui_.outputEditor, u"");
-    setEditorText(ui_.sourceEditor, u"");
+    replaceEditorText(ui_.outputEditor, u"");
+    replaceEditorText(ui_.sourceEditor, u"");
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -220,6 +220,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!mayCloseWithSettingsAsTheyAre()) {
+        event->ignore();
+        return;
+    }
     queryUnload();
     unload();
     event->accept();

@@ -163,6 +163,11 @@ private:
     rewrite::GenerateRequest generateRequest() const;
     void runGenerate();
     void setGenerateBusy(bool busy);
+    // Saves the panel as the save button does; false when the database refused.
+    bool writeSettings();
+    bool settingsDifferFromStored() const;
+    // Asks before unsaved settings would be lost; false when the user stays.
+    bool mayCloseWithSettingsAsTheyAre();
     void queryUnload();
     void unload();
     void connectSettingsHandlers();

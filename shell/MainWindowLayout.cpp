@@ -74,10 +74,16 @@ QLabel* banner(QWidget* parent, const char* name, const QString& caption, Place 
     return label;
 }
 
+// The slide's timers were written for a clock that cannot tick faster than
+// every 15.6 ms, where the 79 steps down took about 1.2 s. Ticking at their
+// written 1 ms and 12 ms the slide would be over before it was seen; at 16 ms
+// it moves as it was meant to, with the same steps and positions.
+constexpr int kShortestTickMs = 16;
+
 QTimer* timer(QObject* parent, const char* name, int intervalMs, bool running, bool oneShot) {
     auto* t = new QTimer(parent);
     t->setObjectName(QString::fromLatin1(name));
-    t->setInterval(intervalMs);
+    t->setInterval(std::max(intervalMs, kShortestTickMs));
     t->setSingleShot(oneShot);
     if (running)
         t->start();

@@ -50,15 +50,45 @@ void MainWindow::normalizeFrequency() {
 }
 
 void MainWindow::saveSettings() {
+    writeSettings();
+}
+
+bool MainWindow::writeSettings() {
     try {
         openConnection().saveSettings(settings::rowsToSave(panelValues()));
     } catch (const store::StoreError& e) {
         context_.messages->inform(kNoticeTitle, QStringLiteral("设置没有保存。\n\n") + e.message(),
                                   MessageIcon::Critical);
-        return;
+        return false;
     }
     ui_.saveSettingsButton->setEnabled(false);
     context_.messages->inform(kNoticeTitle, QStringLiteral("成功保存！"), MessageIcon::Information);
+    return true;
+}
+
+bool MainWindow::settingsDifferFromStored() const {
+    if (!library_)
+        return false;
+    try {
+        return settings::rowsToSave(panelValues()) !=
+               settings::rowsToSave(settings::storedPanelValues(*library_));
+    } catch (const store::StoreError&) {
+        return false;  // what cannot be read cannot be saved either
+    }
+}
+
+bool MainWindow::mayCloseWithSettingsAsTheyAre() {
+    if (!settingsDifferFromStored())
+        return true;
+    switch (context_.messages->askYesNoCancel(kNoticeTitle,
+                                              QStringLiteral("设置已修改，是否保存？"))) {
+        case Answer::Yes:
+            return writeSettings();
+        case Answer::No:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool MainWindow::tabBarEvent(QEvent* event) {

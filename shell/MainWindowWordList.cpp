@@ -80,6 +80,8 @@ void MainWindow::deleteSelectedWord() {
         return;
     }
     delete entry;
+    // The list would make a neighbour current: the user chose none of them.
+    clearSelection(ui_.wordList);
     showCount(context);
 }
 

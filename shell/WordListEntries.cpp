@@ -27,6 +27,11 @@ QString shownReplacement(const QListWidgetItem* item) {
     return item->text().mid(shownWord(item).size() + 1);
 }
 
+void clearSelection(QListWidget* list) {
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+}
+
 void showCount(const WordListContext& context) {
     context.count->setText(QString::number(context.list->count()));
     context.count->adjustSize();

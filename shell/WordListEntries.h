@@ -27,6 +27,9 @@ store::FieldText originalOf(const QListWidgetItem* item);
 QString shownWord(const QListWidgetItem* item);
 QString shownReplacement(const QListWidgetItem* item);
 
+// Leaves the list with no entry selected and none current.
+void clearSelection(QListWidget* list);
+
 // The count label shows the number of entries.
 void showCount(const WordListContext& context);
 

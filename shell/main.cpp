@@ -1,6 +1,7 @@
 #include "shell/Appearance.h"
 #include "shell/QtMessages.h"
 #include "shell/Startup.h"
+#include "shell/Translations.h"
 #include "util/ProgramFolder.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("ZorvaneSEO"));
     QApplication::setApplicationVersion(zv::kVersion);
     zv::shell::applyAppearance(app);
+    zv::shell::installChineseTranslations(app, zv::programFolder());
 
     zv::shell::QtMessages messages;
     zv::rewrite::SeededRandom random(zv::rewrite::SeededRandom::freshSeed());

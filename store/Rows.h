@@ -38,6 +38,7 @@ struct SettingsRows {
     std::array<QString, 5> links;
     double ppv = 20;
     std::array<int, 3> switches{};
+    friend bool operator==(const SettingsRows&, const SettingsRows&) = default;
 };
 
 }  // namespace zv::store

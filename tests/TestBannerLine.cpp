@@ -149,7 +149,12 @@ private slots:
         QTest::newRow("javascript") << u"javascript:alert(1)"_s << false;
         QTest::newRow("file") << u"file:///etc/passwd"_s << false;
         QTest::newRow("a command") << u"calc.exe"_s << false;
-        QTest::newRow("quoted") << u"\"http://a.example/\""_s << false;
+        QTest::newRow("in double quotes") << u"\"http://a.example/\""_s << true;
+        QTest::newRow("in single quotes") << u"'https://a.example/'"_s << true;
+        QTest::newRow("quotes that do not match") << u"\"http://a.example/'"_s << false;
+        QTest::newRow("one quote only") << u"\"http://a.example/"_s << false;
+        QTest::newRow("quoted twice") << u"\"'http://a.example/'\""_s << false;
+        QTest::newRow("a quoted command") << u"\"calc.exe\""_s << false;
         QTest::newRow("relative") << u"/gonggao.htm"_s << false;
         QTest::newRow("no host") << u"http:///x"_s << false;
         QTest::newRow("empty") << QString() << false;
@@ -275,6 +280,11 @@ private slots:
             u"<a href=http://a.example/ >N</a>|<a href=file:///etc/passwd >D</a>"_s);
         QTest::mouseClick(f.control<QLabel>("Label6"), Qt::LeftButton);
         QCOMPARE(f.opened.size(), size_t(1));
+        // A link the page wrote in quotes keeps them, and still opens.
+        f.window->applyAnnouncement(u"<a href=\"http://q.example/\" >N</a>|x"_s);
+        QCOMPARE(f.window->banners().noticeLink, u"\"http://q.example/\""_s);
+        QTest::mouseClick(f.control<QLabel>("Label4"), Qt::LeftButton);
+        QCOMPARE(f.opened.back(), QUrl(u"http://q.example/"_s));
     }
 };
 

@@ -110,6 +110,28 @@ private slots:
         QCOMPARE(f.button("Command1")->text(), u"文本"_s);
     }
 
+    void clearAndGenerate_canBeUndoneInEachEditor_butTheDemoTextsAreNoStep() {
+        WindowFixture f;
+        auto* source = f.control<QPlainTextEdit>("RichTextBox1");
+        auto* output = f.control<QPlainTextEdit>("RichTextBox2");
+        QVERIFY(!source->document()->isUndoAvailable());
+        QVERIFY(!output->document()->isUndoAvailable());
+        const QString article = f.source();
+        const QString demoOutput = f.output();
+
+        f.click("Command4");
+        QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.source(), article);
+        QTest::keyClick(output, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.output(), demoOutput);
+
+        f.setSource(u"面对"_s);
+        f.click("Command2");
+        QCOMPARE(f.output(), u"面临"_s);
+        QTest::keyClick(output, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.output(), demoOutput);
+    }
+
     void missingReplacement_isReported_andNothingChanges() {
         WindowFixture f({u"INSERT INTO contents VALUES ('坏', NULL)"_s});
         f.setSource(u"好坏"_s);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTest>
 
 using namespace zv::shell;
@@ -25,6 +26,20 @@ private slots:
         QPlainTextEdit editor;
         setEditorText(&editor, text);
         QCOMPARE(editorText(&editor), text);
+        replaceEditorText(&editor, u"x\r\ny");
+        replaceEditorText(&editor, text);
+        QCOMPARE(editorText(&editor), text);
+    }
+
+    void replaceEditorText_isOneEditThatUndoes() {
+        QPlainTextEdit editor;
+        setEditorText(&editor, u"原文\r\n第二段");
+        QVERIFY(!editor.document()->isUndoAvailable());  // setting anew keeps no history
+        replaceEditorText(&editor, u"新的\r\n文字\r\n");
+        QCOMPARE(editorText(&editor), QStringLiteral("新的\r\n文字\r\n"));
+        editor.undo();
+        QCOMPARE(editorText(&editor), QStringLiteral("原文\r\n第二段"));
+        QVERIFY(!editor.document()->isUndoAvailable());
     }
 
     void setEditorText_makesLoneBreaksParagraphBreaks() {

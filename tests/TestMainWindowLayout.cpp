@@ -252,10 +252,11 @@ private slots:
         QTest::addColumn<bool>("oneShot");
         QTest::newRow("Timer1") << u"Timer1"_s << 300 << true << false;
         QTest::newRow("Timer2") << u"Timer2"_s << 33000 << true << true;
-        QTest::newRow("Timer3") << u"Timer3"_s << 12 << false << true;
-        QTest::newRow("Timer4") << u"Timer4"_s << 12 << false << true;
-        QTest::newRow("Timer5") << u"Timer5"_s << 1 << false << false;
-        QTest::newRow("Timer6") << u"Timer6"_s << 1 << false << false;
+        // The 12 ms and 1 ms of the slide tick at 16 ms, so the slide is seen.
+        QTest::newRow("Timer3") << u"Timer3"_s << 16 << false << true;
+        QTest::newRow("Timer4") << u"Timer4"_s << 16 << false << true;
+        QTest::newRow("Timer5") << u"Timer5"_s << 16 << false << false;
+        QTest::newRow("Timer6") << u"Timer6"_s << 16 << false << false;
         QTest::newRow("Timer7") << u"Timer7"_s << 5000 << true << true;
     }
     void timers_haveTheirIntervalsAndStartStates() {

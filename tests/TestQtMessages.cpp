@@ -1,8 +1,13 @@
 // The real message boxes behind the message seam.
 #include "shell/QtMessages.h"
+#include "shell/Translations.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -22,12 +27,53 @@ void whenTheBoxShows(Look&& look) {
     });
 }
 
+// A caption without its keyboard mnemonic: "否(&N)" reads "否".
+QString withoutMnemonic(QString caption) {
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
+    return caption.remove(mnemonic);
+}
+
+QStringList buttonTexts(QMessageBox* box) {
+    QStringList texts;
+    for (QAbstractButton* button : box->buttons())
+        texts << withoutMnemonic(button->text());
+    texts.sort();
+    return texts;
+}
+
 }  // namespace
 
 class TestQtMessages : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(shell::installChineseTranslations(*qApp, u"/nonexistent"_s)); }
+
+    // Qt's own texts are Chinese, whatever the locale: read off real boxes
+    // and a real context menu, not taken on trust from the file.
+    void buttonsAndMenus_speakChinese() {
+        shell::QtMessages messages;
+        QStringList buttons;
+        whenTheBoxShows([&](QMessageBox* box) { buttons = buttonTexts(box); });
+        messages.inform(kNoticeTitle, u"x"_s, MessageIcon::Information);
+        QCOMPARE(buttons, QStringList{u"确定"_s});
+        whenTheBoxShows([&](QMessageBox* box) { buttons = buttonTexts(box); });
+        messages.askYesNo(kNoticeTitle, u"x"_s);
+        QCOMPARE(buttons, QStringList({u"否"_s, u"是"_s}));
+        whenTheBoxShows([&](QMessageBox* box) { buttons = buttonTexts(box); });
+        messages.askYesNoCancel(kNoticeTitle, u"x"_s);
+        QCOMPARE(buttons, QStringList({u"取消"_s, u"否"_s, u"是"_s}));
+
+        QPlainTextEdit editor(u"文字"_s);
+        std::unique_ptr<QMenu> menu(editor.createStandardContextMenu());
+        QStringList items;
+        for (QAction* action : menu->actions())
+            items << withoutMnemonic(action->text());
+        const QString all = items.join(u'|');
+        QVERIFY2(all.contains(u"复制"_s) && all.contains(u"全选"_s) && all.contains(u"粘贴"_s),
+                 qPrintable(all));
+    }
+
     // Messages quote words from the library, file names and pages: what
     // looks like markup is shown as it is, never rendered.
     void text_isAlwaysPlain() {

@@ -11,6 +11,8 @@
 using namespace zv;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(zv::Answer)
+
 namespace {
 
 const char* const kKeywordFields[] = {"Text1", "Text2", "Text3", "Text5",  "Text6",
@@ -208,6 +210,39 @@ private slots:
         f.window->close();
         for (const char* name : {"Timer3", "Timer4", "Timer5", "Timer6"})
             QVERIFY(!timer(f, name)->isActive());
+    }
+
+    void closing_withUnsavedSettings_asks_data() {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("yes saves, then closes") << Answer::Yes << true << u"新词"_s;
+        QTest::newRow("no closes without saving") << Answer::No << true << QString();
+        QTest::newRow("cancel stays") << Answer::Cancel << false << QString();
+    }
+    void closing_withUnsavedSettings_asks() {
+        QFETCH(Answer, answer);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        test::MainWindowFixture f;
+        f.window->show();
+        f.control<QLineEdit>("Text3")->setText(u" 新词 "_s);
+        f.messages.queueAnswer(answer);
+        QCOMPARE(f.window->close(), closed);
+        QCOMPARE(f.lastMessages().first(), u"设置已修改，是否保存？"_s);
+        QCOMPARE(f.window->connection() == nullptr, closed);
+        const auto keys = store::WordLibrary::open(f.folder.databasePath())->readKeyRows();
+        QCOMPARE(*keys[1].keyword, stored);
+    }
+
+    void closing_withSettingsAsStored_asksNothing() {
+        test::MainWindowFixture f;
+        f.window->show();
+        f.control<QLineEdit>("Text3")->setText(u"词"_s);
+        f.control<QLineEdit>("Text3")->setText(QString());  // edited, but back as stored
+        f.control<QLineEdit>("Text12")->setText(u"20.0"_s);
+        QVERIFY(f.window->close());
+        QVERIFY(f.messages.shown().empty());
     }
 };
 

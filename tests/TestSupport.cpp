@@ -102,6 +102,10 @@ Answer RecordingMessages::askYesNo(const QString& title, const QString& text) {
     return answer;
 }
 
+Answer RecordingMessages::askYesNoCancel(const QString& title, const QString& text) {
+    return askYesNo(title, text);
+}
+
 QStringList RecordingMessages::texts() const {
     QStringList out;
     for (const auto& s : shown_)

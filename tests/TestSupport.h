@@ -69,6 +69,7 @@ public:
 
     void inform(const QString& title, const QString& text, MessageIcon icon) override;
     Answer askYesNo(const QString& title, const QString& text) override;
+    Answer askYesNoCancel(const QString& title, const QString& text) override;
 
     void queueAnswer(Answer answer) { answers_.push_back(answer); }
     const std::vector<Shown>& shown() const { return shown_; }

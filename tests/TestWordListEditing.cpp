@@ -223,6 +223,19 @@ private slots:
                  (Pairs{{u"x面对"_s, u"面临"_s}, {u"a"_s, u"z"_s}}));
     }
 
+    void delete_leavesNoEntrySelected_soTheNextActionAsksForOne() {
+        test::MainWindowFixture f;
+        f.list()->setCurrentRow(3);
+        f.messages.queueAnswer(Answer::Yes);
+        f.window->deleteSelectedWord();
+        QCOMPARE(f.entries().size(), 15);
+        QVERIFY(f.list()->selectedItems().isEmpty());
+        f.window->deleteSelectedWord();  // no question: nothing is chosen
+        f.window->modifySelectedWord();
+        QCOMPARE(f.lastMessages().mid(1), QStringList(2, u"请选择对象！"_s));
+        QCOMPARE(f.entries().size(), 15);
+    }
+
     void delete_answeredNo_changesNothing() {
         test::MainWindowFixture f;
         f.list()->setCurrentRow(3);

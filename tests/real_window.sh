@@ -40,6 +40,21 @@ import -window root "$shots/main-window.png"
 geometry=$(echo "$line" | grep -oE '851x573\+[0-9]+\+[0-9]+' | head -1)
 convert "$shots/main-window.png" -crop "$geometry" +repage "$shots/main-window.png"
 kill -0 $app || { echo "the program ended early"; cat "$work/app.log"; exit 1; }
+
+# 删 除 with nothing selected: a message box, its button in Chinese.
+wid=$(xdotool search --name "^$title\$" | head -1)
+xdotool mousemove --window "$wid" 820 531 click 1
+for _ in $(seq 1 50); do
+    if xwininfo -root -tree | grep -qF '"提示"'; then break; fi
+    sleep 0.2
+done
+box=$(xwininfo -root -tree | grep -F '"提示"' | head -1 || true)
+[ -n "$box" ] || { echo "no message box appeared"; kill $app; exit 1; }
+sleep 0.5
+box_geometry=$(echo "$box" | grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | tail -1)
+import -window root "$shots/message-box.png"
+convert "$shots/message-box.png" -crop "$box_geometry" +repage "$shots/message-box.png"
+echo "message box: $box"
 kill $app
 INSIDE
 chmod +x "$work/inside.sh"

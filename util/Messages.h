@@ -5,7 +5,7 @@
 namespace zv {
 
 enum class MessageIcon { Information, Warning, Critical };
-enum class Answer { Ok, Yes, No };
+enum class Answer { Ok, Yes, No, Cancel };
 
 // Titles of the program's message boxes.
 inline const QString kNoticeTitle = QStringLiteral("提示");
@@ -21,6 +21,8 @@ public:
     virtual void inform(const QString& title, const QString& text, MessageIcon icon) = 0;
     // A modal box with Yes and No buttons.
     virtual Answer askYesNo(const QString& title, const QString& text) = 0;
+    // A modal box with Yes, No and Cancel buttons; closing it is Cancel.
+    virtual Answer askYesNoCancel(const QString& title, const QString& text) = 0;
 };
 
 }  // namespace zv

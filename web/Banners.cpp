@@ -19,6 +19,15 @@ QString framed(const QString& text) {
     return QString(7, u' ') + text + QString(6, u' ');
 }
 
+// A page may write its address in quotes (href="http://..."): one pair of
+// matching quotes around the whole link is not part of the address.
+QString withoutSurroundingQuotes(const QString& link) {
+    if (link.size() >= 2 && (link.front() == u'"' || link.front() == u'\'') &&
+        link.back() == link.front())
+        return link.mid(1, link.size() - 2);
+    return link;
+}
+
 QString upToFirstSpace(const QString& piece) {
     const qsizetype space = piece.indexOf(u' ');
     return space < 0 ? piece : piece.left(space);
@@ -83,7 +92,7 @@ QString rotated(const QString& text) {
 }
 
 std::optional<QUrl> openableLink(const QString& link) {
-    const QUrl url(link, QUrl::StrictMode);
+    const QUrl url(withoutSurroundingQuotes(link), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();

@@ -42,7 +42,7 @@ Banners loadAnnouncement(const QString& page, const QString& caption, const Bann
 QString rotated(const QString& text);
 
 // The address a banner click may open: an absolute http or https URL, or
-// nothing.
+// nothing. One pair of matching quotes around the link is dropped first.
 std::optional<QUrl> openableLink(const QString& link);
 
 }  // namespace zv::web
