@@ -1,5 +1,7 @@
 #include "store/WordLibrary.h"
 
+#include "store/Sql.h"
+
 #include "util/Files.h"
 #include "util/Text.h"
 
@@ -20,100 +22,9 @@ namespace zv::store {
 namespace {
 
 using Kind = StoreError::Kind;
+using namespace sql;
 
 constexpr int kBusyTimeoutMs = 2000;
-
-StoreError translate(const SQLite::Exception& e, const QString& path) {
-    const QString engine = QString::fromUtf8(e.what());
-    if (e.getExtendedErrorCode() == SQLITE_READONLY_ROLLBACK)
-        return {Kind::UnfinishedWrite, path,
-                QStringLiteral("上次写入这个文件的程序没有正常结束，留下了一次未完成的写入"
-                               "（%1-journal），而这次打开没有权限把它撤销（%2）。")
-                    .arg(path, engine)};
-    switch (e.getErrorCode()) {
-        case SQLITE_FULL:
-            return {Kind::DiskFull, path, QStringLiteral("磁盘已满（%1）。").arg(engine)};
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-            return {Kind::NotDatabase, path,
-                    QStringLiteral("文件不是 SQLite 数据库，或已经损坏（%1）。").arg(engine)};
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
-        case SQLITE_IOERR:
-            return {Kind::Unreadable, path,
-                    QStringLiteral("无法打开或读取这个文件（%1）。").arg(engine)};
-        case SQLITE_READONLY:
-            return {Kind::ReadOnly, path, QStringLiteral("这个文件不能写入（%1）。").arg(engine)};
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return {Kind::Busy, path, QStringLiteral("文件正被其他程序锁定（%1）。").arg(engine)};
-        default:
-            break;
-    }
-    if (engine.startsWith(u"no such table")) {
-        const QString table = engine.section(u':', 1).trimmed();
-        return {Kind::MissingTable, path, QStringLiteral("缺少数据表 %1。").arg(table)};
-    }
-    return {Kind::Failed, path, QStringLiteral("数据库拒绝了操作（%1）。").arg(engine)};
-}
-
-// Runs `body` and turns every engine failure into a StoreError for `path`.
-template <typename Body>
-auto guarded(const QString& path, Body&& body) {
-    try {
-        return body();
-    } catch (const SQLite::Exception& e) {
-        throw translate(e, path);
-    }
-}
-
-FieldText fieldText(const SQLite::Column& column) {
-    switch (column.getType()) {
-        case SQLITE_NULL:
-            return std::nullopt;
-        case SQLITE_INTEGER:
-            return QString::number(column.getInt64());
-        case SQLITE_FLOAT:
-            return generalNumberText(column.getDouble());
-        default:
-            return QString::fromUtf8(static_cast<const char*>(column.getBlob()), column.getBytes());
-    }
-}
-
-// Column positions by name, compared without regard to ASCII letter case as
-// the engine itself compares names; -1 for a column the table lacks.
-class ColumnMap {
-public:
-    explicit ColumnMap(const SQLite::Statement& query) {
-        for (int i = 0; i < query.getColumnCount(); ++i)
-            names_.push_back(QString::fromUtf8(query.getColumnName(i)));
-    }
-    int find(const QString& name) const {
-        for (int i = 0; i < static_cast<int>(names_.size()); ++i)
-            if (names_[i].compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    }
-
-private:
-    std::vector<QString> names_;
-};
-
-FieldText valueAt(const SQLite::Statement& query, int index) {
-    return index < 0 ? std::nullopt : fieldText(query.getColumn(index));
-}
-
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
-void bindField(SQLite::Statement& statement, int index, const FieldText& value) {
-    if (value)
-        statement.bind(index, utf8(*value));
-    else
-        statement.bind(index);  // null
-}
 
 QByteArray encodedPath(const QString& path) {
     return QFile::encodeName(path);
@@ -303,13 +214,6 @@ int WordLibrary::deleteWord(const FieldText& word) {
 void WordLibrary::saveSettings(const SettingsRows& rows) {
     guarded(path_, [&] {
         SQLite::Transaction transaction(*db_);
-        auto requireRow = [&](int changed, const char* table, int id) {
-            if (changed == 0)
-                throw StoreError(Kind::MissingRow, path_,
-                                 QStringLiteral("数据表 %1 缺少 id 为 %2 的行。")
-                                     .arg(QString::fromLatin1(table))
-                                     .arg(id));
-        };
         for (int id = 1; id <= 5; ++id) {
             SQLite::Statement update(
                 *db_, id == 1 ? "UPDATE [key] SET 关键词=?, 链接=?, ppv=? WHERE id=? "

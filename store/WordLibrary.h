@@ -1,8 +1,11 @@
 #pragma once
 
+#include "store/LegacyLibrary.h"
 #include "store/Rows.h"
 #include "store/StoreError.h"
+#include "store/WordImport.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -80,10 +83,38 @@ public:
     // StoreError and nothing is written.
     void saveSettings(const SettingsRows& rows);
 
+    // Every original word the library holds (rows without one left out).
+    QSet<QString> words() const;
+    // Writes an import plan: its additions at the end, in order, and its
+    // replacements into every row of their word. A Cancelled from the
+    // progress leaves the library as it was.
+    void importPairs(const ImportPlan& plan, const Progress& progress = {});
+
+    enum class CarryOver {
+        Add,      // the old pairs after the library's own, words it has skipped
+        Replace,  // the old pairs in place of all of the library's own
+    };
+    struct CarriedOver {
+        std::size_t added = 0;
+        std::size_t skipped = 0;
+    };
+    // Carries the old program's library over: its word pairs as the mode says
+    // (values exactly as stored, NULL included), and its keyword rows 1 to 5
+    // and switch rows 1 to 3 over the fixed rows.
+    CarriedOver carryOver(const LegacyLibrary& legacy, CarryOver mode);
+
+    // Makes a new library at `path`, as the program is supplied with it.
+    // Throws StoreError; a file already there is refused.
+    static void createSupplied(const QString& path);
+
 private:
     WordLibrary(QString path, std::unique_ptr<SQLite::Database> db);
     // Runs one changing statement in its own transaction; returns the rows changed.
     int changeRows(const char* statement, const std::function<void(SQLite::Statement&)>& bind);
+    void appendRows(const std::vector<ContentRow>& rows, const Progress& progress);
+    void carryFixedRows(const LegacyLibrary& legacy);
+    // Throws a StoreError naming the fixed row that a write found missing.
+    void requireRow(int changed, const char* table, int id) const;
 
     QString path_;
     std::unique_ptr<SQLite::Database> db_;

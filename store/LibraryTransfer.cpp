@@ -1,0 +1,158 @@
+// Bringing many rows into the library at once: an import plan, the old
+// program's library, a new library as supplied. Each is one transaction.
+#include "store/Sql.h"
+#include "store/WordLibrary.h"
+#include "util/Text.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zv::store {
+
+using namespace sql;
+using Kind = StoreError::Kind;
+
+namespace {
+
+constexpr std::size_t kProgressEvery = 2048;
+
+QString resourceText(const char* name) {
+    QFile file(QStringLiteral(":/zv/store/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::logic_error("the library's SQL is not built into the program");
+    return QString::fromUtf8(file.readAll());
+}
+
+// A stored number as the column wants it: a number when it is one.
+void bindNumber(SQLite::Statement& statement, int index, const FieldText& value) {
+    const auto number = value ? numberValue(*value) : std::nullopt;
+    if (number)
+        statement.bind(index, *number);
+    else
+        bindField(statement, index, value);
+}
+
+// The fixed row an old row stands for: its id when that is 1 to `count`.
+int fixedRow(const FieldText& id, int count) {
+    const auto number = id ? numberValue(*id) : std::nullopt;
+    for (int n = 1; n <= count; ++n)
+        if (number && *number == n)
+            return n;
+    return 0;
+}
+
+}  // namespace
+
+QSet<QString> WordLibrary::words() const {
+    return guarded(path_, [&] {
+        SQLite::Statement query(*db_, "SELECT ConText FROM contents WHERE ConText IS NOT NULL");
+        QSet<QString> words;
+        while (query.executeStep())
+            words.insert(*fieldText(query.getColumn(0)));
+        return words;
+    });
+}
+
+void WordLibrary::appendRows(const std::vector<ContentRow>& rows, const Progress& progress) {
+    SQLite::Statement insert(*db_, "INSERT INTO contents (ConText, contentkey) VALUES (?, ?)");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (progress && i % kProgressEvery == 0 && !progress(qint64(i), qint64(rows.size())))
+            throw Cancelled();
+        bindField(insert, 1, rows[i].conText);
+        bindField(insert, 2, rows[i].contentKey);
+        insert.exec();
+        insert.reset();
+    }
+}
+
+void WordLibrary::importPairs(const ImportPlan& plan, const Progress& progress) {
+    guarded(path_, [&] {
+        SQLite::Transaction transaction(*db_);
+        appendRows(plan.additions, progress);
+        SQLite::Statement update(*db_, "UPDATE contents SET contentkey=? WHERE ConText=? ");
+        for (const ContentRow& row : plan.replacements) {
+            bindField(update, 1, row.contentKey);
+            bindField(update, 2, row.conText);
+            update.exec();
+            update.reset();
+        }
+        transaction.commit();
+        ++ownChanges_;
+    });
+}
+
+void WordLibrary::requireRow(int changed, const char* table, int id) const {
+    if (changed == 0)
+        throw StoreError(Kind::MissingRow, path_,
+                         QStringLiteral("数据表 %1 缺少 id 为 %2 的行。")
+                             .arg(QString::fromLatin1(table))
+                             .arg(id));
+}
+
+void WordLibrary::carryFixedRows(const LegacyLibrary& legacy) {
+    SQLite::Statement key(*db_, "UPDATE [key] SET 关键词=?, 链接=?, ppv=? WHERE id=? ");
+    for (const KeyRow& row : legacy.keys) {
+        if (const int id = fixedRow(row.id, 5)) {
+            bindField(key, 1, row.keyword);
+            bindField(key, 2, row.link);
+            bindNumber(key, 3, row.ppv);
+            key.bind(4, id);
+            requireRow(key.exec(), "key", id);
+            key.reset();
+        }
+    }
+    SQLite::Statement seting(*db_, "UPDATE [seting] SET num=? WHERE id=? ");
+    for (const SetingRow& row : legacy.settings) {
+        if (const int id = fixedRow(row.id, 3)) {
+            bindNumber(seting, 1, row.num);
+            seting.bind(2, id);
+            requireRow(seting.exec(), "seting", id);
+            seting.reset();
+        }
+    }
+}
+
+WordLibrary::CarriedOver WordLibrary::carryOver(const LegacyLibrary& legacy, CarryOver mode) {
+    return guarded(path_, [&] {
+        SQLite::Transaction transaction(*db_);
+        CarriedOver counts;
+        std::vector<ContentRow> rows;
+        if (mode == CarryOver::Replace) {
+            db_->exec("DELETE FROM contents");
+            rows = legacy.contents;
+        } else {
+            QSet<QString> seen = words();
+            bool nullSeen = false;  // a row without a word counts as one word too
+            for (const ContentRow& row : legacy.contents) {
+                const bool known = row.conText ? seen.contains(*row.conText) : nullSeen;
+                if (known) {
+                    ++counts.skipped;
+                    continue;
+                }
+                row.conText ? void(seen.insert(*row.conText)) : void(nullSeen = true);
+                rows.push_back(row);
+            }
+        }
+        appendRows(rows, {});
+        counts.added = rows.size();
+        carryFixedRows(legacy);
+        transaction.commit();
+        ++ownChanges_;
+        return counts;
+    });
+}
+
+void WordLibrary::createSupplied(const QString& path) {
+    if (QFileInfo::exists(path))
+        throw StoreError(Kind::Failed, path, QStringLiteral("这个位置已经有一个文件。"));
+    guarded(path, [&] {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(resourceText("schema.sql").toStdString());
+        db.exec(resourceText("seed.sql").toStdString());
+    });
+}
+
+}  // namespace zv::store

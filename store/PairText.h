@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+// Word pairs as lines of text, in the forms word libraries circulate in:
+//
+//   原词→替换词   原词<TAB>替换词   原词,替换词   原词=替换词   原词 替换词
+//
+// A line is cut at the first separator of its form, so a replacement may
+// hold the separator and a word may not.
+namespace zv::store {
+
+enum class PairForm { Arrow, Tab, Comma, Equals, Space };
+
+inline constexpr PairForm kPairForms[] = {PairForm::Arrow, PairForm::Tab, PairForm::Comma,
+                                          PairForm::Equals, PairForm::Space};
+
+QChar separatorOf(PairForm form);
+// How the form is named for the user: "原词→替换词" and so on.
+QString formLabel(PairForm form);
+// The form a command-line name stands for: "arrow" or "→", "tab", "comma"
+// or ",", "equals" or "=", "space" or " ".
+std::optional<PairForm> pairFormNamed(QStringView name);
+
+// The form of a text's lines: of the separators, the one found in the most
+// lines (the earlier of the list above on a tie); arrows when there are none.
+PairForm detectPairForm(const std::vector<QStringView>& lines);
+
+struct PairLine {
+    enum class Kind { Pair, Blank, Bad };
+    Kind kind = Kind::Blank;
+    QString word;         // trimmed of spaces, as the add dialog trims
+    QString replacement;  // trimmed of spaces
+    QString problem;      // for a bad line: what is wrong, in the user's language
+};
+
+// One line read in a form: blank, a pair, or a bad line (no separator, or an
+// empty word or replacement once trimmed).
+PairLine readPairLine(QStringView line, PairForm form);
+
+// The lines of a text, cut at CR LF, lone CR and lone LF.
+std::vector<QStringView> linesOf(QStringView text);
+
+// Why a pair cannot be written in a form so that reading it back gives the
+// same pair, or nothing when it can.
+std::optional<QString> unwritableInForm(const std::optional<QString>& word,
+                                        const std::optional<QString>& replacement, PairForm form);
+
+QString pairLine(const QString& word, const QString& replacement, PairForm form);
+
+}  // namespace zv::store

@@ -1,0 +1,104 @@
+#include "store/WordImport.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace zv::store {
+
+namespace {
+
+constexpr qsizetype kProgressEvery = 4096;
+
+// Where a word of the file went: into the additions or the replacements.
+struct Placed {
+    bool addition;
+    std::size_t index;
+};
+
+class Planner {
+public:
+    Planner(const QSet<QString>& existing, ImportPlan& plan) : existing_(existing), plan_(plan) {}
+
+    void take(int number, const PairLine& pair) {
+        const auto placed = placed_.constFind(pair.word);
+        if (placed != placed_.constEnd() || existing_.contains(pair.word)) {
+            plan_.duplicateLines.push_back(number);
+            if (plan_.duplicates == DuplicatePolicy::Replace)
+                replace(pair, placed == placed_.constEnd() ? std::nullopt
+                                                           : std::optional(placed.value()));
+            return;
+        }
+        placed_.insert(pair.word, {true, plan_.additions.size()});
+        plan_.additions.push_back({pair.word, pair.replacement});
+    }
+
+private:
+    // A later line wins: the pair it replaces is the one planned last.
+    void replace(const PairLine& pair, std::optional<Placed> earlier) {
+        if (earlier) {
+            auto& rows = earlier->addition ? plan_.additions : plan_.replacements;
+            rows[earlier->index].contentKey = pair.replacement;
+            return;
+        }
+        placed_.insert(pair.word, {false, plan_.replacements.size()});
+        plan_.replacements.push_back({pair.word, pair.replacement});
+    }
+
+    const QSet<QString>& existing_;
+    ImportPlan& plan_;
+    QHash<QString, Placed> placed_;
+};
+
+}  // namespace
+
+ImportPlan planImport(const QByteArray& bytes, const QSet<QString>& existingWords,
+                      const ImportOptions& options, const Progress& progress) {
+    ImportPlan plan;
+    QString text;
+    if (options.encoding) {
+        text = decodeAs(bytes, *options.encoding);
+        plan.encoding = *options.encoding;
+    } else {
+        DecodedText decoded = decodeText(bytes);
+        text = std::move(decoded.text);
+        plan.encoding = decoded.encoding;
+    }
+    const std::vector<QStringView> lines = linesOf(text);
+    plan.form = options.form.value_or(detectPairForm(lines));
+    plan.duplicates = options.duplicates;
+    Planner planner(existingWords, plan);
+    const auto total = qint64(lines.size());
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        if (progress && i % kProgressEvery == 0 && !progress(i, total))
+            throw Cancelled();
+        const PairLine pair = readPairLine(lines[std::size_t(i)], plan.form);
+        const int number = int(i + 1);
+        if (pair.kind == PairLine::Kind::Pair)
+            planner.take(number, pair);
+        else if (pair.kind == PairLine::Kind::Bad)
+            plan.badLines.push_back({number, lines[std::size_t(i)].toString(), pair.problem});
+    }
+    return plan;
+}
+
+QString planSummary(const ImportPlan& plan) {
+    const auto duplicates = qsizetype(plan.duplicateLines.size());
+    QString summary = QStringLiteral("将添加 %1 个词条").arg(plan.additions.size());
+    if (plan.duplicates == DuplicatePolicy::Replace)
+        summary += QStringLiteral("，替换 %1 个已有词条的替换词（%2 行重复）")
+                       .arg(plan.replacements.size())
+                       .arg(duplicates);
+    else
+        summary += QStringLiteral("，跳过 %1 行重复的词条").arg(duplicates);
+    summary += QStringLiteral("；无法识别的行：%1 行。").arg(plan.badLines.size());
+    return summary;
+}
+
+QString badLinesReport(const ImportPlan& plan) {
+    QStringList lines;
+    for (const ImportLine& bad : plan.badLines)
+        lines << QStringLiteral("第 %1 行（%2）：%3").arg(bad.number).arg(bad.problem, bad.text);
+    return lines.join(u'\n');
+}
+
+}  // namespace zv::store

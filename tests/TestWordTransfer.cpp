@@ -1,0 +1,255 @@
+// Word pairs in and out of the library: import from text files, export to
+// them, the old program's library carried over, and a new library made.
+#include "TestSupport.h"
+#include "store/LibraryStats.h"
+#include "store/WordExport.h"
+#include "store/WordImport.h"
+#include "store/WordLibrary.h"
+
+#include <QStringEncoder>
+#include <QTest>
+
+using namespace zv;
+using namespace zv::store;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(zv::store::PairForm)
+
+namespace {
+
+using Pairs = std::vector<std::pair<QString, QString>>;
+
+Pairs pairsOf(const std::vector<ContentRow>& rows) {
+    Pairs pairs;
+    for (const ContentRow& row : rows)
+        pairs.emplace_back(row.conText.value_or(u"<null>"_s), row.contentKey.value_or(u"<null>"_s));
+    return pairs;
+}
+
+QStringList numbers(const std::vector<ImportLine>& lines) {
+    QStringList out;
+    for (const ImportLine& line : lines)
+        out << QString::number(line.number);
+    return out;
+}
+
+QString legacyFile(const char* name) {
+    return QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/") + QString::fromLatin1(name);
+}
+
+}  // namespace
+
+class TestWordTransfer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void forms_areDetectedFromTheLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<PairForm>("form");
+        QTest::addColumn<QString>("replacement");  // of the first line
+        QTest::newRow("arrow") << u"面对→面临\n挫折→困难"_s << PairForm::Arrow << u"面临"_s;
+        QTest::newRow("tab") << u"面对\t面 临\n挫折\t困难"_s << PairForm::Tab << u"面 临"_s;
+        QTest::newRow("comma") << u"面对,面临\n挫折,困难"_s << PairForm::Comma << u"面临"_s;
+        QTest::newRow("equals") << u"面对=面临,x\n挫折=困难"_s << PairForm::Equals << u"面临,x"_s;
+        QTest::newRow("the list's own form")
+            << u"面对 面临 啊\n挫折 困难"_s << PairForm::Space << u"面临 啊"_s;
+        QTest::newRow("arrows win over spaces in replacements")
+            << u"a→b c\nd→e f"_s << PairForm::Arrow << u"b c"_s;
+    }
+    void forms_areDetectedFromTheLines() {
+        QFETCH(QString, text);
+        QFETCH(PairForm, form);
+        QFETCH(QString, replacement);
+        const ImportPlan plan = planImport(text.toUtf8(), {}, {});
+        QCOMPARE(plan.form, form);
+        QCOMPARE(plan.additions.size(), size_t(2));
+        QCOMPARE(*plan.additions[0].contentKey, replacement);
+    }
+
+    void encodingsAndLineEnds_areRead_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = u"面对→面临\r\n\r\n𠮷野家→吉野家\r\n"_s;
+        QStringEncoder gb("GB18030");
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        QTest::newRow("UTF-8, CR LF") << text.toUtf8();
+        QTest::newRow("UTF-8 with a mark, LF")
+            << "\xEF\xBB\xBF" + QString(text).replace(u"\r\n"_s, u"\n"_s).toUtf8();
+        QTest::newRow("GB18030, CR") << QByteArray(gb(QString(text).replace(u"\r\n"_s, u"\r"_s)));
+        QTest::newRow("UTF-16 with a mark") << QByteArray(utf16(text));
+    }
+    void encodingsAndLineEnds_areRead() {
+        QFETCH(QByteArray, bytes);
+        const ImportPlan plan = planImport(bytes, {}, {});
+        QCOMPARE(pairsOf(plan.additions), (Pairs{{u"面对"_s, u"面临"_s}, {u"𠮷野家"_s, u"吉野家"_s}}));
+        QVERIFY(plan.badLines.empty());  // the blank line is skipped
+    }
+
+    void badLines_areNamedByNumber_andPairsAreTrimmedAsTheAddDialogTrims() {
+        const QString text = u" 面对 →  面临 \n没有分隔符\n→替换\n原词→   \n\t\n  \na→b→c\n"_s;
+        const ImportPlan plan = planImport(text.toUtf8(), {}, {});
+        QCOMPARE(pairsOf(plan.additions), (Pairs{{u"面对"_s, u"面临"_s}, {u"a"_s, u"b→c"_s}}));
+        QCOMPARE(numbers(plan.badLines), (QStringList{u"2"_s, u"3"_s, u"4"_s}));
+        QVERIFY(badLinesReport(plan).startsWith(u"第 2 行（没有分隔符"_s));
+    }
+
+    void duplicates_areSkippedOrReplace() {
+        const QSet<QString> existing{u"面对"_s};
+        const QByteArray text = u"面对→面向\n新词→甲\n新词→乙\n另一→丙\n面对→面朝\n"_s.toUtf8();
+        const ImportPlan skip = planImport(text, existing, {});
+        QCOMPARE(pairsOf(skip.additions), (Pairs{{u"新词"_s, u"甲"_s}, {u"另一"_s, u"丙"_s}}));
+        QCOMPARE(skip.duplicateLines, (std::vector<int>{1, 3, 5}));
+        QVERIFY(skip.replacements.empty());
+
+        ImportOptions options;
+        options.duplicates = DuplicatePolicy::Replace;
+        const ImportPlan replace = planImport(text, existing, options);
+        QCOMPARE(pairsOf(replace.additions), (Pairs{{u"新词"_s, u"乙"_s}, {u"另一"_s, u"丙"_s}}));
+        QCOMPARE(pairsOf(replace.replacements), (Pairs{{u"面对"_s, u"面朝"_s}}));
+    }
+
+    void importing_writesThePlanInOneTransaction() {
+        test::ProgramFolderFixture folder;
+        folder.installSuppliedDatabase();
+        test::executeSql(folder.databasePath(), {u"INSERT INTO contents VALUES ('面对', '第二行')"_s});
+        const auto library = WordLibrary::open(folder.databasePath());
+        ImportOptions options;
+        options.duplicates = DuplicatePolicy::Replace;
+        const ImportPlan plan =
+            planImport(u"新词→新替换\n面对→面朝\n"_s.toUtf8(), library->words(), options);
+        library->importPairs(plan);
+        const auto rows = library->readContents();
+        QCOMPARE(rows.size(), size_t(18));
+        QCOMPARE(*rows[0].contentKey, u"面朝"_s);  // every row of the word
+        QCOMPARE(*rows[16].contentKey, u"面朝"_s);
+        QCOMPARE(pairsOf({rows.back()}), (Pairs{{u"新词"_s, u"新替换"_s}}));
+    }
+
+    void aFailureOrACancelInTheMiddle_writesNothing() {
+        test::ProgramFolderFixture folder;
+        folder.installSuppliedDatabase();
+        test::executeSql(folder.databasePath(),
+                         {u"CREATE TRIGGER boom BEFORE INSERT ON contents WHEN NEW.ConText='坏' "
+                          u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s});
+        const auto library = WordLibrary::open(folder.databasePath());
+        QString text;
+        for (int i = 0; i < 5000; ++i)
+            text += u"词%1→替换%1\n"_s.arg(i);
+        ImportPlan plan = planImport((text + u"坏→好\n"_s).toUtf8(), {}, {});
+        QVERIFY_THROWS_EXCEPTION(StoreError, library->importPairs(plan));
+        QCOMPARE(library->readContents().size(), size_t(16));
+
+        plan = planImport(text.toUtf8(), {}, {});
+        int calls = 0;
+        QVERIFY_THROWS_EXCEPTION(Cancelled, library->importPairs(plan, [&](qint64, qint64) {
+            return ++calls < 2;  // cancelled after the first rows went in
+        }));
+        QCOMPARE(library->readContents().size(), size_t(16));
+    }
+
+    void export_thenImportIntoAnEmptyLibrary_givesBackTheSamePairs_data() {
+        QTest::addColumn<PairForm>("form");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<LineBreaks>("breaks");
+        QTest::newRow("arrow, UTF-8, LF") << PairForm::Arrow << TextEncoding::Utf8 << LineBreaks::Lf;
+        QTest::newRow("tab, GBK, CR LF") << PairForm::Tab << TextEncoding::Gbk << LineBreaks::CrLf;
+        QTest::newRow("space, GB18030") << PairForm::Space << TextEncoding::Gb18030
+                                        << LineBreaks::Lf;
+        QTest::newRow("equals") << PairForm::Equals << TextEncoding::Utf8 << LineBreaks::CrLf;
+    }
+    void export_thenImportIntoAnEmptyLibrary_givesBackTheSamePairs() {
+        QFETCH(PairForm, form);
+        QFETCH(TextEncoding, encoding);
+        QFETCH(LineBreaks, breaks);
+        const std::vector<ContentRow> rows{{u"面对"_s, u"面临"_s},
+                                           {u"灿烂"_s, u"辉煌 的 x"_s},
+                                           {u"面对"_s, u"重复"_s},
+                                           {u"a,b"_s, u"c→d=e"_s}};
+        const ExportResult exported = exportPairs(rows, {form, encoding, breaks});
+        QVERIFY(exported.problems.empty());
+        test::ProgramFolderFixture folder;
+        folder.createDatabase();
+        const auto library = WordLibrary::open(folder.databasePath());
+        ImportOptions options;
+        options.duplicates = DuplicatePolicy::Replace;
+        library->importPairs(planImport(exported.bytes, library->words(), options));
+        // A word twice in the file keeps its first place and its last replacement.
+        QCOMPARE(pairsOf(library->readContents()),
+                 (Pairs{{u"面对"_s, u"重复"_s}, {u"灿烂"_s, u"辉煌 的 x"_s}, {u"a,b"_s, u"c→d=e"_s}}));
+    }
+
+    void export_namesThePairsAFormOrEncodingCannotHold() {
+        const std::vector<ContentRow> rows{{u"两 个"_s, u"x"_s},
+                                           {u"换行\r\n词"_s, u"y"_s},
+                                           {u"无替换"_s, std::nullopt},
+                                           {u"𠮷野家"_s, u"吉野家"_s},
+                                           {u"好"_s, u"好"_s}};
+        ExportResult result = exportPairs(rows, {PairForm::Space, TextEncoding::Utf8, {}});
+        QVERIFY(result.bytes.isEmpty());
+        QCOMPARE(result.problems.size(), size_t(3));
+        QCOMPARE(result.problems[0].row, size_t(1));
+        QVERIFY(exportProblemsReport(result.problems).contains(u"含有换行"_s));
+        const std::vector<ContentRow> clean{rows[3], rows[4]};
+        result = exportPairs(clean, {PairForm::Arrow, TextEncoding::Gbk, {}});
+        QCOMPARE(result.problems.size(), size_t(1));
+        QVERIFY(result.problems[0].problem.contains(u"𠮷"_s));
+        result = exportPairs(clean, {PairForm::Arrow, TextEncoding::Gb18030, {}});
+        QVERIFY(result.problems.empty());
+    }
+
+    void carryOver_addsOrReplaces_keepingEveryValueExactly() {
+        const LegacyLibrary legacy = readLegacyLibrary(legacyFile("edge-password.mdb"));
+        test::ProgramFolderFixture folder;
+        folder.installSuppliedDatabase();
+        auto library = WordLibrary::open(folder.databasePath());
+        auto counts = library->carryOver(legacy, WordLibrary::CarryOver::Add);
+        QCOMPARE(counts.skipped, size_t(17));  // the 16 demo pairs, and 面对 once more
+        QCOMPARE(counts.added, size_t(10));
+        QCOMPARE(library->readContents().size(), size_t(26));
+
+        counts = library->carryOver(legacy, WordLibrary::CarryOver::Replace);
+        QCOMPARE(counts.added, size_t(27));
+        const auto rows = library->readContents();
+        QCOMPARE(rows.size(), legacy.contents.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].conText, legacy.contents[i].conText);
+            QCOMPARE(rows[i].contentKey, legacy.contents[i].contentKey);
+        }
+        const auto keys = library->readKeyRows();
+        QCOMPARE(*keys[0].keyword, u"伪原创"_s);
+        QCOMPARE(*keys[0].ppv, u"12.5"_s);
+        QCOMPARE(keys[1].ppv, std::nullopt);
+        const auto switches = library->readSetingRows();
+        QCOMPARE(*switches[0].num, u"1"_s);
+        QCOMPARE(*switches[2].num, u"1"_s);
+    }
+
+    void aNewLibrary_isTheSuppliedOne() {
+        test::ProgramFolderFixture supplied;
+        supplied.installSuppliedDatabase();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"new.db"_s);
+        WordLibrary::createSupplied(path);
+        const auto made = WordLibrary::open(path);
+        const auto original = WordLibrary::open(supplied.databasePath());
+        QCOMPARE(pairsOf(made->readContents()), pairsOf(original->readContents()));
+        QCOMPARE(made->readKeyRows().size(), size_t(5));
+        QCOMPARE(made->schemaVersion(), original->schemaVersion());
+        QVERIFY_THROWS_EXCEPTION(StoreError, WordLibrary::createSupplied(path));
+    }
+
+    void stats_countWhatLargeLibrariesHide() {
+        const LibraryStats stats = statsOf({{u"a"_s, u"b"_s},
+                                            {u"b"_s, u""_s},
+                                            {u"a"_s, u"c"_s},
+                                            {std::nullopt, std::nullopt},
+                                            {u"c"_s, u"a"_s}});
+        QCOMPARE(stats.pairs, size_t(5));
+        QCOMPARE(stats.distinctWords, size_t(4));
+        QCOMPARE(stats.duplicates, size_t(1));
+        QCOMPARE(stats.emptyReplacements, size_t(2));
+        QCOMPARE(stats.chains, size_t(3));  // a→b, a→c, c→a
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWordTransfer)
+#include "TestWordTransfer.moc"

@@ -1,0 +1,215 @@
+#include "util/TextCodec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <array>
+
+namespace zv {
+
+namespace {
+
+constexpr auto kStateless = QStringConverter::Flag::Stateless;
+
+QStringDecoder decoderFor(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+        case TextEncoding::Utf8WithBom:
+            return QStringDecoder(QStringConverter::Utf8, kStateless);
+        case TextEncoding::Utf16Le:
+            return QStringDecoder(QStringConverter::Utf16LE, kStateless);
+        case TextEncoding::Utf16Be:
+            return QStringDecoder(QStringConverter::Utf16BE, kStateless);
+        case TextEncoding::Gb18030:
+            return QStringDecoder("GB18030", kStateless);
+        case TextEncoding::Gbk:
+            return QStringDecoder("GBK", kStateless);
+    }
+    return QStringDecoder(QStringConverter::Utf8, kStateless);
+}
+
+QStringEncoder encoderFor(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            return QStringEncoder(QStringConverter::Utf8, kStateless);
+        case TextEncoding::Utf8WithBom:
+            return QStringEncoder(QStringConverter::Utf8, kStateless);
+        case TextEncoding::Utf16Le:
+            return QStringEncoder(QStringConverter::Utf16LE, kStateless);
+        case TextEncoding::Utf16Be:
+            return QStringEncoder(QStringConverter::Utf16BE, kStateless);
+        case TextEncoding::Gb18030:
+            return QStringEncoder("GB18030", kStateless);
+        case TextEncoding::Gbk:
+            return QStringEncoder("GBK", kStateless);
+    }
+    return QStringEncoder(QStringConverter::Utf8, kStateless);
+}
+
+std::optional<QString> tryDecode(QByteArrayView bytes, TextEncoding encoding) {
+    QStringDecoder decoder = decoderFor(encoding);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    text.squeeze();  // decoders make room for one code unit per byte
+    return text;
+}
+
+struct Candidate {
+    TextEncoding encoding;
+    qsizetype skip;  // the byte order mark
+};
+
+// The encoding the bytes announce with a byte order mark, if any.
+std::optional<Candidate> markedEncoding(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return Candidate{TextEncoding::Utf8WithBom, 3};
+    if (bytes.startsWith("\xFF\xFE"))
+        return Candidate{TextEncoding::Utf16Le, 2};
+    if (bytes.startsWith("\xFE\xFF"))
+        return Candidate{TextEncoding::Utf16Be, 2};
+    return std::nullopt;
+}
+
+LineBreaks mostCommonBreaks(QStringView text) {
+    std::array<qsizetype, 3> counts{};  // LF, CR LF, CR
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            ++counts[1];
+            ++i;
+        } else if (text[i] == u'\n') {
+            ++counts[0];
+        } else if (text[i] == u'\r') {
+            ++counts[2];
+        }
+    }
+    if (counts[1] >= counts[0] && counts[1] >= counts[2] && counts[1] > 0)
+        return LineBreaks::CrLf;
+    return counts[2] > counts[0] ? LineBreaks::Cr : LineBreaks::Lf;
+}
+
+DecodedText checked(QString text, TextEncoding encoding) {
+    if (text.contains(QChar(u'\0')))
+        throw NotTextError(QStringLiteral("含有空字符（NUL），不是文本文件"));
+    const LineBreaks breaks = mostCommonBreaks(text);
+    return {std::move(text), encoding, breaks};
+}
+
+}  // namespace
+
+DecodedText decodeText(const QByteArray& bytes) {
+    if (const auto marked = markedEncoding(bytes)) {
+        auto text = tryDecode(QByteArrayView(bytes).sliced(marked->skip), marked->encoding);
+        if (!text)
+            throw NotTextError(QStringLiteral("以 %1 的标记开头，内容却不是有效的 %1 文本")
+                                   .arg(encodingName(marked->encoding)));
+        return checked(std::move(*text), marked->encoding);
+    }
+    if (bytes.contains('\0'))
+        throw NotTextError(QStringLiteral("含有空字节（NUL），不是文本文件"));
+    for (TextEncoding candidate : {TextEncoding::Utf8, TextEncoding::Gb18030})
+        if (auto text = tryDecode(bytes, candidate))
+            return checked(std::move(*text), candidate);
+    throw NotTextError(QStringLiteral("既不是有效的 UTF-8，也不是有效的 GBK/GB18030 文本"));
+}
+
+std::optional<TextEncoding> encodingNamed(QStringView name) {
+    const QString lower = name.toString().toLower();
+    if (lower == u"utf-8" || lower == u"utf8")
+        return TextEncoding::Utf8;
+    if (lower == u"utf-8-bom" || lower == u"utf8-bom")
+        return TextEncoding::Utf8WithBom;
+    if (lower == u"gbk" || lower == u"cp936")
+        return TextEncoding::Gbk;
+    if (lower == u"gb18030" || lower == u"gb2312")
+        return TextEncoding::Gb18030;
+    if (lower == u"utf-16le" || lower == u"utf-16")
+        return TextEncoding::Utf16Le;
+    if (lower == u"utf-16be")
+        return TextEncoding::Utf16Be;
+    return std::nullopt;
+}
+
+QString encodingName(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            return QStringLiteral("UTF-8");
+        case TextEncoding::Utf8WithBom:
+            return QStringLiteral("UTF-8（带 BOM）");
+        case TextEncoding::Utf16Le:
+            return QStringLiteral("UTF-16LE");
+        case TextEncoding::Utf16Be:
+            return QStringLiteral("UTF-16BE");
+        case TextEncoding::Gb18030:
+            return QStringLiteral("GB18030");
+        case TextEncoding::Gbk:
+            return QStringLiteral("GBK");
+    }
+    return {};
+}
+
+QString decodeAs(const QByteArray& bytes, TextEncoding encoding) {
+    const auto marked = markedEncoding(bytes);
+    const qsizetype skip = marked && marked->encoding == encoding ? marked->skip : 0;
+    auto text = tryDecode(QByteArrayView(bytes).sliced(skip), encoding);
+    if (!text)
+        throw NotTextError(QStringLiteral("不是有效的 %1 文本").arg(encodingName(encoding)));
+    return checked(std::move(*text), encoding).text;
+}
+
+QString unencodable(QStringView text, TextEncoding encoding) {
+    if (encoding != TextEncoding::Gbk)
+        return {};
+    QStringEncoder whole = encoderFor(encoding);
+    const QByteArray encoded = whole(text);
+    if (!whole.hasError())
+        return {};
+    // Only now, character by character, to name them.
+    QString lacking;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView character = text.mid(i, length);
+        QStringEncoder one = encoderFor(encoding);
+        const QByteArray bytes = one(character);
+        if (one.hasError() && !lacking.contains(character))
+            lacking += character;
+        i += length;
+    }
+    return lacking;
+}
+
+QByteArray encodeText(QStringView text, TextEncoding encoding) {
+    QStringEncoder encoder = encoderFor(encoding);
+    const QByteArray body = encoder(text);
+    switch (encoding) {
+        case TextEncoding::Utf8WithBom:
+            return "\xEF\xBB\xBF" + body;
+        case TextEncoding::Utf16Le:
+            return "\xFF\xFE" + body;
+        case TextEncoding::Utf16Be:
+            return "\xFE\xFF" + body;
+        default:
+            return body;
+    }
+}
+
+QString withLineBreaks(QStringView text, LineBreaks breaks) {
+    const QStringView lineBreak = breaks == LineBreaks::CrLf ? u"\r\n"
+                                  : breaks == LineBreaks::Cr ? u"\r"
+                                                             : u"\n";
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        out += text.mid(copied, i - copied);
+        out += lineBreak;
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        copied = i + 1;
+    }
+    out += text.mid(copied);
+    return out;
+}
+
+}  // namespace zv

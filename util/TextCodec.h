@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <stdexcept>
+
+// Text files as users have them: UTF-8 with or without a byte order mark,
+// UTF-16 with one, or the Chinese national encodings (GB18030, which holds
+// GBK and GB2312).
+namespace zv {
+
+enum class TextEncoding { Utf8, Utf8WithBom, Utf16Le, Utf16Be, Gb18030, Gbk };
+
+// How a file's lines end, as far as it is consistent.
+enum class LineBreaks { Lf, CrLf, Cr };
+
+struct DecodedText {
+    QString text;  // as in the file, line breaks untouched
+    TextEncoding encoding = TextEncoding::Utf8;
+    LineBreaks lineBreaks = LineBreaks::Lf;
+};
+
+// The bytes are not text in any encoding the program reads.
+class NotTextError : public std::runtime_error {
+public:
+    explicit NotTextError(QString reason)
+        : std::runtime_error("not text"), reason_(std::move(reason)) {}
+    // Why, in the program's language.
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
+};
+
+// Decodes a file's bytes: a byte order mark says UTF-8 or UTF-16; otherwise
+// valid UTF-8 is UTF-8, and anything else must be valid GB18030. Bytes with
+// a NUL character in them, or valid in no candidate, are refused with
+// NotTextError. A character cut off at the end counts as invalid.
+DecodedText decodeText(const QByteArray& bytes);
+
+// A named encoding as the command line and the dialogs take it: "utf-8",
+// "gbk", "gb18030", "gb2312" (read as GB18030), "utf-16le", "utf-16be".
+std::optional<TextEncoding> encodingNamed(QStringView name);
+QString encodingName(TextEncoding encoding);
+
+// Decodes bytes in one given encoding; NotTextError when they are not valid.
+QString decodeAs(const QByteArray& bytes, TextEncoding encoding);
+
+// The characters of `text` that the encoding cannot hold (GBK lacks most of
+// Unicode; the others hold it all), each once, in order of appearance.
+QString unencodable(QStringView text, TextEncoding encoding);
+
+// Encodes text (UTF-8 with a byte order mark when asked for it, UTF-16 with
+// one). Characters the encoding lacks must have been refused before.
+QByteArray encodeText(QStringView text, TextEncoding encoding);
+
+// The text with every line break (CR LF, lone CR, lone LF) written as asked.
+QString withLineBreaks(QStringView text, LineBreaks breaks);
+
+}  // namespace zv
