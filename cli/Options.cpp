@@ -3,55 +3,100 @@
 namespace zv::cli {
 
 const char* const kUsage =
-    "Usage: zorvaneseo-cli rewrite [--db PATH] [--strip-html|--no-strip-html]\n"
-    "                      [--per-clause|--whole-text] [--keywords|--no-keywords]\n"
-    "                      [--view text|html] [--seed N] [--encoding utf-8|gbk]\n"
-    "                      [--output-dir DIR] [--max-input-mb N] [FILE...]\n"
-    "       zorvaneseo-cli --help | --version\n"
+    "用法：zorvaneseo-cli rewrite [选项] [文件...]\n"
+    "      zorvaneseo-cli library import 文件 [选项]\n"
+    "      zorvaneseo-cli library export 文件 [选项]\n"
+    "      zorvaneseo-cli library migrate 旧词库.db [--replace]\n"
+    "      zorvaneseo-cli library stats\n"
+    "      zorvaneseo-cli --help | --version\n"
     "\n"
-    "Rewrites articles into pseudo-original ones with the word library, as the\n"
-    "generate button of ZorvaneSEO伪原创 does.\n"
+    "rewrite：把文章改写成伪原创，与窗口中“生成伪原创”按钮的做法相同。\n"
+    "  没有 --output-dir 时，把一个文件（或标准输入）改写到标准输出。\n"
+    "  --strip-html, --no-strip-html   先清除 HTML 代码（默认：按保存的设置）\n"
+    "  --per-clause, --whole-text      逐句替换（超强替换）或整篇替换（默认：按保存的设置）\n"
+    "  --keywords, --no-keywords       随机插入关键词（默认：按保存的设置）；\n"
+    "                                  关键词、链接和插入频率用保存的设置\n"
+    "  --view text|html                输出文本或 HTML（默认：text）\n"
+    "  --seed N                        固定随机数，结果可以重复；批量时第 i 个文件用 N+i\n"
+    "  --encoding utf-8|gbk            输入文件的编码（默认：utf-8）；输出总是 UTF-8\n"
+    "  --output-dir 文件夹             把每个文件按原名改写到这个文件夹，多核并行\n"
+    "  --max-input-mb N                拒绝大于 N MB 的输入（默认：256）\n"
     "\n"
-    "  --db PATH            the word library (default: data/LikeWords.db in the\n"
-    "                       program folder); it is only read\n"
-    "  --strip-html, --no-strip-html\n"
-    "                       delete HTML tags first (default: the stored switch)\n"
-    "  --per-clause, --whole-text\n"
-    "                       substitute clause by clause (default: the stored switch)\n"
-    "  --keywords, --no-keywords\n"
-    "                       insert a keyword at random commas (default: the stored\n"
-    "                       switch); keywords, links and frequency are the stored ones\n"
-    "  --view text|html     the output view (default: text)\n"
-    "  --seed N             repeatable random draws; file number i of a batch uses\n"
-    "                       N + i (the first file N)\n"
-    "  --encoding utf-8|gbk the input's encoding (default: utf-8); output is UTF-8\n"
-    "  --output-dir DIR     rewrite each FILE into DIR under its own name, in parallel\n"
-    "  --max-input-mb N     refuse an input larger than N megabytes (default: 256)\n"
+    "library：词库的导入、导出、旧版词库转换和统计。\n"
+    "  import 文件      导入“原词→替换词”等格式的文本文件（文件为 - 时读标准输入）\n"
+    "    --separator S      行的格式：arrow（→）、tab、comma（,）、equals（=）或 space；\n"
+    "                       默认从文件判断\n"
+    "    --encoding E       文件编码：utf-8、gbk、gb18030、utf-16le、utf-16be；默认自动判断\n"
+    "    --replace-existing 词库已有的原词，改用文件中的替换词（默认：跳过）\n"
+    "    --dry-run          只列出将要做的事和无法识别的行，不写入\n"
+    "    --skip-bad-lines   跳过无法识别的行（没有这个选项时，有这样的行就不导入）\n"
+    "  export 文件      按词库顺序导出全部词条（文件为 - 时写到标准输出）\n"
+    "    --format F         arrow（默认）、tab、comma、equals 或 space\n"
+    "    --encoding E       utf-8（默认）、gbk 或 gb18030\n"
+    "    --crlf             用 CR LF 换行（默认：LF）\n"
+    "  migrate 旧词库.db  转换旧版 Windows 程序的词库（Access 文件，只读不改）\n"
+    "    --replace          用旧词库的词条替换现有词条（默认：添加，已有的原词跳过）\n"
+    "  stats            词条数、不同原词数、重复、空替换词和替换链\n"
+    "  以上都可用 --db 路径 指定词库（默认：程序文件夹下的 data/LikeWords.db）。\n"
     "\n"
-    "Without --output-dir the one FILE, or standard input, is rewritten to standard\n"
-    "output. Exit status: 0 success, 1 failure, 2 usage error.\n";
+    "退出状态：0 成功，1 失败，2 用法错误。\n";
 
 namespace {
 
-struct Parser {
-    const QStringList& args;
-    qsizetype at = 0;
-    ParsedCommandLine out;
+class Parser {
+public:
+    explicit Parser(const QStringList& args) : args_(args) {}
 
+    ParsedCommandLine parse() {
+        if (args_.isEmpty())
+            fail(QStringLiteral("没有给出命令"));
+        else if (args_.size() == 1 && args_[0] == u"--help")
+            out_.command = Command::Help;
+        else if (args_.size() == 1 && args_[0] == u"--version")
+            out_.command = Command::Version;
+        else if (args_[0] == u"rewrite")
+            parseRewrite();
+        else if (args_[0] == u"library")
+            parseLibrary();
+        else
+            fail(QStringLiteral("未知的命令 ") + args_[0]);
+        return out_;
+    }
+
+private:
     bool fail(const QString& message) {
-        out.error = message;
+        if (out_.error.isEmpty())
+            out_.error = message;
         return false;
     }
 
     bool value(const QString& option, QString& into) {
-        if (at + 1 >= args.size() || args[at + 1].isEmpty())
-            return fail(option + u" needs a value");
-        into = args[++at];
+        if (at_ + 1 >= args_.size() || args_[at_ + 1].isEmpty())
+            return fail(option + QStringLiteral(" 需要一个值"));
+        into = args_[++at_];
         return true;
     }
 
-    bool option(const QString& arg) {
-        auto& o = out.rewrite;
+    // The arguments from `first` on: options handed to `option`, the rest
+    // (and everything after "--") collected as plain arguments.
+    template <typename Option>
+    QStringList walk(qsizetype first, Option&& option) {
+        QStringList plain;
+        bool onlyPlain = false;
+        for (at_ = first; at_ < args_.size() && out_.error.isEmpty(); ++at_) {
+            const QString& arg = args_[at_];
+            if (!onlyPlain && arg == u"--")
+                onlyPlain = true;
+            else if (!onlyPlain && arg.startsWith(u"--"))
+                option(arg);
+            else
+                plain << arg;
+        }
+        return plain;
+    }
+
+    bool rewriteOption(const QString& arg) {
+        auto& o = out_.rewrite;
         static const struct {
             const char16_t* on;
             const char16_t* off;
@@ -74,90 +119,143 @@ struct Parser {
             if (!value(arg, v))
                 return false;
             if (v != u"text" && v != u"html")
-                return fail(QStringLiteral("--view takes text or html, not ") + v);
+                return fail(QStringLiteral("--view 只能是 text 或 html，不能是 ") + v);
             o.htmlView = v == u"html";
             return true;
         }
         if (arg == u"--encoding") {
             if (!value(arg, v))
                 return false;
-            const QString lower = v.toLower();
-            if (lower == u"utf-8" || lower == u"utf8")
+            const auto encoding = encodingNamed(v);
+            if (encoding == TextEncoding::Utf8)
                 o.encoding = Encoding::Utf8;
-            else if (lower == u"gbk" || lower == u"gb18030" || lower == u"gb2312")
+            else if (encoding == TextEncoding::Gbk || encoding == TextEncoding::Gb18030)
                 o.encoding = Encoding::Gbk;
             else
-                return fail(QStringLiteral("--encoding takes utf-8 or gbk, not ") + v);
+                return fail(QStringLiteral("--encoding 只能是 utf-8 或 gbk，不能是 ") + v);
             return true;
         }
-        if (arg == u"--max-input-mb") {
-            if (!value(arg, v))
-                return false;
-            bool ok = false;
-            const qlonglong megabytes = v.toLongLong(&ok);
-            if (!ok || megabytes < 1 || megabytes > (qlonglong(1) << 30))
-                return fail(
-                    QStringLiteral("--max-input-mb takes a whole number of megabytes, not ") + v);
-            o.maxInputMegabytes = megabytes;
-            return true;
-        }
+        if (arg == u"--max-input-mb")
+            return wholeNumber(arg, 1, qint64(1) << 30, o.maxInputMegabytes);
         if (arg == u"--seed") {
-            if (!value(arg, v))
+            qint64 seed = 0;
+            if (!wholeNumber(arg, 0, std::numeric_limits<qint64>::max(), seed))
                 return false;
-            bool ok = false;
-            const qulonglong seed = v.toULongLong(&ok);
-            if (!ok)
-                return fail(QStringLiteral("--seed takes a whole number, not ") + v);
-            o.seed = seed;
+            o.seed = std::uint64_t(seed);
             return true;
         }
-        return fail(QStringLiteral("unknown option ") + arg);
+        return fail(QStringLiteral("未知的选项 ") + arg);
     }
 
-    bool parse() {
-        if (args.isEmpty())
-            return fail(QStringLiteral("no command given"));
-        const QString& first = args[0];
-        if (args.size() == 1 && first == u"--help") {
-            out.command = Command::Help;
-            return true;
-        }
-        if (args.size() == 1 && first == u"--version") {
-            out.command = Command::Version;
-            return true;
-        }
-        if (first != u"rewrite")
-            return fail(QStringLiteral("unknown command ") + first);
-        out.command = Command::Rewrite;
-        bool onlyFiles = false;
-        for (at = 1; at < args.size(); ++at) {
-            const QString& arg = args[at];
-            if (!onlyFiles && arg == u"--") {
-                onlyFiles = true;
-                continue;
-            }
-            if (!onlyFiles && arg.startsWith(u"--")) {
-                if (!option(arg))
-                    return false;
-                continue;
-            }
-            out.rewrite.files << arg;
-        }
-        const auto& o = out.rewrite;
-        if (o.outputDir.isEmpty() && o.files.size() > 1)
-            return fail(QStringLiteral("several files need --output-dir"));
-        if (!o.outputDir.isEmpty() && o.files.isEmpty())
-            return fail(QStringLiteral("--output-dir needs at least one FILE"));
+    bool wholeNumber(const QString& option, qint64 least, qint64 most, qint64& into) {
+        QString v;
+        if (!value(option, v))
+            return false;
+        bool ok = false;
+        const qlonglong number = v.toLongLong(&ok);
+        if (!ok || number < least || number > most)
+            return fail(option + QStringLiteral(" 需要一个整数，不能是 ") + v);
+        into = number;
         return true;
     }
+
+    void parseRewrite() {
+        out_.command = Command::Rewrite;
+        out_.rewrite.files = walk(1, [this](const QString& arg) { rewriteOption(arg); });
+        const auto& o = out_.rewrite;
+        if (o.outputDir.isEmpty() && o.files.size() > 1)
+            fail(QStringLiteral("改写多个文件需要 --output-dir"));
+        else if (!o.outputDir.isEmpty() && o.files.isEmpty())
+            fail(QStringLiteral("--output-dir 需要至少一个文件"));
+    }
+
+    bool libraryOption(const QString& arg) {
+        auto& o = out_.library;
+        QString v;
+        const auto action = o.action;
+        if (arg == u"--db")
+            return value(arg, o.databasePath);
+        if (action == LibraryAction::Import && arg == u"--separator") {
+            if (!value(arg, v))
+                return false;
+            o.import.form = store::pairFormNamed(v);
+            return o.import.form || fail(QStringLiteral("不认识的分隔符 ") + v);
+        }
+        if (action == LibraryAction::Export && arg == u"--format") {
+            if (!value(arg, v))
+                return false;
+            const auto form = store::pairFormNamed(v);
+            o.exportForm = form.value_or(store::PairForm::Arrow);
+            return form || fail(QStringLiteral("不认识的格式 ") + v);
+        }
+        if ((action == LibraryAction::Import || action == LibraryAction::Export) &&
+            arg == u"--encoding") {
+            if (!value(arg, v))
+                return false;
+            const auto encoding = encodingNamed(v);
+            if (!encoding)
+                return fail(QStringLiteral("不认识的编码 ") + v);
+            action == LibraryAction::Import ? void(o.import.encoding = encoding)
+                                            : void(o.exportEncoding = *encoding);
+            return true;
+        }
+        const struct {
+            LibraryAction action;
+            const char16_t* name;
+            bool* flag;
+        } flags[] = {{LibraryAction::Import, u"--dry-run", &o.dryRun},
+                     {LibraryAction::Import, u"--skip-bad-lines", &o.skipBadLines},
+                     {LibraryAction::Export, u"--crlf", &o.crlf},
+                     {LibraryAction::Migrate, u"--replace", &o.replace}};
+        for (const auto& flag : flags) {
+            if (flag.action == action && arg == QStringView(flag.name)) {
+                *flag.flag = true;
+                return true;
+            }
+        }
+        if (action == LibraryAction::Import && arg == u"--replace-existing") {
+            o.import.duplicates = store::DuplicatePolicy::Replace;
+            return true;
+        }
+        return fail(QStringLiteral("未知的选项 ") + arg);
+    }
+
+    void parseLibrary() {
+        out_.command = Command::Library;
+        static const struct {
+            const char16_t* name;
+            LibraryAction action;
+            int files;
+        } actions[] = {{u"import", LibraryAction::Import, 1},
+                       {u"export", LibraryAction::Export, 1},
+                       {u"migrate", LibraryAction::Migrate, 1},
+                       {u"stats", LibraryAction::Stats, 0}};
+        const QString name = args_.value(1);
+        for (const auto& a : actions) {
+            if (name != QStringView(a.name))
+                continue;
+            out_.library.action = a.action;
+            const QStringList plain = walk(2, [this](const QString& arg) { libraryOption(arg); });
+            if (plain.size() != a.files)
+                fail(a.files ? QStringLiteral("library %1 需要一个文件").arg(name)
+                             : QStringLiteral("library %1 不接受文件").arg(name));
+            else if (a.files)
+                out_.library.file = plain.first();
+            return;
+        }
+        fail(name.isEmpty() ? QStringLiteral("library 需要 import、export、migrate 或 stats")
+                            : QStringLiteral("未知的 library 命令 ") + name);
+    }
+
+    const QStringList& args_;
+    qsizetype at_ = 0;
+    ParsedCommandLine out_;
 };
 
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments) {
-    Parser parser{arguments, 0, {}};
-    parser.parse();
-    return parser.out;
+    return Parser(arguments).parse();
 }
 
 }  // namespace zv::cli

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "store/PairText.h"
+#include "store/WordImport.h"
+#include "util/TextCodec.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -24,11 +28,28 @@ struct RewriteOptions {
     qint64 maxInputMegabytes = 256;  // a larger input file is refused
 };
 
-enum class Command { Help, Version, Rewrite };
+enum class LibraryAction { Import, Export, Migrate, Stats };
+
+// The options of `zorvaneseo-cli library ...`.
+struct LibraryOptions {
+    LibraryAction action = LibraryAction::Stats;
+    QString databasePath;  // empty: data/LikeWords.db in the program folder
+    QString file;          // the text file, or the old library; "-" for a stream
+    store::ImportOptions import;
+    bool dryRun = false;
+    bool skipBadLines = false;
+    store::PairForm exportForm = store::PairForm::Arrow;
+    TextEncoding exportEncoding = TextEncoding::Utf8;
+    bool crlf = false;
+    bool replace = false;  // migrate: in place of the library's own pairs
+};
+
+enum class Command { Help, Version, Rewrite, Library };
 
 struct ParsedCommandLine {
     Command command = Command::Help;
     RewriteOptions rewrite;
+    LibraryOptions library;
     QString error;  // non-empty: a usage error
 };
 

@@ -1,5 +1,7 @@
 #include "cli/RewriteCommand.h"
 
+#include "cli/Report.h"
+
 #include "rewrite/BatchTargets.h"
 #include "rewrite/Generate.h"
 #include "settings/PanelValues.h"
@@ -24,25 +26,6 @@
 namespace zv::cli {
 
 namespace {
-
-// A failure with the message for standard error.
-struct Failure {
-    QString message;
-};
-
-// A failure's own text: the message of the program's own errors, or what
-// the library said.
-QString messageOf(const std::exception& e) {
-    if (const auto* file = dynamic_cast<const FileError*>(&e))
-        return file->message();
-    if (dynamic_cast<const std::bad_alloc*>(&e))
-        return QStringLiteral("内存不足。");
-    return QString::fromLocal8Bit(e.what());
-}
-
-void printError(const QString& message) {
-    std::fprintf(stderr, "zorvaneseo-cli: %s\n", message.toUtf8().constData());
-}
 
 // The editor's text for an input file's bytes: decoded, a UTF-8 byte order
 // mark dropped, every line break CR LF. The bytes are let go as soon as they
@@ -142,10 +125,7 @@ int rewriteOne(const Job& job, const QStringList& files) {
                                  : readInputFile(files.first(), job.maxInputBytes);
     const QByteArray output = rewriteBytes(
         job, std::move(input), fromStdin ? QStringLiteral("标准输入") : files.first(), job.seed);
-    if (std::fwrite(output.constData(), 1, std::size_t(output.size()), stdout) !=
-            std::size_t(output.size()) ||
-        std::fflush(stdout) != 0)
-        throw Failure{QStringLiteral("无法写入标准输出（%1）。").arg(systemErrorText(errno))};
+    writeStandardOutput(output);
     return 0;
 }
 
@@ -229,18 +209,11 @@ int rewriteBatch(const Job& job, const QStringList& files, const QString& output
 }  // namespace
 
 int runRewrite(const RewriteOptions& options, const QString& programFolder) {
-    try {
+    return reported([&] {
         const Job job = prepareJob(options, programFolder);
         return options.outputDir.isEmpty() ? rewriteOne(job, options.files)
                                            : rewriteBatch(job, options.files, options.outputDir);
-    } catch (const Failure& f) {
-        printError(f.message);
-    } catch (const store::StoreError& e) {
-        printError(e.message());
-    } catch (const std::exception& e) {
-        printError(messageOf(e));
-    }
-    return 1;
+    });
 }
 
 }  // namespace zv::cli

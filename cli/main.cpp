@@ -1,5 +1,6 @@
 // zorvaneseo-cli: the rewriting of ZorvaneSEO伪原创 on the command line, for
 // scripts and batches of articles.
+#include "cli/LibraryCommand.h"
 #include "cli/Options.h"
 #include "cli/RewriteCommand.h"
 #include "util/ProgramFolder.h"
@@ -32,7 +33,9 @@ int main(int argc, char** argv) {
             std::printf("zorvaneseo-cli %s\n", zv::kVersion.toUtf8().constData());
             return 0;
         case zv::cli::Command::Rewrite:
+            return zv::cli::runRewrite(parsed.rewrite, zv::programFolder());
+        case zv::cli::Command::Library:
             break;
     }
-    return zv::cli::runRewrite(parsed.rewrite, zv::programFolder());
+    return zv::cli::runLibrary(parsed.library, zv::programFolder());
 }

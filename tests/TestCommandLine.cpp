@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(version.out, QByteArray("zorvaneseo-cli 2.1.0\n"));
         const Run help = cli({u"--help"_s});
         QCOMPARE(help.status, 0);
-        QVERIFY(help.out.startsWith("Usage: zorvaneseo-cli rewrite"));
+        QVERIFY(QString::fromUtf8(help.out).startsWith(u"用法：zorvaneseo-cli rewrite"_s));
     }
 
     void usageErrors_exitWith2_data() {
@@ -136,13 +136,23 @@ private slots:
         QTest::newRow("two files without a folder") << QStringList{u"rewrite"_s, u"a"_s, u"b"_s};
         QTest::newRow("a folder without files")
             << QStringList{u"rewrite"_s, u"--output-dir"_s, u"d"_s};
+        QTest::newRow("library alone") << QStringList{u"library"_s};
+        QTest::newRow("unknown library command") << QStringList{u"library"_s, u"sort"_s};
+        QTest::newRow("import without a file") << QStringList{u"library"_s, u"import"_s};
+        QTest::newRow("stats with a file") << QStringList{u"library"_s, u"stats"_s, u"x"_s};
+        QTest::newRow("unknown separator")
+            << QStringList{u"library"_s, u"import"_s, u"f"_s, u"--separator"_s, u"|"_s};
+        QTest::newRow("an import option on export")
+            << QStringList{u"library"_s, u"export"_s, u"f"_s, u"--dry-run"_s};
+        QTest::newRow("gbk is not a word list's only encoding, big5 is none")
+            << QStringList{u"library"_s, u"export"_s, u"f"_s, u"--encoding"_s, u"big5"_s};
     }
     void usageErrors_exitWith2() {
         QFETCH(QStringList, arguments);
         const Run run = cli(arguments);
         QCOMPARE(run.status, 2);
         QVERIFY(run.out.isEmpty());
-        QVERIFY(run.err.contains(u"Usage:"_s));
+        QVERIFY(run.err.contains(u"用法："_s));
     }
 
     void standardInput_toStandardOutput_withLfBreaks() {
@@ -397,6 +407,80 @@ private slots:
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(u"磁盘已满"_s), qPrintable(run.err));
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    QStringList library(QStringList options) {
+        return QStringList{u"library"_s} + options + QStringList{u"--db"_s, db_};
+    }
+
+    void libraryImport_showsThePlan_refusesBadLines_andWritesOnlyWhenAsked() {
+        const QString list = folder_->path() + u"/list.txt"_s;
+        writeFile(list, utf8(u"新词→新替换\n面对→面向\n坏行\n另一,丙\n"_s));
+        Run run = cli(library({u"import"_s, list, u"--dry-run"_s}));
+        QCOMPARE(run.status, 0);
+        const QString said = QString::fromUtf8(run.out);
+        QVERIFY2(said.contains(u"将添加 1 个词条"_s) && said.contains(u"第 3 行"_s) &&
+                     said.contains(u"第 4 行"_s),
+                 qPrintable(said));
+        run = cli(library({u"import"_s, list}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"--skip-bad-lines"_s), qPrintable(run.err));
+        QCOMPARE(cli(rewrite({}), utf8(u"新词"_s)).out, utf8(u"新词"_s));  // nothing written
+
+        run = cli(library({u"import"_s, list, u"--skip-bad-lines"_s, u"--replace-existing"_s}));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(cli(rewrite({}), utf8(u"新词面对"_s)).out, utf8(u"新替换面向"_s));
+    }
+
+    void libraryImport_takesAFormAndAnEncodingWhenTold() {
+        QStringEncoder gbk("GB18030");
+        const QString list = folder_->path() + u"/gbk.txt"_s;
+        writeFile(list, gbk(u"甲=乙 丙\r\n丁=戊\r\n"_s));
+        const Run run =
+            cli(library({u"import"_s, list, u"--separator"_s, u"="_s, u"--encoding"_s, u"gbk"_s}));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(cli(rewrite({}), utf8(u"甲丁"_s)).out, utf8(u"乙 丙戊"_s));
+    }
+
+    void libraryExport_writesTheChosenForm_orNamesWhatItCannotHold() {
+        test::executeSql(db_, {u"INSERT INTO contents VALUES ('两 个', '词')"_s});
+        Run run = cli(library({u"export"_s, u"-"_s, u"--format"_s, u"tab"_s, u"--crlf"_s}));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, utf8(u"终点\t起点\r\n起点\t出发点\r\n面对\t面临\r\n两 个\t词\r\n"_s));
+        const QString out = folder_->path() + u"/out.txt"_s;
+        run = cli(library({u"export"_s, out, u"--format"_s, u"space"_s}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"第 4 行 两 个 → 词"_s), qPrintable(run.err));
+        QVERIFY(!QFile::exists(out));
+        test::executeSql(db_, {u"INSERT INTO contents VALUES ('𠮷', '吉')"_s});
+        run = cli(library({u"export"_s, out, u"--encoding"_s, u"gbk"_s}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"GBK"_s) && run.err.contains(u"𠮷"_s), qPrintable(run.err));
+        QCOMPARE(cli(library({u"export"_s, out, u"--encoding"_s, u"gb18030"_s})).status, 0);
+        QVERIFY(QFile::exists(out));
+    }
+
+    void libraryMigrate_carriesTheOldLibraryOver_andLeavesItAlone() {
+        const QString old = QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/edge-encoded.mdb");
+        const QByteArray before = readFile(old);
+        Run run = cli(library({u"migrate"_s, old}));
+        QCOMPARE(run.status, 0);
+        QVERIFY2(QString::fromUtf8(run.out).contains(u"添加 23 个词条，跳过 4 个"_s),
+                 qPrintable(QString::fromUtf8(run.out)));
+        run = cli(library({u"migrate"_s, old, u"--replace"_s}));
+        QCOMPARE(run.status, 0);
+        QVERIFY(QString::fromUtf8(run.out).contains(u"添加 27 个词条"_s));
+        QCOMPARE(readFile(old), before);
+        QCOMPARE(cli(rewrite({u"--no-keywords"_s}), utf8(u"𠮷野家"_s)).out, utf8(u"吉野家"_s));
+    }
+
+    void libraryStats_countsTheRows() {
+        test::executeSql(db_, {u"INSERT INTO contents VALUES ('面对', '重复'), ('空', '')"_s});
+        const Run run = cli(library({u"stats"_s}));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+                 u"词条：5\n不同的原词：4\n重复的原词：1\n空的替换词：1\n"
+                 u"替换链（替换词本身又是原词）：1\n"_s);
     }
 
     void batch_refusesTwoFilesOfOneName() {

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace zv::shell;
 

@@ -80,9 +80,10 @@ private slots:
         const LegacyLibrary library = readLegacyLibrary(data("memo.mdb"));
         QCOMPARE(library.contents.size(), size_t(4));
         const QString article =
-            u"伪原创是站长常用的方法，把文章里的词语替换成同义词，再在逗号处插入关键词，生成新的文章。"
+            u"伪原创是站长常用的方法，把文章里的词语替换成同义词，再在逗号处插入关键词，生成新的文"
+            u"章。"
             u"\r\n第二段：网站优化需要耐心，内容要持续更新，外链要自然增长。\r\n"_s;
-        QCOMPARE(library.contents[1].conText, FieldText(article.repeated(12)));  // one page
+        QCOMPARE(library.contents[1].conText, FieldText(article.repeated(12)));    // one page
         QCOMPARE(library.contents[3].conText, FieldText(article.repeated(1200)));  // many pages
         QCOMPARE(library.contents[2].contentKey, std::nullopt);
         QCOMPARE(library.keys[4].keyword, text(u"𠮷野家"));

@@ -39,8 +39,8 @@ private slots:
             << QByteArray(be(sample)) << TextEncoding::Utf16Be << sample;
         QTest::newRow("GBK") << gbk(u"面对→面临"_s) << TextEncoding::Gb18030 << u"面对→面临"_s;
         QTest::newRow("GB18030 beyond GBK") << gbk(sample) << TextEncoding::Gb18030 << sample;
-        QTest::newRow("plain ASCII is UTF-8") << QByteArray("a=b\n") << TextEncoding::Utf8
-                                              << u"a=b\n"_s;
+        QTest::newRow("plain ASCII is UTF-8")
+            << QByteArray("a=b\n") << TextEncoding::Utf8 << u"a=b\n"_s;
         QTest::newRow("empty") << QByteArray() << TextEncoding::Utf8 << QString();
     }
     void decode_findsTheEncoding() {
@@ -59,9 +59,11 @@ private slots:
         QTest::newRow("a NUL byte") << QByteArray("abc\0def", 7);
         QTest::newRow("valid nowhere") << QByteArray("\x81\x20\xFF\xFF");
         QTest::newRow("a character cut off at the end") << QByteArray("\xE4\xBB\x8A\xE4\xB8");
-        QTest::newRow("UTF-16 holding a NUL character") << QByteArray("\xFF\xFE" "a\0\0\0", 6);
-        QTest::newRow("a UTF-8 mark on GBK bytes")
-            << QByteArray("\xEF\xBB\xBF") + gbk(u"面对"_s);
+        QTest::newRow("UTF-16 holding a NUL character") << QByteArray(
+            "\xFF\xFE"
+            "a\0\0\0",
+            6);
+        QTest::newRow("a UTF-8 mark on GBK bytes") << QByteArray("\xEF\xBB\xBF") + gbk(u"面对"_s);
     }
     void decode_refusesWhatIsNotText() {
         QFETCH(QByteArray, bytes);

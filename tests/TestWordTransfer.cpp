@@ -80,7 +80,8 @@ private slots:
     void encodingsAndLineEnds_areRead() {
         QFETCH(QByteArray, bytes);
         const ImportPlan plan = planImport(bytes, {}, {});
-        QCOMPARE(pairsOf(plan.additions), (Pairs{{u"面对"_s, u"面临"_s}, {u"𠮷野家"_s, u"吉野家"_s}}));
+        QCOMPARE(pairsOf(plan.additions),
+                 (Pairs{{u"面对"_s, u"面临"_s}, {u"𠮷野家"_s, u"吉野家"_s}}));
         QVERIFY(plan.badLines.empty());  // the blank line is skipped
     }
 
@@ -110,7 +111,8 @@ private slots:
     void importing_writesThePlanInOneTransaction() {
         test::ProgramFolderFixture folder;
         folder.installSuppliedDatabase();
-        test::executeSql(folder.databasePath(), {u"INSERT INTO contents VALUES ('面对', '第二行')"_s});
+        test::executeSql(folder.databasePath(),
+                         {u"INSERT INTO contents VALUES ('面对', '第二行')"_s});
         const auto library = WordLibrary::open(folder.databasePath());
         ImportOptions options;
         options.duplicates = DuplicatePolicy::Replace;
@@ -150,10 +152,11 @@ private slots:
         QTest::addColumn<PairForm>("form");
         QTest::addColumn<TextEncoding>("encoding");
         QTest::addColumn<LineBreaks>("breaks");
-        QTest::newRow("arrow, UTF-8, LF") << PairForm::Arrow << TextEncoding::Utf8 << LineBreaks::Lf;
+        QTest::newRow("arrow, UTF-8, LF")
+            << PairForm::Arrow << TextEncoding::Utf8 << LineBreaks::Lf;
         QTest::newRow("tab, GBK, CR LF") << PairForm::Tab << TextEncoding::Gbk << LineBreaks::CrLf;
-        QTest::newRow("space, GB18030") << PairForm::Space << TextEncoding::Gb18030
-                                        << LineBreaks::Lf;
+        QTest::newRow("space, GB18030")
+            << PairForm::Space << TextEncoding::Gb18030 << LineBreaks::Lf;
         QTest::newRow("equals") << PairForm::Equals << TextEncoding::Utf8 << LineBreaks::CrLf;
     }
     void export_thenImportIntoAnEmptyLibrary_givesBackTheSamePairs() {
@@ -173,8 +176,9 @@ private slots:
         options.duplicates = DuplicatePolicy::Replace;
         library->importPairs(planImport(exported.bytes, library->words(), options));
         // A word twice in the file keeps its first place and its last replacement.
-        QCOMPARE(pairsOf(library->readContents()),
-                 (Pairs{{u"面对"_s, u"重复"_s}, {u"灿烂"_s, u"辉煌 的 x"_s}, {u"a,b"_s, u"c→d=e"_s}}));
+        QCOMPARE(
+            pairsOf(library->readContents()),
+            (Pairs{{u"面对"_s, u"重复"_s}, {u"灿烂"_s, u"辉煌 的 x"_s}, {u"a,b"_s, u"c→d=e"_s}}));
     }
 
     void export_namesThePairsAFormOrEncodingCannotHold() {

@@ -1,0 +1,131 @@
+#include "cli/LibraryCommand.h"
+
+#include "cli/Report.h"
+#include "store/LibraryStats.h"
+#include "store/WordExport.h"
+#include "store/WordLibrary.h"
+#include "util/Files.h"
+#include "util/ProgramFolder.h"
+
+#include <unistd.h>
+#include <QStringList>
+
+namespace zv::cli {
+
+namespace {
+
+using store::WordLibrary;
+
+// A word list bigger than this is no word list.
+constexpr qint64 kMaxListBytes = qint64(512) * 1024 * 1024;
+// Bad lines shown in a message; a dry run shows them all.
+constexpr int kBadLinesShown = 20;
+
+QString libraryPath(const LibraryOptions& options, const QString& programFolder) {
+    return options.databasePath.isEmpty() ? databasePath(programFolder) : options.databasePath;
+}
+
+QByteArray readList(const QString& file) {
+    return file == u"-" ? readWholeStream(STDIN_FILENO, QStringLiteral("标准输入"), kMaxListBytes)
+                        : readWholeFile(file, kMaxListBytes);
+}
+
+QString firstBadLines(const store::ImportPlan& plan) {
+    store::ImportPlan shown = plan;
+    if (shown.badLines.size() > std::size_t(kBadLinesShown))
+        shown.badLines.resize(kBadLinesShown);
+    QString report = store::badLinesReport(shown);
+    if (plan.badLines.size() > shown.badLines.size())
+        report +=
+            QStringLiteral("\n……共 %1 行，用 --dry-run 可以看到全部。").arg(plan.badLines.size());
+    return report;
+}
+
+int importList(const LibraryOptions& options, const QString& path) {
+    const auto library = WordLibrary::open(
+        path, options.dryRun ? WordLibrary::Access::ReadOnly : WordLibrary::Access::ReadWrite);
+    const store::ImportPlan plan =
+        store::planImport(readList(options.file), library->words(), options.import);
+    printLine(QStringLiteral("格式：%1；编码：%2。")
+                  .arg(store::formLabel(plan.form), encodingName(plan.encoding)));
+    printLine(store::planSummary(plan));
+    if (options.dryRun) {
+        if (!plan.badLines.empty())
+            printLine(store::badLinesReport(plan));
+        return 0;
+    }
+    if (!plan.badLines.empty() && !options.skipBadLines)
+        throw Failure{QStringLiteral("有 %1 行无法识别，没有导入任何词条。请修正这些行，"
+                                     "或用 --skip-bad-lines 跳过它们：\n")
+                          .arg(plan.badLines.size()) +
+                      firstBadLines(plan)};
+    library->importPairs(plan);
+    printLine(QStringLiteral("已导入：添加 %1 个词条，替换 %2 个词条的替换词。")
+                  .arg(plan.additions.size())
+                  .arg(plan.replacements.size()));
+    return 0;
+}
+
+int exportList(const LibraryOptions& options, const QString& path) {
+    const auto rows = WordLibrary::open(path, WordLibrary::Access::ReadOnly)->readContents();
+    const store::ExportResult result =
+        store::exportPairs(rows, {options.exportForm, options.exportEncoding,
+                                  options.crlf ? LineBreaks::CrLf : LineBreaks::Lf});
+    if (!result.problems.empty())
+        throw Failure{QStringLiteral("有 %1 个词条无法用这种格式或编码写出，没有写出文件。"
+                                     "请换一种格式（--format）或编码（--encoding）：\n")
+                          .arg(result.problems.size()) +
+                      store::exportProblemsReport(result.problems)};
+    if (options.file == u"-") {
+        writeStandardOutput(result.bytes);
+        return 0;
+    }
+    writeFileAtomically(options.file, result.bytes);
+    printLine(QStringLiteral("已导出 %1 个词条到 %2。").arg(rows.size()).arg(options.file));
+    return 0;
+}
+
+int migrate(const LibraryOptions& options, const QString& path) {
+    const store::LegacyLibrary legacy = store::readLegacyLibrary(options.file);
+    const auto counts = WordLibrary::open(path)->carryOver(
+        legacy, options.replace ? WordLibrary::CarryOver::Replace : WordLibrary::CarryOver::Add);
+    printLine(QStringLiteral("已转换：添加 %1 个词条，跳过 %2 个已有的原词；"
+                             "关键词和选项已改为旧词库中的设置。")
+                  .arg(counts.added)
+                  .arg(counts.skipped));
+    return 0;
+}
+
+int stats(const QString& path) {
+    const auto s =
+        store::statsOf(WordLibrary::open(path, WordLibrary::Access::ReadOnly)->readContents());
+    printLine(QStringLiteral("词条：%1\n不同的原词：%2\n重复的原词：%3\n空的替换词：%4\n"
+                             "替换链（替换词本身又是原词）：%5")
+                  .arg(s.pairs)
+                  .arg(s.distinctWords)
+                  .arg(s.duplicates)
+                  .arg(s.emptyReplacements)
+                  .arg(s.chains));
+    return 0;
+}
+
+}  // namespace
+
+int runLibrary(const LibraryOptions& options, const QString& programFolder) {
+    return reported([&] {
+        const QString path = libraryPath(options, programFolder);
+        switch (options.action) {
+            case LibraryAction::Import:
+                return importList(options, path);
+            case LibraryAction::Export:
+                return exportList(options, path);
+            case LibraryAction::Migrate:
+                return migrate(options, path);
+            case LibraryAction::Stats:
+                break;
+        }
+        return stats(path);
+    });
+}
+
+}  // namespace zv::cli

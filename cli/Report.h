@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// What the command line says: messages on standard error, results on
+// standard output, and the program's failures in the user's language.
+namespace zv::cli {
+
+// A failure whose message is ready for the user.
+struct Failure {
+    QString message;
+};
+
+// A failure's own text: the message of the program's own errors (database,
+// file, text, old library), or what the library said.
+QString messageOf(const std::exception& e);
+
+void printError(const QString& message);
+// A line on standard output.
+void printLine(const QString& text);
+// Bytes on standard output; a failure to write them is a Failure.
+void writeStandardOutput(const QByteArray& bytes);
+
+// Runs a command and turns every failure into a message and exit status 1.
+template <typename Command>
+int reported(Command&& command) {
+    try {
+        return command();
+    } catch (const Failure& f) {
+        printError(f.message);
+    } catch (const std::exception& e) {
+        printError(messageOf(e));
+    }
+    return 1;
+}
+
+}  // namespace zv::cli
