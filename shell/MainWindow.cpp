@@ -17,7 +17,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -61,7 +61,9 @@ QString MainWindow::caption() {
 
 void MainWindow::load() {
     banners_ = web::defaultBanners();
-    library_ = store::WordLibrary::open(databasePath(context_.programFolder));
+    const QString path = databasePath(context_.programFolder);
+    offerToCarryOverOldLibrary(path);
+    library_ = store::WordLibrary::open(path);
     fillWordList(library_->readContents());
     // From here on a failing step is skipped.
     tolerated([&] { fillKeywordFields(); });
@@ -70,11 +72,34 @@ void MainWindow::load() {
     tolerated([&] { showWordCount(); });
 }
 
+// Users copy their old program folder over the new one: its library is an
+// Access file. Carried over on the user's word, the start goes on with it;
+// otherwise the start stops with the message any other file would give.
+void MainWindow::offerToCarryOverOldLibrary(const QString& path) {
+    if (!store::isJetDatabase(path) ||
+        context_.messages->askYesNo(
+            kNoticeTitle,
+            QStringLiteral("词库文件 %1 是旧版程序的词库（Access 格式），本程序不能直接使用。\n\n"
+                           "要把它转换为本程序的词库吗？旧文件会改名保留在同一个文件夹里，"
+                           "内容不变。")
+                .arg(path)) != Answer::Yes)
+        return;
+    try {
+        const QString kept = store::WordLibrary::replaceLegacyFile(path);
+        context_.messages->inform(kNoticeTitle,
+                                  QStringLiteral("转换完成。旧词库已保留为 %1。").arg(kept),
+                                  MessageIcon::Information);
+    } catch (const store::LegacyError& e) {
+        throw store::StoreError(store::StoreError::Kind::Failed, path, e.detail());
+    }
+}
+
 void MainWindow::fillWordList(const std::vector<store::ContentRow>& rows) {
-    ui_.wordList->setUpdatesEnabled(false);
+    std::vector<store::WordEntry> entries;
+    entries.reserve(rows.size());
     for (const auto& row : rows)
-        ui_.wordList->addItem(makeEntry(store::wordEntry(row)));
-    ui_.wordList->setUpdatesEnabled(true);
+        entries.push_back(store::wordEntry(row));
+    wordEntries_.setEntries(entries);
 }
 
 void MainWindow::fillKeywordFields() {
@@ -90,8 +115,7 @@ void MainWindow::fillOptionSwitches() {
 }
 
 void MainWindow::showWordCount() {
-    ui_.wordCount->setText(QString::number(ui_.wordList->count()));
-    ui_.wordCount->adjustSize();
+    showCount(wordListContext());
 }
 
 void MainWindow::connectHandlers() {
@@ -216,6 +240,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return tabBarEvent(event);
     if (watched == ui_.wordList->viewport() && event->type() == QEvent::MouseButtonDblClick)
         return listDoubleClickEvent(watched, event);
+    if (watched == ui_.findField)
+        return findFieldEvent(event);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -17,8 +17,8 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QAction;
+class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -57,7 +57,8 @@ struct MainWindowControls {
     QPushButton* viewButton;
 
     QLabel* wordListLabel;
-    QListWidget* wordList;
+    QListView* wordList;
+    QLineEdit* findField;  // shown over the list while finding
     QLabel* wordCountLabel;
     QLabel* wordCount;
     QPushButton* addButton;
@@ -118,6 +119,14 @@ public:
     void modifySelectedWord();
     void deleteSelectedWord();
     void modifyDoubleClickedWord();
+    void showFind();
+    void closeFind();
+    void importWords();
+    void exportWords();
+    void carryOverOldLibrary();
+    // The list and the count read anew from the library, nothing selected.
+    void reloadWordList();
+    const WordListModel& wordEntries() const { return wordEntries_; }
 
     // The settings panel and the slide.
     void saveSettings();
@@ -151,6 +160,7 @@ private:
     void buildWordColumn();
     void buildBannerLine();
     void buildTimers();
+    void offerToCarryOverOldLibrary(const QString& path);
     void fillWordList(const std::vector<store::ContentRow>& rows);
     void fillKeywordFields();
     void fillOptionSwitches();
@@ -180,13 +190,22 @@ private:
     void openLink(const QString& link);
     void showSlide();
     std::vector<QWidget*> settingsPanel() const;
+    void buildWordListActions();
+    void showWordListMenu(const QPoint& at);
+    bool findFieldEvent(QEvent* event);
     WordListContext wordListContext();
-    QListWidgetItem* selectedEntry() const;
     // The selected entry, or nothing after telling the user to choose one.
-    QListWidgetItem* requireSelectedEntry();
+    std::optional<int> requireSelectedEntry();
 
     AppContext context_;
     MainWindowControls ui_{};
+    WordListModel wordEntries_;
+    struct WordListActions {
+        QAction* find;
+        QAction* import;
+        QAction* exportTo;
+        QAction* carryOver;
+    } wordListActions_{};
     std::unique_ptr<store::WordLibrary> library_;
     web::Banners banners_;
     rewrite::LibraryCache libraryCache_;

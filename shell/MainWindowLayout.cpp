@@ -12,7 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -202,11 +202,20 @@ void MainWindow::buildWordColumn() {
     c.wordListLabel =
         place(new QLabel(QStringLiteral("词 库："), this), "Label3", {10499, 88, 975, 255});
     c.wordListLabel->setFont(songFont(14, true));
-    c.wordList = place(new QListWidget(this), "List1", {10500, 360, 2233, 7080});
+    c.wordList = place(new QListView(this), "List1", {10500, 360, 2233, 7080});
+    c.wordList->setModel(&wordEntries_);
     c.wordList->setSelectionMode(QAbstractItemView::SingleSelection);
-    c.wordList->setSortingEnabled(false);
+    c.wordList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     c.wordList->setUniformItemSizes(true);  // stays fast with a large word library
     setBackground(c.wordList, QColor(255, 255, 192));
+    // Over the top of the list while finding; not part of the layout.
+    c.findField = new QLineEdit(this);
+    c.findField->setObjectName(QStringLiteral("findField"));
+    c.findField->setPlaceholderText(QStringLiteral("查找原词或替换词（Esc 关闭）"));
+    c.findField->setGeometry(c.wordList->geometry().adjusted(1, 1, -1, 0));
+    c.findField->setFixedHeight(22);
+    c.findField->setClearButtonEnabled(true);
+    c.findField->hide();
     c.wordCountLabel =
         autoSizeLabel(this, "Label5", QStringLiteral("当前词库："), {10560, 7500, 900, 180});
     c.wordCount = autoSizeLabel(this, "Label10", QStringLiteral("0"), {11640, 7500, 90, 180});

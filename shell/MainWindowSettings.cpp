@@ -80,8 +80,8 @@ bool MainWindow::settingsDifferFromStored() const {
 bool MainWindow::mayCloseWithSettingsAsTheyAre() {
     if (!settingsDifferFromStored())
         return true;
-    switch (context_.messages->askYesNoCancel(kNoticeTitle,
-                                              QStringLiteral("设置已修改，是否保存？"))) {
+    switch (
+        context_.messages->askYesNoCancel(kNoticeTitle, QStringLiteral("设置已修改，是否保存？"))) {
         case Answer::Yes:
             return writeSettings();
         case Answer::No:

@@ -7,7 +7,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -75,22 +74,21 @@ void AddWordDialog::add() {
         notice(QStringLiteral("词条已存在，请修改！"));
         return;
     }
-    context_.list->addItem(makeEntry({word + u' ' + replacement, word}));
-    context_.list->setCurrentRow(context_.list->count() - 1);
+    selectEntry(context_, context_.model->append({word + u' ' + replacement, word}));
     showCount(context_);
     notice(QStringLiteral("添加成功！"));
 }
 
 void AddWordDialog::selectFirstEntryContaining(const QString& text) {
-    for (int i = 0; i < context_.list->count(); ++i) {
-        if (context_.list->item(i)->text().contains(text)) {
-            context_.list->setCurrentRow(i);
+    for (int entry = 0; entry < context_.model->entryCount(); ++entry) {
+        if (context_.model->entry(entry).display.contains(text)) {
+            selectEntry(context_, entry);
             return;
         }
     }
 }
 
-ModifyWordDialog::ModifyWordDialog(WordListContext context, QListWidgetItem* entry, QWidget* parent)
+ModifyWordDialog::ModifyWordDialog(WordListContext context, int entry, QWidget* parent)
     : WordDialog(context, QStringLiteral("修改词库"), QStringLiteral("修 改"), parent),
       entry_(entry) {
     setObjectName(QStringLiteral("Form3"));
@@ -99,8 +97,8 @@ ModifyWordDialog::ModifyWordDialog(WordListContext context, QListWidgetItem* ent
     palette.setColor(QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
     wordField->setPalette(palette);
     // The load: the entry's word and replacement.
-    wordField->setText(shownWord(entry_));
-    replacementField->setText(shownReplacement(entry_));
+    wordField->setText(context_.model->shownWord(entry_));
+    replacementField->setText(context_.model->shownReplacement(entry_));
     connect(actionButton, &QPushButton::clicked, this, &ModifyWordDialog::modify);
 }
 
@@ -111,12 +109,12 @@ void ModifyWordDialog::modify() {
     }
     const QString replacement = trimSpaces(replacementField->text());
     try {
-        context_.library->modifyWord(originalOf(entry_), replacement);
+        context_.library->modifyWord(context_.model->entry(entry_).original, replacement);
     } catch (const store::StoreError& e) {
         reportRefusal(context_, e);
         return;
     }
-    entry_->setText(wordField->text() + u' ' + replacement);
+    context_.model->setDisplay(entry_, wordField->text() + u' ' + replacement);
     notice(QStringLiteral("修改成功！"));
     accept();
 }

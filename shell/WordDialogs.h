@@ -48,12 +48,12 @@ class ModifyWordDialog : public WordDialog {
     Q_OBJECT
 
 public:
-    ModifyWordDialog(WordListContext context, QListWidgetItem* entry, QWidget* parent = nullptr);
+    ModifyWordDialog(WordListContext context, int entry, QWidget* parent = nullptr);
 
     void modify();
 
 private:
-    QListWidgetItem* entry_;
+    int entry_;
 };
 
 }  // namespace zv::shell

@@ -1,39 +1,33 @@
 #include "shell/WordListEntries.h"
 
-#include "util/Text.h"
-
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 
 namespace zv::shell {
 
-QListWidgetItem* makeEntry(const store::WordEntry& entry) {
-    auto* item = new QListWidgetItem(entry.display);
-    if (entry.original)
-        item->setData(Qt::UserRole, *entry.original);
-    return item;
+std::optional<int> selectedEntry(const WordListContext& context) {
+    const QModelIndexList selected = context.view->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return std::nullopt;
+    const int entry = context.model->entryAt(selected.first().row());
+    return entry < 0 ? std::nullopt : std::optional(entry);
 }
 
-store::FieldText originalOf(const QListWidgetItem* item) {
-    const QVariant original = item->data(Qt::UserRole);
-    return original.isValid() ? store::FieldText(original.toString()) : std::nullopt;
+void selectEntry(const WordListContext& context, int entry) {
+    if (context.model->rowOf(entry) < 0)
+        context.model->setFilter(QString());
+    const QModelIndex index = context.model->index(context.model->rowOf(entry));
+    context.view->setCurrentIndex(index);
+    context.view->scrollTo(index);
 }
 
-QString shownWord(const QListWidgetItem* item) {
-    return trimSpaces(originalOf(item).value_or(QString()));
-}
-
-QString shownReplacement(const QListWidgetItem* item) {
-    return item->text().mid(shownWord(item).size() + 1);
-}
-
-void clearSelection(QListWidget* list) {
-    list->setCurrentItem(nullptr);
-    list->clearSelection();
+void clearSelection(QListView* view) {
+    view->selectionModel()->clear();
 }
 
 void showCount(const WordListContext& context) {
-    context.count->setText(QString::number(context.list->count()));
+    context.count->setText(QString::number(context.model->entryCount()));
     context.count->adjustSize();
 }
 

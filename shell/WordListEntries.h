@@ -1,34 +1,33 @@
 #pragma once
 
-#include "store/WordEntry.h"
+#include "shell/WordListModel.h"
 #include "store/WordLibrary.h"
 #include "util/Messages.h"
 
+#include <optional>
+
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 
 namespace zv::shell {
 
-// What the entry dialogs work on: the main window's word list, its count
-// label, the connection and the message boxes.
+// What the entry dialogs work on: the main window's word list (its entries
+// and the view that shows them), its count label, the connection and the
+// message boxes. Entries are numbered by their place in the whole list.
 struct WordListContext {
-    QListWidget* list = nullptr;
+    WordListModel* model = nullptr;
+    QListView* view = nullptr;
     QLabel* count = nullptr;
     store::WordLibrary* library = nullptr;
     Messages* messages = nullptr;
 };
 
-// A list entry showing the display form, with the original word kept beside
-// it so the entry stays tied to exactly its own records.
-QListWidgetItem* makeEntry(const store::WordEntry& entry);
-store::FieldText originalOf(const QListWidgetItem* item);
-// The entry's word and replacement as the display form shows them.
-QString shownWord(const QListWidgetItem* item);
-QString shownReplacement(const QListWidgetItem* item);
-
+// The entry the user chose in the view, if any.
+std::optional<int> selectedEntry(const WordListContext& context);
+// Selects an entry and scrolls to it; a filter that hides it is dropped.
+void selectEntry(const WordListContext& context, int entry);
 // Leaves the list with no entry selected and none current.
-void clearSelection(QListWidget* list);
+void clearSelection(QListView* view);
 
 // The count label shows the number of entries.
 void showCount(const WordListContext& context);

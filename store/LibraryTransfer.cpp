@@ -155,4 +155,40 @@ void WordLibrary::createSupplied(const QString& path) {
     });
 }
 
+namespace {
+
+QString unusedNameFor(const QString& base) {
+    QString name = base;
+    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = base + u'.' + QString::number(n);
+    return name;
+}
+
+}  // namespace
+
+QString WordLibrary::replaceLegacyFile(const QString& path) {
+    const LegacyLibrary legacy = readLegacyLibrary(path);
+    const QString fresh = unusedNameFor(path + QStringLiteral(".new"));
+    try {
+        createSupplied(fresh);
+        open(fresh)->carryOver(legacy, CarryOver::Replace);
+    } catch (...) {
+        QFile::remove(fresh);
+        throw;
+    }
+    const QString kept = unusedNameFor(path + QStringLiteral(".jet"));
+    if (!QFile::rename(path, kept)) {
+        QFile::remove(fresh);
+        throw StoreError(Kind::ReadOnly, path,
+                         QStringLiteral("旧词库无法改名保留为 %1，没有做任何改动。").arg(kept));
+    }
+    if (!QFile::rename(fresh, path)) {
+        QFile::rename(kept, path);
+        QFile::remove(fresh);
+        throw StoreError(Kind::ReadOnly, path,
+                         QStringLiteral("新词库无法放到这个位置，旧词库已恢复原名。"));
+    }
+    return kept;
+}
+
 }  // namespace zv::store

@@ -8,7 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -41,7 +41,9 @@ struct MainWindowFixture {
         return found;
     }
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
-    QListWidget* list() { return control<QListWidget>("List1"); }
+    QListView* list() { return control<QListView>("List1"); }
+    void selectRow(int row) { list()->setCurrentIndex(list()->model()->index(row, 0)); }
+    int currentRow() { return list()->currentIndex().row(); }
     QString source() { return shell::editorText(control<QPlainTextEdit>("RichTextBox1")); }
     QString output() { return shell::editorText(control<QPlainTextEdit>("RichTextBox2")); }
     void setSource(const QString& text) {
@@ -51,8 +53,8 @@ struct MainWindowFixture {
 
     QStringList entries() {
         QStringList out;
-        for (int i = 0; i < list()->count(); ++i)
-            out << list()->item(i)->text();
+        for (int i = 0; i < list()->model()->rowCount(); ++i)
+            out << list()->model()->index(i, 0).data().toString();
         return out;
     }
     QString count() { return control<QLabel>("Label10")->text(); }

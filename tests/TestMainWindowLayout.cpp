@@ -8,7 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -65,7 +65,7 @@ const std::vector<Expected> kLayout = {
     {"Command4", "QPushButton", u"清 空"_s, 6360, 7800, 1095, 375, Visible, Fixed},
     {"Command1", "QPushButton", u"HTML"_s, 7680, 7800, 1095, 375, Visible, Fixed},
     {"Label3", "QLabel", u"词 库："_s, 10499, 88, 975, 255, Visible, Fixed},
-    {"List1", "QListWidget", kNone, 10500, 360, 2233, 7080, Visible, Fixed},
+    {"List1", "QListView", kNone, 10500, 360, 2233, 7080, Visible, Fixed},
     {"Label5", "QLabel", u"当前词库："_s, 10560, 7500, 900, 180, Visible, AutoSize},
     {"Label10", "QLabel", u"0"_s, 11640, 7500, 90, 180, Visible, AutoSize},
     {"Command6", "QPushButton", u"添 加"_s, 10560, 7855, 615, 255, Visible, Fixed},
@@ -237,10 +237,9 @@ private slots:
         QCOMPARE(tabs->tabText(0), u"原 文"_s);
         QCOMPARE(tabs->tabText(1), u"设 置"_s);
         QCOMPARE(tabs->currentIndex(), 0);
-        auto* list = qobject_cast<QListWidget*>(widget("List1"));
+        auto* list = qobject_cast<QListView*>(widget("List1"));
         QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-        QVERIFY(!list->isSortingEnabled());
-        QCOMPARE(list->count(), 0);
+        QCOMPARE(list->model()->rowCount(), 0);  // not sorted: a plain list in store order
         QVERIFY(!widget("Command9")->isEnabled());
         QVERIFY(widget("Command2")->isEnabled());
     }

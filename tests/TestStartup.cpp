@@ -8,7 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -55,9 +55,9 @@ QString text(MainWindow* window, const char* field) {
 
 QStringList listEntries(MainWindow* window) {
     QStringList out;
-    const auto* list = control<QListWidget>(window, "List1");
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
+    const auto* list = control<QListView>(window, "List1");
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data().toString();
     return out;
 }
 

@@ -80,13 +80,13 @@ private slots:
         QCOMPARE(f.lastMessages(), QStringList{u"添加成功！"_s});
         QCOMPARE(f.entries().size(), 17);
         QCOMPARE(f.entries().last(), u"测试 考试"_s);
-        QCOMPARE(f.list()->currentRow(), 16);
+        QCOMPARE(f.currentRow(), 16);
         QCOMPARE(f.count(), u"17"_s);
         QCOMPARE(rowsOf(f.folder.databasePath()).back(), std::pair(u"测试"_s, u"考试"_s));
 
         shell::MainWindow again({f.folder.path(), &f.messages, &f.random, [](int) {}});
         again.load();
-        QCOMPARE(again.findChild<QListWidget*>(u"List1"_s)->item(16)->text(), u"测试 考试"_s);
+        QCOMPARE(again.findChild<QListView*>(u"List1"_s)->model()->index(16, 0).data().toString(), u"测试 考试"_s);
     }
 
     void add_refusesEmptyFields_data() {
@@ -109,7 +109,7 @@ private slots:
         test::MainWindowFixture f(kTwoRowsOfOneWord);
         add(f, {{u" 面对 "_s, u"别的"_s}});
         QCOMPARE(f.lastMessages(), QStringList{u"词条已存在，请修改！"_s});
-        QCOMPARE(f.list()->currentRow(), 0);  // "x面对 面临" holds "面对 面临"
+        QCOMPARE(f.currentRow(), 0);  // "x面对 面临" holds "面对 面临"
         QCOMPARE(rowsOf(f.folder.databasePath()).size(), size_t(4));
     }
 
@@ -117,7 +117,7 @@ private slots:
         test::MainWindowFixture f;
         add(f, {{u"新词"_s, u"生词"_s}, {u"新词"_s, u"生词"_s}});
         QCOMPARE(f.lastMessages(), (QStringList{u"添加成功！"_s, u"词条已存在，请修改！"_s}));
-        QCOMPARE(f.list()->currentRow(), 16);
+        QCOMPARE(f.currentRow(), 16);
         QCOMPARE(f.count(), u"17"_s);
     }
 
@@ -132,7 +132,7 @@ private slots:
 
     void modify_changesEveryRecordOfTheWord_andOnlyItsEntry() {
         test::MainWindowFixture f(kTwoRowsOfOneWord);
-        f.list()->setCurrentRow(1);
+        f.selectRow(1);
         const auto watch = whenDialogOpens<ModifyWordDialog>([](ModifyWordDialog* dialog) {
             QCOMPARE(dialog->wordField->text(), u"面对"_s);
             QVERIFY(dialog->wordField->isReadOnly());
@@ -155,7 +155,7 @@ private slots:
 
     void modify_ofAWordWithASpace_touchesOnlyThatWord() {
         test::MainWindowFixture f({u"INSERT INTO contents VALUES ('a','z'), ('a b','c d')"_s});
-        f.list()->setCurrentRow(1);
+        f.selectRow(1);
         whenDialogOpens<ModifyWordDialog>([](ModifyWordDialog* dialog) {
             QCOMPARE(dialog->wordField->text(), u"a b"_s);
             QCOMPARE(dialog->replacementField->text(), u"c d"_s);
@@ -169,7 +169,7 @@ private slots:
 
     void modify_withAnEmptyReplacement_saysErrorAndStaysOpen() {
         test::MainWindowFixture f;
-        f.list()->setCurrentRow(0);
+        f.selectRow(0);
         whenDialogOpens<ModifyWordDialog>([](ModifyWordDialog* dialog) {
             dialog->replacementField->clear();
             QTest::mouseClick(dialog->actionButton, Qt::LeftButton);
@@ -182,7 +182,7 @@ private slots:
 
     void modifyAndDelete_withNothingSelected_sayChooseAnEntry() {
         test::MainWindowFixture f;
-        f.list()->clearSelection();
+        f.list()->selectionModel()->clear();
         f.click("Command7");
         f.click("Command8");
         QCOMPARE(f.lastMessages(), (QStringList{u"请选择对象！"_s, u"请选择对象！"_s}));
@@ -191,10 +191,10 @@ private slots:
     void doubleClick_opensTheSelectedEntry_andBesideTheEntriesWithNoneSelectedDoesNothing() {
         test::MainWindowFixture f({u"INSERT INTO contents VALUES ('a','z')"_s});
         QWidget* viewport = f.list()->viewport();
-        const QPoint onEntry = f.list()->visualItemRect(f.list()->item(0)).center();
+        const QPoint onEntry = f.list()->visualRect(f.list()->model()->index(0, 0)).center();
         const QPoint beside(5, viewport->height() - 5);
 
-        f.list()->clearSelection();
+        f.list()->selectionModel()->clear();
         auto watch = whenDialogOpens<ModifyWordDialog>([](ModifyWordDialog*) {}, 20);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, beside);
         QTRY_VERIFY(watch->finished);
@@ -212,7 +212,7 @@ private slots:
 
     void delete_answeredYes_removesEveryRecordButOnlyTheSelectedEntry() {
         test::MainWindowFixture f(kTwoRowsOfOneWord);
-        f.list()->setCurrentRow(1);
+        f.selectRow(1);
         f.messages.queueAnswer(Answer::Yes);
         f.click("Command8");
         QCOMPARE(f.lastMessages(), QStringList{u"此操作不可恢复，确定删除吗？"_s});
@@ -225,11 +225,11 @@ private slots:
 
     void delete_leavesNoEntrySelected_soTheNextActionAsksForOne() {
         test::MainWindowFixture f;
-        f.list()->setCurrentRow(3);
+        f.selectRow(3);
         f.messages.queueAnswer(Answer::Yes);
         f.window->deleteSelectedWord();
         QCOMPARE(f.entries().size(), 15);
-        QVERIFY(f.list()->selectedItems().isEmpty());
+        QVERIFY(f.list()->selectionModel()->selectedIndexes().isEmpty());
         f.window->deleteSelectedWord();  // no question: nothing is chosen
         f.window->modifySelectedWord();
         QCOMPARE(f.lastMessages().mid(1), QStringList(2, u"请选择对象！"_s));
@@ -238,7 +238,7 @@ private slots:
 
     void delete_answeredNo_changesNothing() {
         test::MainWindowFixture f;
-        f.list()->setCurrentRow(3);
+        f.selectRow(3);
         f.messages.queueAnswer(Answer::No);
         f.click("Command8");
         QCOMPARE(f.entries().size(), 16);
@@ -248,7 +248,7 @@ private slots:
     void delete_ofAnEmptyWord_deletesThatRowAndNotTheReplacementsWord() {
         test::MainWindowFixture f({u"INSERT INTO contents VALUES ('', 'a'), ('a', 'b')"_s});
         QCOMPARE(f.entries(), (QStringList{u" a"_s, u"a b"_s}));
-        f.list()->setCurrentRow(0);
+        f.selectRow(0);
         f.messages.queueAnswer(Answer::Yes);
         f.click("Command8");
         QCOMPARE(rowsOf(f.folder.databasePath()), (Pairs{{u"a"_s, u"b"_s}}));
@@ -259,7 +259,7 @@ private slots:
         test::MainWindowFixture f;
         test::executeSql(f.folder.databasePath(), {u"ALTER TABLE contents RENAME TO gone"_s});
         add(f, {{u"新"_s, u"旧"_s}});
-        f.list()->setCurrentRow(0);
+        f.selectRow(0);
         f.messages.queueAnswer(Answer::Yes);
         f.click("Command8");
         QCOMPARE(f.messages.shown().size(), size_t(3));

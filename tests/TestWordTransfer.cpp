@@ -6,6 +6,8 @@
 #include "store/WordImport.h"
 #include "store/WordLibrary.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -225,6 +227,37 @@ private slots:
         const auto switches = library->readSetingRows();
         QCOMPARE(*switches[0].num, u"1"_s);
         QCOMPARE(*switches[2].num, u"1"_s);
+    }
+
+    void anOldLibraryInPlace_becomesANewOne_andIsKeptBeside() {
+        test::ProgramFolderFixture folder;
+        QFile::copy(legacyFile("edge-encoded.mdb"), folder.databasePath());
+        const QByteArray old = folder.databaseBytes();
+        QFile taken(folder.databasePath() + u".jet"_s);  // a name already taken
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+
+        const QString kept = WordLibrary::replaceLegacyFile(folder.databasePath());
+        QCOMPARE(kept, folder.databasePath() + u".jet.1"_s);
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), old);
+        const auto library = WordLibrary::open(folder.databasePath());
+        QCOMPARE(library->readContents().size(), size_t(27));
+        QCOMPARE(*library->readKeyRows()[0].keyword, u"伪原创"_s);
+        QCOMPARE(QDir(folder.path() + u"/data"_s).entryList(QDir::Files).size(), 4);
+    }
+
+    void anOldLibraryThatCannotBeRead_staysWhereItWas() {
+        test::ProgramFolderFixture folder;
+        QFile source(legacyFile("edge-password.mdb"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        folder.writeDatabaseBytes(source.read(8192));  // cut off after two pages
+        const QByteArray before = folder.databaseBytes();
+        QVERIFY_THROWS_EXCEPTION(LegacyError, WordLibrary::replaceLegacyFile(folder.databasePath()));
+        QCOMPARE(folder.databaseBytes(), before);
+        QCOMPARE(QDir(folder.path() + u"/data"_s).entryList(QDir::Files),
+                 QStringList({u"LikeWords.db"_s, u"wins.ini"_s}));
     }
 
     void aNewLibrary_isTheSuppliedOne() {

@@ -1,0 +1,62 @@
+#include "shell/DialogParts.h"
+
+#include "store/PairText.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+
+namespace zv::shell {
+
+FileRow fileRow(QWidget* dialog, const QString& title, const QString& filter, bool forSaving) {
+    auto* layout = new QHBoxLayout;
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("fileField"));
+    field->setMinimumWidth(320);
+    auto* browse = new QPushButton(QStringLiteral("浏览…"), dialog);
+    layout->addWidget(field);
+    layout->addWidget(browse);
+    QObject::connect(browse, &QPushButton::clicked, dialog, [=] {
+        const QString chosen =
+            forSaving ? QFileDialog::getSaveFileName(dialog, title, field->text(), filter)
+                      : QFileDialog::getOpenFileName(dialog, title, field->text(), filter);
+        if (!chosen.isEmpty()) {
+            field->setText(chosen);
+            emit field->editingFinished();
+        }
+    });
+    return {layout, field};
+}
+
+QComboBox* pairFormBox(QWidget* parent, bool withAutomatic) {
+    auto* box = new QComboBox(parent);
+    if (withAutomatic)
+        box->addItem(QStringLiteral("自动判断"), -1);
+    for (store::PairForm form : store::kPairForms)
+        box->addItem(store::formLabel(form), int(form));
+    return box;
+}
+
+ProgressShown::ProgressShown(QWidget* parent, const QString& label)
+    : dialog_(std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, 0, parent)) {
+    dialog_->setWindowModality(Qt::WindowModal);
+    dialog_->setMinimumDuration(400);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+}
+
+ProgressShown::~ProgressShown() = default;
+
+store::Progress ProgressShown::callback() {
+    QProgressDialog* dialog = dialog_.get();
+    return [dialog](qint64 done, qint64 total) {
+        dialog->setMaximum(int(std::min<qint64>(total, INT_MAX)));
+        dialog->setValue(int(std::min<qint64>(done, INT_MAX)));  // lets the window breathe
+        return !dialog->wasCanceled();
+    };
+}
+
+}  // namespace zv::shell

@@ -1,0 +1,94 @@
+#include "shell/ExportWordsDialog.h"
+
+#include "shell/DialogParts.h"
+#include "store/WordExport.h"
+#include "util/Files.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zv::shell {
+
+ExportWordsDialog::ExportWordsDialog(store::WordLibrary& library, Messages& messages,
+                                     QWidget* parent)
+    : QDialog(parent), library_(library), messages_(messages) {
+    setObjectName(QStringLiteral("exportWordsDialog"));
+    setWindowTitle(QStringLiteral("导出词库"));
+    const FileRow file = fileRow(this, QStringLiteral("导出到"),
+                                 QStringLiteral("文本文件 (*.txt);;所有文件 (*)"), true);
+    fileField_ = file.field;
+    formBox_ = pairFormBox(this, false);
+    formBox_->setObjectName(QStringLiteral("formBox"));
+    encodingBox_ = new QComboBox(this);
+    encodingBox_->setObjectName(QStringLiteral("encodingBox"));
+    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Gbk, TextEncoding::Gb18030})
+        encodingBox_->addItem(encodingName(encoding), int(encoding));
+    lineBreakBox_ = new QComboBox(this);
+    lineBreakBox_->setObjectName(QStringLiteral("lineBreakBox"));
+    lineBreakBox_->addItem(QStringLiteral("LF（Linux、macOS）"), int(LineBreaks::Lf));
+    lineBreakBox_->addItem(QStringLiteral("CR LF（Windows）"), int(LineBreaks::CrLf));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("文件："), file.layout);
+    form->addRow(QStringLiteral("格式："), formBox_);
+    form->addRow(QStringLiteral("编码："), encodingBox_);
+    form->addRow(QStringLiteral("换行："), lineBreakBox_);
+    problems_ = new QPlainTextEdit(this);
+    problems_->setObjectName(QStringLiteral("problems"));
+    problems_->setReadOnly(true);
+    problems_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    problems_->hide();
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* exportButton =
+        buttons->addButton(QStringLiteral("导出"), QDialogButtonBox::AcceptRole);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(problems_);
+    layout->addWidget(buttons);
+    connect(exportButton, &QPushButton::clicked, this, &ExportWordsDialog::exportToFile);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void ExportWordsDialog::exportToFile() {
+    const QString path = fileField_->text();
+    if (path.isEmpty()) {
+        messages_.inform(kNoticeTitle, QStringLiteral("请选择导出到哪个文件。"),
+                         MessageIcon::Information);
+        return;
+    }
+    const store::ExportOptions options{store::PairForm(formBox_->currentData().toInt()),
+                                       TextEncoding(encodingBox_->currentData().toInt()),
+                                       LineBreaks(lineBreakBox_->currentData().toInt())};
+    try {
+        const auto rows = library_.readContents();
+        const store::ExportResult result = store::exportPairs(rows, options);
+        problems_->setVisible(!result.problems.empty());
+        if (!result.problems.empty()) {
+            problems_->setPlainText(store::exportProblemsReport(result.problems));
+            messages_.inform(kNoticeTitle,
+                             QStringLiteral("有 %1 个词条无法用这种格式或编码写出，没有导出。"
+                                            "请换一种格式或编码再试。")
+                                 .arg(result.problems.size()),
+                             MessageIcon::Warning);
+            return;
+        }
+        writeFileAtomically(path, result.bytes);
+        messages_.inform(kNoticeTitle, QStringLiteral("已导出 %1 个词条。").arg(rows.size()),
+                         MessageIcon::Information);
+        accept();
+    } catch (const store::StoreError& e) {
+        messages_.inform(kNoticeTitle, e.message(), MessageIcon::Critical);
+    } catch (const FileError& e) {
+        messages_.inform(kNoticeTitle, e.message(), MessageIcon::Critical);
+    }
+}
+
+}  // namespace zv::shell
