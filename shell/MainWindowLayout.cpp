@@ -208,12 +208,12 @@ void MainWindow::buildWordColumn() {
     c.wordList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     c.wordList->setUniformItemSizes(true);  // stays fast with a large word library
     setBackground(c.wordList, QColor(255, 255, 192));
-    // Over the top of the list while finding; not part of the layout.
+    // Shown only while finding, over the caption row above the list, so that
+    // every entry found stays in sight; not part of the layout.
     c.findField = new QLineEdit(this);
     c.findField->setObjectName(QStringLiteral("findField"));
     c.findField->setPlaceholderText(QStringLiteral("查找原词或替换词（Esc 关闭）"));
-    c.findField->setGeometry(c.wordList->geometry().adjusted(1, 1, -1, 0));
-    c.findField->setFixedHeight(22);
+    c.findField->setGeometry(c.wordList->x(), 1, c.wordList->width(), c.wordList->y() - 2);
     c.findField->setClearButtonEnabled(true);
     c.findField->hide();
     c.wordCountLabel =

@@ -213,6 +213,37 @@ private slots:
         QCOMPARE(QFile::exists(run.folder.databasePath()), setup != u"missing");
     }
 
+    void anOldLibraryFoundAtStart_isCarriedOverOnYes() {
+        StartFixture run;
+        QVERIFY(QFile::copy(QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/edge-password.mdb"),
+                            run.folder.databasePath()));
+        const QByteArray old = run.folder.databaseBytes();
+        run.messages.queueAnswer(Answer::Yes);
+        MainWindow* window = run.start();
+        QVERIFY(window);
+        QVERIFY(run.exitCodes.empty());
+        QCOMPARE(listEntries(window).size(), 27);
+        QCOMPARE(text(window, "Text1"), u"伪原创"_s);
+        QFile kept(run.folder.databasePath() + u".jet"_s);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
+        QVERIFY(run.messages.texts().last().contains(u"LikeWords.db.jet"_s));
+    }
+
+    void anOldLibraryFoundAtStart_isLeftAloneOnNo_andTheStartStops() {
+        StartFixture run;
+        QVERIFY(QFile::copy(QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/edge-password.mdb"),
+                            run.folder.databasePath()));
+        const QByteArray old = run.folder.databaseBytes();
+        run.messages.queueAnswer(Answer::No);
+        QVERIFY(!run.start());
+        QCOMPARE(run.exitCodes, std::vector<int>{1});
+        QVERIFY(run.messages.texts().first().contains(u"旧版程序的词库"_s));
+        QCOMPARE(run.messages.shown().back().title, u"错误"_s);
+        QCOMPARE(run.folder.databaseBytes(), old);
+        QVERIFY(!QFile::exists(run.folder.databasePath() + u".jet"_s));
+    }
+
     void closingTheMainWindow_stopsEveryTimerAndClosesTheDatabase() {
         StartFixture run;
         run.folder.installSuppliedDatabase();

@@ -1,4 +1,5 @@
 // Adding, modifying and deleting word library entries from the main window.
+#include "DialogWatch.h"
 #include "MainWindowFixture.h"
 #include "shell/WordDialogs.h"
 
@@ -7,40 +8,10 @@
 
 using namespace zv;
 using namespace zv::shell;
+using zv::test::whenDialogOpens;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct DialogWatch {
-    bool opened = false;
-    bool finished = false;
-};
-
-// Watches the event loop for a modal dialog of type T: runs `action` on it
-// once it is open, then closes it if the action left it open. Gives up after
-// `turns` turns of the event loop with no such dialog.
-template <typename T>
-std::shared_ptr<DialogWatch> whenDialogOpens(std::function<void(T*)> action, int turns = 200) {
-    auto watch = std::make_shared<DialogWatch>();
-    auto* timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [=]() mutable {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog && --turns > 0)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        watch->finished = true;
-        if (!dialog)
-            return;
-        watch->opened = true;
-        action(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    timer->start();
-    return watch;
-}
 
 std::vector<std::pair<QString, QString>> rowsOf(const QString& databasePath) {
     const auto library = store::WordLibrary::open(databasePath);
