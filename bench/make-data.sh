@@ -50,3 +50,10 @@ for size in 50000 200000; do
 JSON
 done
 rm -f real-words.txt extra-words.txt
+
+# The real pairs in the old Windows program's Jet 4 format, for carrying over.
+legacy=$shared/../legacy/make_legacy_db.py
+if [ -f "$legacy" ]; then
+    sed 's/→/\t/' real.txt > real.tsv
+    python3 "$legacy" legacy-42536.mdb --pairs real.tsv >/dev/null
+fi

@@ -64,7 +64,7 @@ void MainWindow::load() {
     const QString path = databasePath(context_.programFolder);
     offerToCarryOverOldLibrary(path);
     library_ = store::WordLibrary::open(path);
-    fillWordList(library_->readContents());
+    fillWordList(library_->readContents());  // the rows go once the list has its entries
     // From here on a failing step is skipped.
     tolerated([&] { fillKeywordFields(); });
     tolerated([&] { fillOptionSwitches(); });
@@ -99,7 +99,7 @@ void MainWindow::fillWordList(const std::vector<store::ContentRow>& rows) {
     entries.reserve(rows.size());
     for (const auto& row : rows)
         entries.push_back(store::wordEntry(row));
-    wordEntries_.setEntries(entries);
+    wordEntries_.setEntries(std::move(entries));
 }
 
 void MainWindow::fillKeywordFields() {

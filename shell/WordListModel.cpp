@@ -6,12 +6,15 @@
 
 namespace zv::shell {
 
-void WordListModel::setEntries(const std::vector<store::WordEntry>& entries) {
+void WordListModel::setEntries(std::vector<store::WordEntry> entries) {
     beginResetModel();
     entries_.clear();
+    entries_.shrink_to_fit();
     entries_.reserve(entries.size());
-    for (const store::WordEntry& entry : entries)
-        entries_.push_back({entry, trimSpaces(entry.original.value_or(QString())).size()});
+    for (store::WordEntry& entry : entries) {
+        const qsizetype wordLength = trimSpaces(entry.original.value_or(QString())).size();
+        entries_.push_back({std::move(entry), wordLength});
+    }
     const QString text = filter_;
     filter_.clear();  // the new entries are filtered from scratch
     refilter(text);

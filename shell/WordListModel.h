@@ -21,7 +21,7 @@ class WordListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void setEntries(const std::vector<store::WordEntry>& entries);
+    void setEntries(std::vector<store::WordEntry> entries);
     // Adds an entry at the end; returns its number.
     int append(const store::WordEntry& entry);
     void setDisplay(int entry, const QString& display);

@@ -20,9 +20,9 @@ void noteUnencodable(const std::vector<ContentRow>& rows, const QString& lacking
             c += length;
         }
         if (!missing.isEmpty())
-            problems.push_back({i + 1, rows[i].conText, rows[i].contentKey,
-                                QStringLiteral("%1 编码中没有这些字：%2")
-                                    .arg(encodingName(encoding), missing)});
+            problems.push_back(
+                {i + 1, rows[i].conText, rows[i].contentKey,
+                 QStringLiteral("%1 编码中没有这些字：%2").arg(encodingName(encoding), missing)});
     }
 }
 

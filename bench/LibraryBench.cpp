@@ -1,0 +1,125 @@
+// The word library at real size: importing the real 42,536-pair file,
+// carrying over an old Jet file of the same pairs, filtering a 200,000-entry
+// list per keystroke, and the window's start with 200,000 pairs.
+//
+//   zv-library-bench [benchmark flags] SUPPLIED.db WORDS-42537.txt LEGACY.mdb LIBRARY-200000.db
+#include "shell/MainWindow.h"
+#include "shell/WordListModel.h"
+#include "store/WordImport.h"
+#include "store/WordLibrary.h"
+#include "util/Files.h"
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace zv;
+
+namespace {
+
+QString gSupplied, gWords, gLegacy, gLibrary200k;
+
+// A fresh copy of the supplied library, made outside the measured time.
+QString freshLibrary(benchmark::State& state, const QTemporaryDir& dir) {
+    state.PauseTiming();
+    const QString path = dir.filePath(QStringLiteral("LikeWords.db"));
+    QFile::remove(path);
+    QFile::copy(gSupplied, path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    state.ResumeTiming();
+    return path;
+}
+
+void BM_ImportRealLibrary(benchmark::State& state) {
+    QTemporaryDir dir;
+    std::size_t added = 0;
+    for (auto _ : state) {
+        const auto library = store::WordLibrary::open(freshLibrary(state, dir));
+        const auto plan =
+            store::planImport(readWholeFile(gWords, qint64(1) << 30), library->words(), {});
+        library->importPairs(plan);
+        added = plan.additions.size();
+    }
+    state.counters["pairs added"] = double(added);
+}
+
+void BM_CarryOverJetFile(benchmark::State& state) {
+    QTemporaryDir dir;
+    std::size_t added = 0;
+    for (auto _ : state) {
+        const auto library = store::WordLibrary::open(freshLibrary(state, dir));
+        added = library
+                    ->carryOver(store::readLegacyLibrary(gLegacy),
+                                store::WordLibrary::CarryOver::Replace)
+                    .added;
+    }
+    state.counters["pairs"] = double(added);
+}
+
+// Typing "的", then "的确": each keystroke filters the whole list anew or
+// narrows the last result.
+void BM_FilterKeystroke(benchmark::State& state) {
+    std::vector<store::WordEntry> entries;
+    for (const auto& row : store::WordLibrary::open(gLibrary200k)->readContents())
+        entries.push_back(store::wordEntry(row));
+    shell::WordListModel model;
+    model.setEntries(std::move(entries));
+    const QString typed = QString::fromUtf16(u"的确");
+    const auto keystroke = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setFilter(typed.left(keystroke));  // what the earlier keystrokes left
+        state.ResumeTiming();
+        model.setFilter(typed.left(keystroke + 1));
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["entries"] = double(model.entryCount());
+}
+
+void BM_WindowStart200k(benchmark::State& state) {
+    QTemporaryDir program;
+    QDir(program.path()).mkpath(QStringLiteral("data"));
+    QFile::copy(gLibrary200k, program.filePath(QStringLiteral("data/LikeWords.db")));
+    for (auto _ : state) {
+        shell::MainWindow window(shell::AppContext{program.path()});
+        window.load();
+        window.show();
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (argc < 5) {
+        std::fprintf(stderr,
+                     "usage: %s [benchmark flags] SUPPLIED.db WORDS.txt LEGACY.mdb "
+                     "LIBRARY-200000.db\n",
+                     argv[0]);
+        return 2;
+    }
+    gSupplied = QString::fromLocal8Bit(argv[1]);
+    gWords = QString::fromLocal8Bit(argv[2]);
+    gLegacy = QString::fromLocal8Bit(argv[3]);
+    gLibrary200k = QString::fromLocal8Bit(argv[4]);
+    benchmark::RegisterBenchmark("Import/42536pairs", BM_ImportRealLibrary)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CarryOver/Jet42536pairs", BM_CarryOverJetFile)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Filter/200000entries/keystroke", BM_FilterKeystroke)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Window/start/200000pairs", BM_WindowStart200k)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
