@@ -122,6 +122,8 @@ std::optional<QString> unwritableValue(const std::optional<QString>& value, cons
         return QStringLiteral("%1首尾有空格，读回时会被去掉").arg(name);
     if (value->contains(u'\r') || value->contains(u'\n'))
         return QStringLiteral("%1含有换行").arg(name);
+    if (value->front() == QChar(0xFEFF))  // read back as a byte order mark at a file's start
+        return QStringLiteral("%1以不可见字符 U+FEFF 开头").arg(name);
     return std::nullopt;
 }
 

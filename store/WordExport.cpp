@@ -14,7 +14,10 @@ void noteUnencodable(const std::vector<ContentRow>& rows, const QString& lacking
         const QString pair = *rows[i].conText + *rows[i].contentKey;
         QString missing;
         for (qsizetype c = 0; c < lacking.size();) {
-            const qsizetype length = lacking[c].isHighSurrogate() ? 2 : 1;
+            const qsizetype length = lacking[c].isHighSurrogate() && c + 1 < lacking.size() &&
+                                             lacking[c + 1].isLowSurrogate()
+                                         ? 2
+                                         : 1;
             if (pair.contains(QStringView(lacking).mid(c, length)))
                 missing += QStringView(lacking).mid(c, length);
             c += length;
@@ -22,7 +25,7 @@ void noteUnencodable(const std::vector<ContentRow>& rows, const QString& lacking
         if (!missing.isEmpty())
             problems.push_back(
                 {i + 1, rows[i].conText, rows[i].contentKey,
-                 QStringLiteral("%1 编码中没有这些字：%2").arg(encodingName(encoding), missing)});
+                 QStringLiteral("%1 编码写不出这些字：%2").arg(encodingName(encoding), missing)});
     }
 }
 

@@ -94,6 +94,9 @@ private slots:
         QCOMPARE(unencodable(u"面对長", TextEncoding::Gbk), QString());
         QCOMPARE(unencodable(u"𠮷野家😀𠮷", TextEncoding::Gbk), u"𠮷😀"_s);
         QCOMPARE(unencodable(u"𠮷", TextEncoding::Gb18030), QString());
+        const QString lone = u"a"_s + QChar(0xD842) + u"b"_s;  // half a surrogate pair
+        QCOMPARE(unencodable(lone, TextEncoding::Utf8), QString(QChar(0xD842)));
+        QCOMPARE(unencodable(lone, TextEncoding::Gbk), QString(QChar(0xD842)));
         QCOMPARE(encodeText(u"面对", TextEncoding::Gbk), gbk(u"面对"_s));
     }
 

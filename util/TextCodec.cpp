@@ -156,17 +156,38 @@ QString decodeAs(const QByteArray& bytes, TextEncoding encoding) {
     return checked(std::move(*text), encoding).text;
 }
 
+namespace {
+
+// Half of a surrogate pair without its other half: no encoding of a file
+// holds it (the UTF encoders would write U+FFFD in its place).
+QString loneSurrogates(QStringView text) {
+    QString lone;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (pair)
+            ++i;
+        else if (text[i].isSurrogate() && !lone.contains(text[i]))
+            lone += text[i];
+    }
+    return lone;
+}
+
+}  // namespace
+
 QString unencodable(QStringView text, TextEncoding encoding) {
+    QString lacking = loneSurrogates(text);
     if (encoding != TextEncoding::Gbk)
-        return {};
+        return lacking;
     QStringEncoder whole = encoderFor(encoding);
     const QByteArray encoded = whole(text);
     if (!whole.hasError())
-        return {};
+        return lacking;
     // Only now, character by character, to name them.
-    QString lacking;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
         const QStringView character = text.mid(i, length);
         QStringEncoder one = encoderFor(encoding);
         const QByteArray bytes = one(character);

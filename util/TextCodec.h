@@ -49,7 +49,8 @@ QString encodingName(TextEncoding encoding);
 QString decodeAs(const QByteArray& bytes, TextEncoding encoding);
 
 // The characters of `text` that the encoding cannot hold (GBK lacks most of
-// Unicode; the others hold it all), each once, in order of appearance.
+// Unicode; the others hold it all; none holds half a surrogate pair), each
+// once, in order of appearance.
 QString unencodable(QStringView text, TextEncoding encoding);
 
 // Encodes text (UTF-8 with a byte order mark when asked for it, UTF-16 with
