@@ -18,8 +18,11 @@ const char* const kUsage =
     "                                  关键词、链接和插入频率用保存的设置\n"
     "  --view text|html                输出文本或 HTML（默认：text）\n"
     "  --seed N                        固定随机数，结果可以重复；批量时第 i 个文件用 N+i\n"
-    "  --encoding utf-8|gbk            输入文件的编码（默认：utf-8）；输出总是 UTF-8\n"
+    "  --encoding auto|utf-8|gbk       输入文件的编码（默认：auto，按文件判断 UTF-8、\n"
+    "                                  UTF-16 或 GBK/GB18030）；输出总是 UTF-8\n"
     "  --output-dir 文件夹             把每个文件按原名改写到这个文件夹，多核并行\n"
+    "  --recursive                     文件中的文件夹连同子文件夹一起改写，\n"
+    "                                  在输出文件夹中保持原来的相对路径\n"
     "  --max-input-mb N                拒绝大于 N MB 的输入（默认：256）\n"
     "\n"
     "library：词库的导入、导出、旧版词库转换和统计。\n"
@@ -127,12 +130,18 @@ private:
             if (!value(arg, v))
                 return false;
             const auto encoding = encodingNamed(v);
-            if (encoding == TextEncoding::Utf8)
-                o.encoding = Encoding::Utf8;
+            if (v.compare(u"auto", Qt::CaseInsensitive) == 0)
+                o.encoding.reset();
+            else if (encoding == TextEncoding::Utf8)
+                o.encoding = TextEncoding::Utf8;
             else if (encoding == TextEncoding::Gbk || encoding == TextEncoding::Gb18030)
-                o.encoding = Encoding::Gbk;
+                o.encoding = TextEncoding::Gb18030;  // GBK read as the GB18030 that holds it
             else
-                return fail(QStringLiteral("--encoding 只能是 utf-8 或 gbk，不能是 ") + v);
+                return fail(QStringLiteral("--encoding 只能是 auto、utf-8 或 gbk，不能是 ") + v);
+            return true;
+        }
+        if (arg == u"--recursive") {
+            o.recursive = true;
             return true;
         }
         if (arg == u"--max-input-mb")

@@ -11,8 +11,6 @@
 
 namespace zv::cli {
 
-enum class Encoding { Utf8, Gbk };
-
 // The options of `zorvaneseo-cli rewrite`. A switch left unset takes the
 // stored option switch.
 struct RewriteOptions {
@@ -22,8 +20,9 @@ struct RewriteOptions {
     std::optional<bool> insertKeywords;
     bool htmlView = false;
     std::optional<std::uint64_t> seed;
-    Encoding encoding = Encoding::Utf8;
+    std::optional<TextEncoding> encoding;  // found per file when not given
     QString outputDir;
+    bool recursive = false;  // folders among the files, with their subfolders
     QStringList files;
     qint64 maxInputMegabytes = 256;  // a larger input file is refused
 };

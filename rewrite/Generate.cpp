@@ -17,6 +17,17 @@ QString throughEditor(QString text) {
 
 }  // namespace
 
+GenerateRequest requestFor(const settings::PanelValues& panel, bool htmlView) {
+    GenerateRequest request;
+    request.stripTags = panel.switches[0];
+    request.insertKeywords = panel.switches[1];
+    request.perClause = panel.switches[2];
+    request.htmlView = htmlView;
+    request.keywords = keywordRowsOf(panel);
+    request.frequency = panel.frequency;
+    return request;
+}
+
 GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& library,
                         RandomSource& random) {
     // The source is taken over, not copied, and each step replaces the text

@@ -19,6 +19,10 @@ struct GenerateRequest {
     QString frequency = QStringLiteral("20");  // the frequency field's text
 };
 
+// A request for the panel's options and keywords in a view; the source is
+// filled in per article.
+GenerateRequest requestFor(const settings::PanelValues& panel, bool htmlView);
+
 struct GenerateResult {
     enum class Outcome {
         Done,       // rendered in the current view

@@ -141,15 +141,9 @@ settings::PanelValues MainWindow::panelValues() const {
 }
 
 rewrite::GenerateRequest MainWindow::generateRequest() const {
-    const settings::PanelValues panel = panelValues();
-    rewrite::GenerateRequest request;
+    rewrite::GenerateRequest request = rewrite::requestFor(
+        panelValues(), ui_.viewButton->text() == rewrite::kHtmlViewCaption);
     request.source = editorText(ui_.sourceEditor);
-    request.stripTags = panel.switches[0];
-    request.insertKeywords = panel.switches[1];
-    request.perClause = panel.switches[2];
-    request.htmlView = ui_.viewButton->text() == rewrite::kHtmlViewCaption;
-    request.keywords = rewrite::keywordRowsOf(panel);
-    request.frequency = panel.frequency;
     return request;
 }
 

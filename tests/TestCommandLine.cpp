@@ -409,6 +409,51 @@ private slots:
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    void inputEncoding_isFoundInEachFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QStringEncoder gbk("GB18030");
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        QTest::newRow("GBK") << QByteArray(gbk(u"面对终点"_s));
+        QTest::newRow("UTF-16 with a mark") << QByteArray(utf16(u"面对终点"_s));
+        QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + utf8(u"面对终点"_s);
+        QTest::newRow("UTF-8") << utf8(u"面对终点"_s);
+    }
+    void inputEncoding_isFoundInEachFile() {
+        QFETCH(QByteArray, bytes);
+        const Run run = cli(rewrite({}), bytes);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, utf8(u"面临起点"_s));
+    }
+
+    void aBinaryInput_isRefused() {
+        const Run run = cli(rewrite({}), QByteArray("PK\x03\x04\0\0\x14\0", 8));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"不是文本文件"_s), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+    }
+
+    void recursive_rewritesFolders_keepingRelativePaths() {
+        QDir dir(folder_->path());
+        dir.mkpath(u"site/news/2026"_s);
+        dir.mkpath(u"site/.cache"_s);
+        writeFile(dir.filePath(u"site/index.txt"_s), utf8(u"面对"_s));
+        writeFile(dir.filePath(u"site/news/2026/a.txt"_s), utf8(u"终点"_s));
+        writeFile(dir.filePath(u"site/.cache/skip.txt"_s), utf8(u"面对"_s));
+        writeFile(dir.filePath(u"one.txt"_s), utf8(u"起点"_s));
+        const QString out = dir.filePath(u"out"_s);
+        Run run = cli(rewrite({u"--output-dir"_s, out, dir.filePath(u"site"_s)}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"--recursive"_s), qPrintable(run.err));
+        QVERIFY(!QFile::exists(out));
+        run = cli(rewrite({u"--output-dir"_s, out, u"--recursive"_s, dir.filePath(u"site"_s),
+                           dir.filePath(u"one.txt"_s)}));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(readFile(out + u"/index.txt"_s), utf8(u"面临"_s));
+        QCOMPARE(readFile(out + u"/news/2026/a.txt"_s), utf8(u"起点"_s));
+        QCOMPARE(readFile(out + u"/one.txt"_s), utf8(u"出发点"_s));
+        QVERIFY(!QFile::exists(out + u"/.cache/skip.txt"_s));
+    }
+
     QStringList library(QStringList options) {
         return QStringList{u"library"_s} + options + QStringList{u"--db"_s, db_};
     }

@@ -20,7 +20,7 @@ QByteArray encoded(const QString& path) {
 
 FileError systemFailure(const QString& path, const QString& what, int error) {
     return {FileError::Kind::System, path,
-            QStringLiteral("%1：%2（%3）。").arg(path, what, systemErrorText(error)), error};
+            QStringLiteral("%1（%2）。").arg(what, systemErrorText(error)), error};
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -43,8 +43,8 @@ QByteArray readAll(const QString& path, int fd, qint64 maxBytes) {
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         if (info.st_size > maxBytes)
             throw FileError(FileError::Kind::TooLarge, path,
-                            QStringLiteral("%1：文件有 %2，超过了 %3 的上限。")
-                                .arg(path, sizeText(info.st_size), sizeText(maxBytes)));
+                            QStringLiteral("文件有 %1，超过了 %2 的上限。")
+                                .arg(sizeText(info.st_size), sizeText(maxBytes)));
         bytes.reserve(qsizetype(info.st_size));
     }
     char buffer[1 << 16];
@@ -58,9 +58,8 @@ QByteArray readAll(const QString& path, int fd, qint64 maxBytes) {
             return bytes;
         // Devices and pipes say nothing of their size: count as they come.
         if (bytes.size() + n > maxBytes)
-            throw FileError(
-                FileError::Kind::TooLarge, path,
-                QStringLiteral("%1：输入超过了 %2 的上限。").arg(path, sizeText(maxBytes)));
+            throw FileError(FileError::Kind::TooLarge, path,
+                            QStringLiteral("输入超过了 %1 的上限。").arg(sizeText(maxBytes)));
         bytes.append(buffer, n);
     }
 }
@@ -141,12 +140,16 @@ QString systemErrorText(int error) {
         .arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-FileError::FileError(Kind kind, QString path, QString message, int error)
-    : std::runtime_error(message.toStdString()),
+FileError::FileError(Kind kind, QString path, QString reason, int error)
+    : std::runtime_error(reason.toStdString()),
       kind_(kind),
       path_(std::move(path)),
-      message_(std::move(message)),
+      reason_(std::move(reason)),
       error_(error) {}
+
+QString FileError::message() const {
+    return path_ + u'：' + reason_;
+}
 
 std::optional<FileIdentity> fileIdentity(const QString& path) {
     struct stat info {};

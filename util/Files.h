@@ -13,24 +13,27 @@ namespace zv {
 // What a system error number means, in the program's language.
 QString systemErrorText(int error);
 
-// A file reading or writing failed. The message names the file and the cause.
+// A file reading or writing failed.
 class FileError : public std::runtime_error {
 public:
     enum class Kind {
         TooLarge,  // the file is larger than the caller's limit
         System,    // the system refused; error() holds the error number
     };
-    FileError(Kind kind, QString path, QString message, int error = 0);
+    FileError(Kind kind, QString path, QString reason, int error = 0);
 
     Kind kind() const { return kind_; }
     const QString& path() const { return path_; }
-    const QString& message() const { return message_; }
+    // What went wrong, without the file: "无法写入（磁盘已满）。".
+    const QString& reason() const { return reason_; }
+    // The file and what went wrong.
+    QString message() const;
     int error() const { return error_; }
 
 private:
     Kind kind_;
     QString path_;
-    QString message_;
+    QString reason_;
     int error_;
 };
 

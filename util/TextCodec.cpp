@@ -70,7 +70,9 @@ std::optional<Candidate> markedEncoding(const QByteArray& bytes) {
     return std::nullopt;
 }
 
-LineBreaks mostCommonBreaks(QStringView text) {
+}  // namespace
+
+LineBreaks lineBreaksOf(QStringView text) {
     std::array<qsizetype, 3> counts{};  // LF, CR LF, CR
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
@@ -87,10 +89,12 @@ LineBreaks mostCommonBreaks(QStringView text) {
     return counts[2] > counts[0] ? LineBreaks::Cr : LineBreaks::Lf;
 }
 
+namespace {
+
 DecodedText checked(QString text, TextEncoding encoding) {
     if (text.contains(QChar(u'\0')))
         throw NotTextError(QStringLiteral("含有空字符（NUL），不是文本文件"));
-    const LineBreaks breaks = mostCommonBreaks(text);
+    const LineBreaks breaks = lineBreaksOf(text);
     return {std::move(text), encoding, breaks};
 }
 
@@ -149,7 +153,11 @@ QString encodingName(TextEncoding encoding) {
 
 QString decodeAs(const QByteArray& bytes, TextEncoding encoding) {
     const auto marked = markedEncoding(bytes);
-    const qsizetype skip = marked && marked->encoding == encoding ? marked->skip : 0;
+    const auto unmarked = [](TextEncoding e) {
+        return e == TextEncoding::Utf8WithBom ? TextEncoding::Utf8 : e;
+    };
+    const qsizetype skip =
+        marked && unmarked(marked->encoding) == unmarked(encoding) ? marked->skip : 0;
     auto text = tryDecode(QByteArrayView(bytes).sliced(skip), encoding);
     if (!text)
         throw NotTextError(QStringLiteral("不是有效的 %1 文本").arg(encodingName(encoding)));

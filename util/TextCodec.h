@@ -57,6 +57,9 @@ QString unencodable(QStringView text, TextEncoding encoding);
 // one). Characters the encoding lacks must have been refused before.
 QByteArray encodeText(QStringView text, TextEncoding encoding);
 
+// The kind of line break a text uses most (LF when it has none).
+LineBreaks lineBreaksOf(QStringView text);
+
 // The text with every line break (CR LF, lone CR, lone LF) written as asked.
 QString withLineBreaks(QStringView text, LineBreaks breaks);
 

@@ -1,0 +1,184 @@
+#include "rewrite/Batch.h"
+
+#include "rewrite/Articles.h"
+#include "util/Files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace zv::rewrite {
+
+namespace {
+
+struct IdentityLess {
+    bool operator()(const FileIdentity& a, const FileIdentity& b) const {
+        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    }
+};
+
+// The articles in a folder, with their paths below it, in name order.
+std::vector<std::pair<QString, QString>> articlesIn(const QString& folder,
+                                                    const BatchInputs& inputs) {
+    std::vector<std::pair<QString, QString>> found;
+    QDirIterator walk(
+        folder, inputs.nameFilters, QDir::Files | QDir::NoDotAndDotDot,
+        inputs.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    const QDir base(folder);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        found.emplace_back(path, base.relativeFilePath(path));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    return found;
+}
+
+QString reasonOf(const std::exception& e, const BatchJob& job) {
+    if (const auto* file = dynamic_cast<const FileError*>(&e))
+        return file->kind() == FileError::Kind::TooLarge ? file->reason() + job.tooLargeAdvice
+                                                         : file->reason();
+    if (const auto* text = dynamic_cast<const NotTextError*>(&e))
+        return text->reason() + u'。';
+    if (const auto* missing = dynamic_cast<const MissingReplacementError*>(&e))
+        return QStringLiteral("词库中的原词“%1”没有替换词。").arg(missing->word());
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("内存不足。");
+    return QString::fromLocal8Bit(e.what());
+}
+
+// One article: read, rewritten as the job says, written whole or not at all.
+// Returns false when its output was already there and is kept.
+bool rewriteArticle(const BatchJob& job, const BatchTarget& target, std::uint64_t seed) {
+    if (!job.overwrite && QFileInfo::exists(target.output))
+        return false;
+    GenerateRequest request = job.base;
+    request.source = readArticle(target.input, job.inputEncoding, job.maxInputBytes).text;
+    SeededRandom random(seed);
+    GenerateResult result = generate(std::move(request), *job.library, random);
+    writeFileAtomically(target.output,
+                        articleBytes(std::move(result.output), TextEncoding::Utf8, LineBreaks::Lf));
+    return true;
+}
+
+void makeOutputFolders(const std::vector<BatchTarget>& targets) {
+    QSet<QString> made;
+    for (const BatchTarget& target : targets) {
+        const QString folder = QFileInfo(target.output).path();
+        if (!made.contains(folder) && !QDir().mkpath(folder))
+            throw BatchError(
+                QStringLiteral("%1：无法创建输出文件夹。没有写入任何文件。").arg(folder));
+        made.insert(folder);
+    }
+}
+
+}  // namespace
+
+std::vector<BatchTarget> batchTargets(const BatchInputs& inputs, const QString& outputDir) {
+    std::vector<BatchTarget> targets;
+    std::map<QString, QString> inputOf;  // relative output path -> the input going there
+    auto add = [&](const QString& input, const QString& relative) {
+        const auto [at, fresh] = inputOf.emplace(relative, input);
+        if (!fresh)
+            throw BatchError(QStringLiteral("%1 和 %2 会写到同一个输出文件 %3，结果会互相覆盖。")
+                                 .arg(at->second, input, relative));
+        targets.push_back({input, QDir(outputDir).filePath(relative)});
+    };
+    for (const QString& path : inputs.paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            throw BatchError(QStringLiteral("%1：文件或文件夹不存在。").arg(path));
+        if (!info.isDir()) {
+            add(path, info.fileName());
+            continue;
+        }
+        for (const auto& [file, relative] : articlesIn(path, inputs))
+            add(file, relative);
+    }
+    return targets;
+}
+
+std::optional<QString> overwriteConflict(const std::vector<BatchTarget>& targets,
+                                         const QString& databasePath) {
+    std::map<FileIdentity, QString, IdentityLess> inputs;
+    for (const BatchTarget& target : targets)
+        if (const auto id = fileIdentity(target.input))
+            inputs.emplace(*id, target.input);
+    const auto database = fileIdentity(databasePath);
+    for (const BatchTarget& target : targets) {
+        const auto id = fileIdentity(target.output);
+        if (!id)
+            continue;  // nothing there yet
+        if (database && *id == *database)
+            return QStringLiteral("%1：这是词库数据库本身，不会覆盖它。没有写入任何文件。")
+                .arg(target.output);
+        if (const auto input = inputs.find(*id); input != inputs.end())
+            return QStringLiteral(
+                       "输出文件 %1 就是输入文件 %2：改写结果会覆盖原文。没有写入任何文件。"
+                       "请选择另一个输出文件夹。")
+                .arg(target.output, input->second);
+    }
+    return std::nullopt;
+}
+
+BatchReport runBatch(const BatchJob& job, const std::vector<BatchTarget>& targets,
+                     const BatchProgress& progress, const std::atomic<bool>* cancel) {
+    if (const auto conflict = overwriteConflict(targets, job.databasePath))
+        throw BatchError(*conflict);
+    makeOutputFolders(targets);
+
+    QElapsedTimer clock;
+    clock.start();
+    BatchReport report;
+    report.total = targets.size();
+    std::vector<std::optional<QString>> failures(targets.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex reporting;
+    std::size_t finished = 0;
+    auto worker = [&] {
+        for (std::size_t i = next++; i < targets.size(); i = next++) {
+            if (cancel && cancel->load())
+                return;
+            bool written = false;
+            try {
+                written = rewriteArticle(job, targets[i], job.seed + std::uint64_t(i));
+            } catch (const std::exception& e) {
+                failures[i] = reasonOf(e, job);
+            }
+            const std::lock_guard lock(reporting);
+            if (!failures[i])
+                ++(written ? report.done : report.kept);
+            if (progress)
+                progress(++finished, targets.size(), targets[i].input);
+        }
+    };
+    const unsigned cores =
+        job.threads ? job.threads : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < std::min<std::size_t>(cores, targets.size()); ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (auto& thread : threads)
+        thread.join();
+
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (failures[i])
+            report.failures.push_back({targets[i].input, *failures[i]});
+    report.cancelled = cancel && cancel->load() && finished < targets.size();
+    report.seconds = double(clock.elapsed()) / 1000;
+    return report;
+}
+
+QString failuresReport(const BatchReport& report) {
+    QStringList lines;
+    for (const BatchFailure& failure : report.failures)
+        lines << failure.input + u'：' + failure.reason;
+    return lines.join(u'\n');
+}
+
+}  // namespace zv::rewrite
