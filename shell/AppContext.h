@@ -12,6 +12,15 @@
 
 namespace zv::shell {
 
+// A question for the desktop's file dialog.
+struct FileQuestion {
+    enum class Kind { Open, OpenMany, Save, Folder };
+    Kind kind = Kind::Open;
+    QString title;
+    QString filter;     // "文本文件 (*.txt);;所有文件 (*)"
+    QString suggested;  // a file name or path to start from
+};
+
 // What the windows need from outside: where the program lives, how to ask and
 // tell the user, where random draws come from, and how to end the program.
 struct AppContext {
@@ -25,6 +34,10 @@ struct AppContext {
         makeHttpClient = nullptr;
     // Opens an address in the desktop's web browser.
     std::function<void(const QUrl&)> openUrl = nullptr;
+    // Asks the user for a file or folder (for OpenMany, files joined by
+    // newlines); empty when the user cancelled. Replacing an existing file is
+    // confirmed by the windows themselves.
+    std::function<QString(const FileQuestion&)> chooseFile = nullptr;
 };
 
 }  // namespace zv::shell

@@ -125,6 +125,7 @@ void MainWindow::connectHandlers() {
     connect(ui_.clearButton, &QPushButton::clicked, this, &MainWindow::clearEditors);
     connectSettingsHandlers();
     connectWordListHandlers();
+    buildArticleActions();
     connectBannerHandlers();
 }
 
@@ -141,8 +142,8 @@ settings::PanelValues MainWindow::panelValues() const {
 }
 
 rewrite::GenerateRequest MainWindow::generateRequest() const {
-    rewrite::GenerateRequest request = rewrite::requestFor(
-        panelValues(), ui_.viewButton->text() == rewrite::kHtmlViewCaption);
+    rewrite::GenerateRequest request =
+        rewrite::requestFor(panelValues(), ui_.viewButton->text() == rewrite::kHtmlViewCaption);
     request.source = editorText(ui_.sourceEditor);
     return request;
 }
@@ -236,6 +237,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return listDoubleClickEvent(watched, event);
     if (watched == ui_.findField)
         return findFieldEvent(event);
+    if (watched == ui_.sourceEditor->viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop))
+        return sourceDropEvent(event);
     return QWidget::eventFilter(watched, event);
 }
 

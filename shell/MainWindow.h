@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rewrite/Batch.h"
 #include "rewrite/Generate.h"
 #include "rewrite/LibraryCache.h"
 #include "settings/Slide.h"
@@ -26,6 +27,7 @@ class QTimer;
 
 namespace zv::shell {
 
+class BatchDialog;
 class SplashWindow;
 
 // Every control of the main window by its role. Each widget carries its name
@@ -128,6 +130,17 @@ public:
     void reloadWordList();
     const WordListModel& wordEntries() const { return wordEntries_; }
 
+    // Articles as files.
+    void openArticle();
+    // Loads an article file into the source editor as one undoable edit;
+    // false, after saying why, when the file is no article.
+    bool loadArticle(const QString& path);
+    void saveResult();               // UTF-8 with LF line breaks
+    void saveResultLikeTheSource();  // in the opened article's encoding and line breaks
+    void showBatch();
+    // Whether a batch is running; the word library may not change meanwhile.
+    bool batchRunning() const;
+
     // The settings panel and the slide.
     void saveSettings();
     void normalizeFrequency();
@@ -190,6 +203,15 @@ private:
     void openLink(const QString& link);
     void showSlide();
     std::vector<QWidget*> settingsPanel() const;
+    void buildArticleActions();
+    void showEditorMenu(QPlainTextEdit* editor, const QPoint& at);
+    bool sourceDropEvent(QEvent* event);
+    void writeResult(bool likeTheSource);
+    // The batch a batch dialog starts: the library as it is now, the panel as
+    // it reads now or as stored, the output view asked for.
+    std::optional<rewrite::BatchJob> batchJob(bool currentPanel, bool htmlView);
+    // Refuses, with a message, a change to the word library during a batch.
+    bool refuseDuringBatch();
     void buildWordListActions();
     void showWordListMenu(const QPoint& at);
     bool findFieldEvent(QEvent* event);
@@ -200,6 +222,20 @@ private:
     AppContext context_;
     MainWindowControls ui_{};
     WordListModel wordEntries_;
+    struct OpenedArticle {
+        QString path;
+        TextEncoding encoding;
+        LineBreaks lineBreaks;
+    };
+    std::optional<OpenedArticle> opened_;
+    struct ArticleActions {
+        QAction* open;
+        QAction* save;
+        QAction* saveLikeTheSource;
+        QAction* batch;
+        QAction* generate;
+    } articleActions_{};
+    QPointer<BatchDialog> batch_;
     struct WordListActions {
         QAction* find;
         QAction* import;

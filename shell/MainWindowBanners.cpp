@@ -77,7 +77,7 @@ void MainWindow::readAnnouncement() {
 
 void MainWindow::applyAnnouncement(const QString& page) {
     try {
-        banners_ = web::loadAnnouncement(page, windowTitle(), banners_);
+        banners_ = web::loadAnnouncement(page, caption(), banners_);
     } catch (const std::exception&) {
         // A page the tag stripping cannot handle is no announcement.
     }

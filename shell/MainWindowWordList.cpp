@@ -86,11 +86,15 @@ std::optional<int> MainWindow::requireSelectedEntry() {
 }
 
 void MainWindow::addWord() {
+    if (refuseDuringBatch())
+        return;
     AddWordDialog dialog(wordListContext(), this);
     dialog.exec();
 }
 
 void MainWindow::modifySelectedWord() {
+    if (refuseDuringBatch())
+        return;
     if (const auto entry = requireSelectedEntry()) {
         ModifyWordDialog dialog(wordListContext(), *entry, this);
         dialog.exec();
@@ -98,6 +102,8 @@ void MainWindow::modifySelectedWord() {
 }
 
 void MainWindow::modifyDoubleClickedWord() {
+    if (refuseDuringBatch())
+        return;
     // A double click on the empty part of the list, with nothing selected,
     // has no entry to modify.
     if (const auto entry = selectedEntry(wordListContext())) {
@@ -107,6 +113,8 @@ void MainWindow::modifyDoubleClickedWord() {
 }
 
 void MainWindow::deleteSelectedWord() {
+    if (refuseDuringBatch())
+        return;
     const auto entry = requireSelectedEntry();
     if (!entry)
         return;
@@ -161,7 +169,7 @@ bool MainWindow::findFieldEvent(QEvent* event) {
 }
 
 void MainWindow::importWords() {
-    if (!library_)
+    if (!library_ || refuseDuringBatch())
         return;
     ImportWordsDialog dialog(*library_, *context_.messages, this);
     if (dialog.exec() == QDialog::Accepted)
@@ -176,7 +184,7 @@ void MainWindow::exportWords() {
 }
 
 void MainWindow::carryOverOldLibrary() {
-    if (!library_)
+    if (!library_ || refuseDuringBatch())
         return;
     CarryOverDialog dialog(*library_, *context_.messages, this);
     if (dialog.exec() != QDialog::Accepted)

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <cstdio>
 
 namespace {
@@ -42,6 +43,26 @@ int main(int argc, char** argv) {
         return std::make_shared<zv::web::CurlHttpClient>(zv::web::FetchLimits{}, cancelled);
     };
     context.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    context.chooseFile = [](const zv::shell::FileQuestion& question) -> QString {
+        using Kind = zv::shell::FileQuestion::Kind;
+        QWidget* parent = QApplication::activeWindow();
+        switch (question.kind) {
+            case Kind::Open:
+                return QFileDialog::getOpenFileName(parent, question.title, question.suggested,
+                                                    question.filter);
+            case Kind::OpenMany:
+                return QFileDialog::getOpenFileNames(parent, question.title, question.suggested,
+                                                     question.filter)
+                    .join(u'\n');
+            case Kind::Save:
+                return QFileDialog::getSaveFileName(parent, question.title, question.suggested,
+                                                    question.filter, nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
+            case Kind::Folder:
+                break;
+        }
+        return QFileDialog::getExistingDirectory(parent, question.title, question.suggested);
+    };
     zv::shell::Startup startup(context);
     startup.start();
     return app.exec();
