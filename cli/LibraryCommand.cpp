@@ -16,36 +16,25 @@ namespace {
 
 using store::WordLibrary;
 
-// A word list bigger than this is no word list.
-constexpr qint64 kMaxListBytes = qint64(512) * 1024 * 1024;
 // Bad lines shown in a message; a dry run shows them all.
-constexpr int kBadLinesShown = 20;
+constexpr std::size_t kBadLinesShown = 20;
 
 QString libraryPath(const LibraryOptions& options, const QString& programFolder) {
     return options.databasePath.isEmpty() ? databasePath(programFolder) : options.databasePath;
 }
 
-QByteArray readList(const QString& file) {
-    return file == u"-" ? readWholeStream(STDIN_FILENO, QStringLiteral("标准输入"), kMaxListBytes)
-                        : readWholeFile(file, kMaxListBytes);
-}
-
-QString firstBadLines(const store::ImportPlan& plan) {
-    store::ImportPlan shown = plan;
-    if (shown.badLines.size() > std::size_t(kBadLinesShown))
-        shown.badLines.resize(kBadLinesShown);
-    QString report = store::badLinesReport(shown);
-    if (plan.badLines.size() > shown.badLines.size())
-        report +=
-            QStringLiteral("\n……共 %1 行，用 --dry-run 可以看到全部。").arg(plan.badLines.size());
-    return report;
+store::ImportPlan planList(const WordLibrary& library, const LibraryOptions& options) {
+    if (options.file != u"-")
+        return store::planImportFile(library, options.file, options.import);
+    return store::planImport(
+        readWholeStream(STDIN_FILENO, QStringLiteral("标准输入"), store::kMaxWordListBytes),
+        library.words(), options.import);
 }
 
 int importList(const LibraryOptions& options, const QString& path) {
     const auto library = WordLibrary::open(
         path, options.dryRun ? WordLibrary::Access::ReadOnly : WordLibrary::Access::ReadWrite);
-    const store::ImportPlan plan =
-        store::planImport(readList(options.file), library->words(), options.import);
+    const store::ImportPlan plan = planList(*library, options);
     printLine(QStringLiteral("格式：%1；编码：%2。")
                   .arg(store::formLabel(plan.form), encodingName(plan.encoding)));
     printLine(store::planSummary(plan));
@@ -58,7 +47,8 @@ int importList(const LibraryOptions& options, const QString& path) {
         throw Failure{QStringLiteral("有 %1 行无法识别，没有导入任何词条。请修正这些行，"
                                      "或用 --skip-bad-lines 跳过它们：\n")
                           .arg(plan.badLines.size()) +
-                      firstBadLines(plan)};
+                      store::badLinesReport(plan, kBadLinesShown) +
+                      QStringLiteral("\n（用 --dry-run 可以看到全部问题行。）")};
     library->importPairs(plan);
     printLine(QStringLiteral("已导入：添加 %1 个词条，替换 %2 个词条的替换词。")
                   .arg(plan.additions.size())
@@ -66,22 +56,35 @@ int importList(const LibraryOptions& options, const QString& path) {
     return 0;
 }
 
+QString exportProblemsMessage(const store::ExportResult& result, bool skipped) {
+    if (skipped)
+        return QStringLiteral("有 %1 个词条无法准确写出，没有导出它们：\n")
+                   .arg(result.problems.size()) +
+               store::exportProblemsReport(result.problems);
+    return QStringLiteral("有 %1 个词条无法准确写出，没有写出文件。").arg(result.problems.size()) +
+           (store::onlyUnwritableInAnyForm(result.problems)
+                ? QStringLiteral("任何格式都写不出它们；可以用 --skip-unwritable 跳过它们：\n")
+                : QStringLiteral("请换一种格式（--format）或编码（--encoding），"
+                                 "或用 --skip-unwritable 跳过它们：\n")) +
+           store::exportProblemsReport(result.problems);
+}
+
 int exportList(const LibraryOptions& options, const QString& path) {
-    const auto rows = WordLibrary::open(path, WordLibrary::Access::ReadOnly)->readContents();
+    const auto library = WordLibrary::open(path, WordLibrary::Access::ReadOnly);
+    const store::ExportOptions exportOptions{options.exportForm, options.exportEncoding,
+                                             options.crlf ? LineBreaks::CrLf : LineBreaks::Lf,
+                                             options.skipUnwritable};
     const store::ExportResult result =
-        store::exportPairs(rows, {options.exportForm, options.exportEncoding,
-                                  options.crlf ? LineBreaks::CrLf : LineBreaks::Lf});
+        options.file == u"-" ? store::exportPairs(library->readContents(), exportOptions)
+                             : store::exportLibrary(*library, options.file, exportOptions);
+    if (!result.complete)
+        throw Failure{exportProblemsMessage(result, false)};
     if (!result.problems.empty())
-        throw Failure{QStringLiteral("有 %1 个词条无法用这种格式或编码写出，没有写出文件。"
-                                     "请换一种格式（--format）或编码（--encoding）：\n")
-                          .arg(result.problems.size()) +
-                      store::exportProblemsReport(result.problems)};
-    if (options.file == u"-") {
+        printError(exportProblemsMessage(result, true));
+    if (options.file == u"-")
         writeStandardOutput(result.bytes);
-        return 0;
-    }
-    writeFileAtomically(options.file, result.bytes);
-    printLine(QStringLiteral("已导出 %1 个词条到 %2。").arg(rows.size()).arg(options.file));
+    else
+        printLine(QStringLiteral("已导出 %1 个词条到 %2。").arg(result.written).arg(options.file));
     return 0;
 }
 

@@ -37,6 +37,7 @@ const char* const kUsage =
     "    --format F         arrow（默认）、tab、comma、equals 或 space\n"
     "    --encoding E       utf-8（默认）、gbk 或 gb18030\n"
     "    --crlf             用 CR LF 换行（默认：LF）\n"
+    "    --skip-unwritable  跳过无法准确写出的词条并列出它们（默认：有这样的词条就不导出）\n"
     "  migrate 旧词库.db  转换旧版 Windows 程序的词库（Access 文件，只读不改）\n"
     "    --replace          用旧词库的词条替换现有词条（默认：添加，已有的原词跳过）\n"
     "  stats            词条数、不同原词数、重复、空替换词和替换链\n"
@@ -215,6 +216,7 @@ private:
         } flags[] = {{LibraryAction::Import, u"--dry-run", &o.dryRun},
                      {LibraryAction::Import, u"--skip-bad-lines", &o.skipBadLines},
                      {LibraryAction::Export, u"--crlf", &o.crlf},
+                     {LibraryAction::Export, u"--skip-unwritable", &o.skipUnwritable},
                      {LibraryAction::Migrate, u"--replace", &o.replace}};
         for (const auto& flag : flags) {
             if (flag.action == action && arg == QStringView(flag.name)) {

@@ -40,7 +40,8 @@ struct LibraryOptions {
     store::PairForm exportForm = store::PairForm::Arrow;
     TextEncoding exportEncoding = TextEncoding::Utf8;
     bool crlf = false;
-    bool replace = false;  // migrate: in place of the library's own pairs
+    bool skipUnwritable = false;  // export: leave out the pairs that cannot be written
+    bool replace = false;         // migrate: in place of the library's own pairs
 };
 
 enum class Command { Help, Version, Rewrite, Library };

@@ -22,7 +22,7 @@ QString messageOf(const std::exception& e) {
         return legacy->message();
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return QStringLiteral("内存不足。");
-    return QString::fromLocal8Bit(e.what());
+    return QStringLiteral("内部错误（%1）。").arg(QString::fromLocal8Bit(e.what()));
 }
 
 void printError(const QString& message) {

@@ -49,7 +49,7 @@ QString reasonOf(const std::exception& e, const BatchJob& job) {
         return QStringLiteral("词库中的原词“%1”没有替换词。").arg(missing->word());
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return QStringLiteral("内存不足。");
-    return QString::fromLocal8Bit(e.what());
+    return QStringLiteral("内部错误（%1）。").arg(QString::fromLocal8Bit(e.what()));
 }
 
 // One article: read, rewritten as the job says, written whole or not at all.

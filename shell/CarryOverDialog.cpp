@@ -2,6 +2,7 @@
 
 #include "shell/DialogParts.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -40,12 +41,18 @@ CarryOverDialog::CarryOverDialog(store::WordLibrary& library, Messages& messages
     carryOverButton_ = buttons->addButton(QStringLiteral("转换"), QDialogButtonBox::AcceptRole);
     carryOverButton_->setObjectName(QStringLiteral("carryOverButton"));
     carryOverButton_->setEnabled(false);
+    for (QAbstractButton* button : buttons->buttons())
+        static_cast<QPushButton*>(button)->setAutoDefault(false);
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(summary_);
     layout->addWidget(buttons);
     connect(fileField_, &QLineEdit::editingFinished, this, &CarryOverDialog::readOldFile);
+    connect(fileField_, &QLineEdit::textEdited, this, [this] {
+        legacy_.reset();
+        carryOverButton_->setEnabled(false);
+    });
     connect(carryOverButton_, &QPushButton::clicked, this, &CarryOverDialog::carryOver);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -42,6 +43,9 @@ QComboBox* pairFormBox(QWidget* parent, bool withAutomatic) {
 
 ProgressShown::ProgressShown(QWidget* parent, const QString& label)
     : dialog_(std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, 0, parent)) {
+    auto* text = new QLabel(label);
+    text->setTextFormat(Qt::PlainText);  // it may hold a file name
+    dialog_->setLabel(text);
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setMinimumDuration(400);
     dialog_->setAutoClose(false);

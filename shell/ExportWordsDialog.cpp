@@ -4,6 +4,7 @@
 #include "store/WordExport.h"
 #include "util/Files.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -38,6 +39,9 @@ ExportWordsDialog::ExportWordsDialog(store::WordLibrary& library, Messages& mess
     form->addRow(QStringLiteral("格式："), formBox_);
     form->addRow(QStringLiteral("编码："), encodingBox_);
     form->addRow(QStringLiteral("换行："), lineBreakBox_);
+    skipUnwritable_ = new QCheckBox(QStringLiteral("跳过无法写出的词条（并列出它们）"), this);
+    skipUnwritable_->setObjectName(QStringLiteral("skipUnwritable"));
+    form->addRow(QString(), skipUnwritable_);
     problems_ = new QPlainTextEdit(this);
     problems_->setObjectName(QStringLiteral("problems"));
     problems_->setReadOnly(true);
@@ -47,6 +51,7 @@ ExportWordsDialog::ExportWordsDialog(store::WordLibrary& library, Messages& mess
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* exportButton =
         buttons->addButton(QStringLiteral("导出"), QDialogButtonBox::AcceptRole);
+    exportButton->setAutoDefault(false);
     exportButton->setObjectName(QStringLiteral("exportButton"));
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(this);
@@ -66,24 +71,31 @@ void ExportWordsDialog::exportToFile() {
     }
     const store::ExportOptions options{store::PairForm(formBox_->currentData().toInt()),
                                        TextEncoding(encodingBox_->currentData().toInt()),
-                                       LineBreaks(lineBreakBox_->currentData().toInt())};
+                                       LineBreaks(lineBreakBox_->currentData().toInt()),
+                                       skipUnwritable_->isChecked()};
     try {
-        const auto rows = library_.readContents();
-        const store::ExportResult result = store::exportPairs(rows, options);
+        const store::ExportResult result = store::exportLibrary(library_, path, options);
         problems_->setVisible(!result.problems.empty());
-        if (!result.problems.empty()) {
-            problems_->setPlainText(store::exportProblemsReport(result.problems));
-            messages_.inform(kNoticeTitle,
-                             QStringLiteral("有 %1 个词条无法用这种格式或编码写出，没有导出。"
-                                            "请换一种格式或编码再试。")
-                                 .arg(result.problems.size()),
-                             MessageIcon::Warning);
+        problems_->setPlainText(store::exportProblemsReport(result.problems, 500));
+        if (!result.complete) {
+            messages_.inform(
+                kNoticeTitle,
+                QStringLiteral("有 %1 个词条无法准确写出，没有导出。").arg(result.problems.size()) +
+                    (store::onlyUnwritableInAnyForm(result.problems)
+                         ? QStringLiteral("任何格式都写不出它们，可以选择“跳过无法写出的词条”。")
+                         : QStringLiteral("请换一种格式或编码，或选择“跳过无法写出的词条”。")),
+                MessageIcon::Warning);
             return;
         }
-        writeFileAtomically(path, result.bytes);
-        messages_.inform(kNoticeTitle, QStringLiteral("已导出 %1 个词条。").arg(rows.size()),
-                         MessageIcon::Information);
-        accept();
+        messages_.inform(
+            kNoticeTitle,
+            QStringLiteral("已导出 %1 个词条。").arg(result.written) +
+                (result.problems.empty() ? QString()
+                                         : QStringLiteral("跳过了 %1 个无法写出的词条（见列表）。")
+                                               .arg(result.problems.size())),
+            MessageIcon::Information);
+        if (result.problems.empty())
+            accept();
     } catch (const store::StoreError& e) {
         messages_.inform(kNoticeTitle, e.message(), MessageIcon::Critical);
     } catch (const FileError& e) {

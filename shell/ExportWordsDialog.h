@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,6 +32,7 @@ private:
     QComboBox* formBox_;
     QComboBox* encodingBox_;
     QComboBox* lineBreakBox_;
+    QCheckBox* skipUnwritable_;
     QPlainTextEdit* problems_;
 };
 

@@ -3,6 +3,7 @@
 #include "shell/DialogParts.h"
 #include "util/Files.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -18,8 +19,6 @@ namespace zv::shell {
 
 namespace {
 
-// A word list larger than this is no word list.
-constexpr qint64 kMaxListBytes = qint64(512) * 1024 * 1024;
 // Bad lines shown in the dialog; all of them can be saved.
 constexpr std::size_t kBadLinesShown = 200;
 
@@ -72,6 +71,9 @@ ImportWordsDialog::ImportWordsDialog(store::WordLibrary& library, Messages& mess
     importButton_ = buttons->addButton(QStringLiteral("导入"), QDialogButtonBox::AcceptRole);
     importButton_->setObjectName(QStringLiteral("importButton"));
     importButton_->setEnabled(false);
+    // Enter in the file field shows the plan; only a click writes it.
+    for (QAbstractButton* button : buttons->buttons())
+        static_cast<QPushButton*>(button)->setAutoDefault(false);
     saveBadLinesButton_ =
         buttons->addButton(QStringLiteral("保存问题行…"), QDialogButtonBox::ActionRole);
     saveBadLinesButton_->hide();
@@ -84,6 +86,10 @@ ImportWordsDialog::ImportWordsDialog(store::WordLibrary& library, Messages& mess
     layout->addWidget(buttons);
 
     connect(fileField_, &QLineEdit::editingFinished, this, &ImportWordsDialog::planFromFile);
+    connect(fileField_, &QLineEdit::textEdited, this, [this] {
+        plan_.reset();  // what is shown no longer is the plan of the file named
+        showPlan();
+    });
     for (QComboBox* box : {formBox_, encodingBox_})
         connect(box, &QComboBox::currentIndexChanged, this, &ImportWordsDialog::planFromFile);
     connect(replaceExisting_, &QRadioButton::toggled, this, &ImportWordsDialog::planFromFile);
@@ -112,8 +118,7 @@ void ImportWordsDialog::planFromFile() {
     }
     try {
         ProgressShown progress(this, QStringLiteral("正在读取 %1…").arg(path));
-        plan_ = store::planImport(readWholeFile(path, kMaxListBytes), library_.words(), options(),
-                                  progress.callback());
+        plan_ = store::planImportFile(library_, path, options(), progress.callback());
     } catch (const store::Cancelled&) {
     } catch (const NotTextError& e) {
         summary_->setText(QStringLiteral("这个文件无法导入：%1。").arg(e.reason()));
@@ -141,13 +146,7 @@ void ImportWordsDialog::showPlan() {
         summary += QStringLiteral("无法识别的行不会导入：");
     summary_->setText(summary);
     if (bad) {
-        store::ImportPlan shown = *plan_;
-        if (shown.badLines.size() > kBadLinesShown)
-            shown.badLines.resize(kBadLinesShown);
-        badLines_->setPlainText(store::badLinesReport(shown) +
-                                (shown.badLines.size() < plan_->badLines.size()
-                                     ? QStringLiteral("\n……（全部问题行可以保存下来）")
-                                     : QString()));
+        badLines_->setPlainText(store::badLinesReport(*plan_, kBadLinesShown));
     }
 }
 

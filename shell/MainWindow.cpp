@@ -205,12 +205,12 @@ void MainWindow::switchOutputView() {
     const QString output = editorText(ui_.outputEditor);
     if (ui_.viewButton->text() == rewrite::kTextViewCaption) {
         const auto rows = rewrite::keywordRowsOf(panelValues());
-        setEditorText(
+        replaceEditorText(
             ui_.outputEditor,
             rewrite::textToHtml(output, ui_.insertKeywordsCheck->isChecked() ? &rows : nullptr));
         ui_.viewButton->setText(rewrite::kHtmlViewCaption);
     } else {
-        setEditorText(ui_.outputEditor, rewrite::htmlToTextWithoutLinks(output));
+        replaceEditorText(ui_.outputEditor, rewrite::htmlToTextWithoutLinks(output));
         ui_.viewButton->setText(rewrite::kTextViewCaption);
     }
 }
@@ -235,8 +235,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return tabBarEvent(event);
     if (watched == ui_.wordList->viewport() && event->type() == QEvent::MouseButtonDblClick)
         return listDoubleClickEvent(watched, event);
-    if (watched == ui_.findField)
-        return findFieldEvent(event);
+    if (watched == ui_.findField || (watched == ui_.wordList && !ui_.findField->isHidden()))
+        return findFieldEvent(watched, event);
     if (watched == ui_.sourceEditor->viewport() &&
         (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
          event->type() == QEvent::Drop))

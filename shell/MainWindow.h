@@ -214,7 +214,7 @@ private:
     bool refuseDuringBatch();
     void buildWordListActions();
     void showWordListMenu(const QPoint& at);
-    bool findFieldEvent(QEvent* event);
+    bool findFieldEvent(QObject* watched, QEvent* event);
     WordListContext wordListContext();
     // The selected entry, or nothing after telling the user to choose one.
     std::optional<int> requireSelectedEntry();

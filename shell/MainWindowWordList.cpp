@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace zv::shell {
 
@@ -30,7 +31,16 @@ void MainWindow::connectWordListHandlers() {
     connect(ui_.wordList, &QWidget::customContextMenuRequested, this,
             &MainWindow::showWordListMenu);
     connect(ui_.findField, &QLineEdit::textChanged, &wordEntries_, &WordListModel::setFilter);
+    // Showing an entry the filter hid (an entry just added) drops the filter.
+    connect(&wordEntries_, &WordListModel::filterChanged, this, [this](const QString& text) {
+        if (text.isEmpty() && !ui_.findField->isHidden()) {
+            const QSignalBlocker quiet(ui_.findField);
+            ui_.findField->clear();
+            ui_.findField->hide();
+        }
+    });
     ui_.findField->installEventFilter(this);
+    ui_.wordList->installEventFilter(this);
 }
 
 // The commands beyond the three buttons: in the list's right-click menu, and
@@ -151,7 +161,7 @@ void MainWindow::closeFind() {
     ui_.wordList->setFocus();
 }
 
-bool MainWindow::findFieldEvent(QEvent* event) {
+bool MainWindow::findFieldEvent(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -159,7 +169,8 @@ bool MainWindow::findFieldEvent(QEvent* event) {
         closeFind();
         return true;
     }
-    if (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (watched == ui_.findField &&
+        (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         ui_.wordList->setFocus();  // on to the entries found
         if (!ui_.wordList->currentIndex().isValid())
             ui_.wordList->setCurrentIndex(wordEntries_.index(0));

@@ -98,6 +98,7 @@ void WordListModel::setFilter(const QString& text) {
     beginResetModel();
     refilter(text);
     endResetModel();
+    emit filterChanged(text);
 }
 
 int WordListModel::entryAt(int row) const {

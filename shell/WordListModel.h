@@ -45,6 +45,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
+signals:
+    void filterChanged(const QString& text);
+
 private:
     struct Entry {
         store::WordEntry entry;

@@ -22,9 +22,8 @@ bool displayAvailable() {
 int main(int argc, char** argv) {
     if (!displayAvailable()) {
         std::fputs(
-            "zorvaneseo: 没有可用的显示器（DISPLAY 和 WAYLAND_DISPLAY 都未设置）。\n"
-            "zorvaneseo: there is no display to open the window on.\n"
-            "Run it from a desktop session, or under a virtual X server:\n"
+            "zorvaneseo：没有可以打开窗口的显示器（DISPLAY 和 WAYLAND_DISPLAY 都未设置）。\n"
+            "请在桌面环境中启动，或者在虚拟 X 服务器中启动：\n"
             "    xvfb-run -a -s \"-screen 0 1280x800x24\" zorvaneseo\n",
             stderr);
         return 1;

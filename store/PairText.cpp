@@ -129,13 +129,15 @@ std::optional<QString> unwritableValue(const std::optional<QString>& value, cons
 
 }  // namespace
 
-std::optional<QString> unwritableInForm(const std::optional<QString>& word,
-                                        const std::optional<QString>& replacement, PairForm form) {
+std::optional<QString> unwritableInAnyForm(const std::optional<QString>& word,
+                                           const std::optional<QString>& replacement) {
     if (auto problem = unwritableValue(word, QStringLiteral("原词")))
         return problem;
-    if (auto problem = unwritableValue(replacement, QStringLiteral("替换词")))
-        return problem;
-    if (word->contains(separatorOf(form)))
+    return unwritableValue(replacement, QStringLiteral("替换词"));
+}
+
+std::optional<QString> unwritableInForm(const QString& word, PairForm form) {
+    if (word.contains(separatorOf(form)))
         return QStringLiteral("原词含有这种格式的分隔符（%1）").arg(formLabel(form));
     return std::nullopt;
 }

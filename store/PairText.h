@@ -46,10 +46,14 @@ PairLine readPairLine(QStringView line, PairForm form);
 // The lines of a text, cut at CR LF, lone CR and lone LF.
 std::vector<QStringView> linesOf(QStringView text);
 
-// Why a pair cannot be written in a form so that reading it back gives the
-// same pair, or nothing when it can.
-std::optional<QString> unwritableInForm(const std::optional<QString>& word,
-                                        const std::optional<QString>& replacement, PairForm form);
+// Why a pair cannot be written as a line in any form so that reading it
+// back gives the same pair, or nothing when it can: a value without text
+// (NULL or empty), with a line break, with spaces at either end (reading
+// trims them) or starting with U+FEFF (read as a byte order mark).
+std::optional<QString> unwritableInAnyForm(const std::optional<QString>& word,
+                                           const std::optional<QString>& replacement);
+// Why a word cannot be written in this form: it holds the separator.
+std::optional<QString> unwritableInForm(const QString& word, PairForm form);
 
 QString pairLine(const QString& word, const QString& replacement, PairForm form);
 

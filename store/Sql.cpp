@@ -14,26 +14,25 @@ StoreError translate(const SQLite::Exception& e, const QString& path) {
     if (e.getExtendedErrorCode() == SQLITE_READONLY_ROLLBACK)
         return {Kind::UnfinishedWrite, path,
                 QStringLiteral("上次写入这个文件的程序没有正常结束，留下了一次未完成的写入"
-                               "（%1-journal），而这次打开没有权限把它撤销（%2）。")
-                    .arg(path, engine)};
+                               "（%1-journal），而这次打开没有权限把它撤销。")
+                    .arg(path)};
     switch (e.getErrorCode()) {
         case SQLITE_FULL:
-            return {Kind::DiskFull, path, QStringLiteral("磁盘已满（%1）。").arg(engine)};
+            return {Kind::DiskFull, path, QStringLiteral("磁盘已满。")};
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
             return {Kind::NotDatabase, path,
-                    QStringLiteral("文件不是 SQLite 数据库，或已经损坏（%1）。").arg(engine)};
+                    QStringLiteral("文件不是 SQLite 数据库，或已经损坏。")};
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
         case SQLITE_AUTH:
         case SQLITE_IOERR:
-            return {Kind::Unreadable, path,
-                    QStringLiteral("无法打开或读取这个文件（%1）。").arg(engine)};
+            return {Kind::Unreadable, path, QStringLiteral("无法打开或读取这个文件。")};
         case SQLITE_READONLY:
-            return {Kind::ReadOnly, path, QStringLiteral("这个文件不能写入（%1）。").arg(engine)};
+            return {Kind::ReadOnly, path, QStringLiteral("这个文件不能写入。")};
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return {Kind::Busy, path, QStringLiteral("文件正被其他程序锁定（%1）。").arg(engine)};
+            return {Kind::Busy, path, QStringLiteral("文件正被其他程序锁定。")};
         default:
             break;
     }
@@ -41,7 +40,8 @@ StoreError translate(const SQLite::Exception& e, const QString& path) {
         const QString table = engine.section(u':', 1).trimmed();
         return {Kind::MissingTable, path, QStringLiteral("缺少数据表 %1。").arg(table)};
     }
-    return {Kind::Failed, path, QStringLiteral("数据库拒绝了操作（%1）。").arg(engine)};
+    return {Kind::Failed, path,
+            QStringLiteral("数据库拒绝了操作（SQLite 报告：%1）。").arg(engine)};
 }
 
 FieldText fieldText(const SQLite::Column& column) {

@@ -1,5 +1,8 @@
 #include "store/WordImport.h"
 
+#include "store/WordLibrary.h"
+#include "util/Files.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -94,11 +97,23 @@ QString planSummary(const ImportPlan& plan) {
     return summary;
 }
 
-QString badLinesReport(const ImportPlan& plan) {
+QString badLinesReport(const ImportPlan& plan, std::size_t limit) {
     QStringList lines;
-    for (const ImportLine& bad : plan.badLines)
-        lines << QStringLiteral("第 %1 行（%2）：%3").arg(bad.number).arg(bad.problem, bad.text);
+    for (const ImportLine& bad : plan.badLines) {
+        if (limit && std::size_t(lines.size()) == limit) {
+            lines << QStringLiteral("……共 %1 行。").arg(plan.badLines.size());
+            break;
+        }
+        QString text = bad.text;
+        text.replace(u'\t', QStringLiteral("\\t"));
+        lines << QStringLiteral("第 %1 行（%2）：%3").arg(bad.number).arg(bad.problem, text);
+    }
     return lines.join(u'\n');
+}
+
+ImportPlan planImportFile(const WordLibrary& library, const QString& path,
+                          const ImportOptions& options, const Progress& progress) {
+    return planImport(readWholeFile(path, kMaxWordListBytes), library.words(), options, progress);
 }
 
 }  // namespace zv::store

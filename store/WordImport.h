@@ -17,6 +17,11 @@
 // (WordLibrary::importPairs).
 namespace zv::store {
 
+class WordLibrary;
+
+// A word list larger than this is no word list.
+inline constexpr qint64 kMaxWordListBytes = qint64(512) * 1024 * 1024;
+
 // What happens to a pair whose word the library already has, or an earlier
 // line of the file: it is skipped (the library keeps its pair, as the add
 // dialog does), or its replacement replaces the one there.
@@ -59,10 +64,16 @@ public:
 ImportPlan planImport(const QByteArray& bytes, const QSet<QString>& existingWords,
                       const ImportOptions& options, const Progress& progress = {});
 
+// Plans the import of a word list file into the library. Throws FileError,
+// NotTextError, StoreError and Cancelled.
+ImportPlan planImportFile(const WordLibrary& library, const QString& path,
+                          const ImportOptions& options, const Progress& progress = {});
+
 // What the plan will do, in one or two sentences for the user.
 QString planSummary(const ImportPlan& plan);
 
-// Every bad line, one a line: "第 12 行（没有分隔符…）：text".
-QString badLinesReport(const ImportPlan& plan);
+// The bad lines, one a line: "第 12 行（没有分隔符…）：text", tabs shown as \t.
+// At most `limit` lines (0: all), then a count.
+QString badLinesReport(const ImportPlan& plan, std::size_t limit = 0);
 
 }  // namespace zv::store

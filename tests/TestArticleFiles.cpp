@@ -85,8 +85,8 @@ private slots:
     void whatIsNoArticle_isRefused_andTheEditorKeepsItsText_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("said");
-        QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
-                                   << u"不是文本文件"_s;
+        QTest::newRow("a picture")
+            << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << u"不是文本文件"_s;
         QTest::newRow("valid in no encoding") << QByteArray("\x81\x20\xFF") << u"GBK"_s;
     }
     void whatIsNoArticle_isRefused_andTheEditorKeepsItsText() {
@@ -151,15 +151,16 @@ private slots:
         f.messages.queueAnswer(Answer::Yes);
         f.window->saveResult();
         QCOMPARE(readFile(target), QByteArray("the old result"));
-        QVERIFY2(f.lastMessages().last().contains(u"磁盘已满"_s), qPrintable(f.lastMessages().last()));
-        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"result.txt"_s});
+        QVERIFY2(f.lastMessages().last().contains(u"磁盘已满"_s),
+                 qPrintable(f.lastMessages().last()));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"result.txt"_s});
     }
 
     void batch_rewritesAFolder_asTheCommandLineDoes_andReportsWhatFailed() {
         FileFixture f;
-        test::executeSql(f.folder.databasePath(),
-                         {u"UPDATE \"key\" SET 关键词='甲' WHERE id=1"_s,
-                          u"UPDATE seting SET num=1 WHERE id=2"_s});
+        test::executeSql(f.folder.databasePath(), {u"UPDATE \"key\" SET 关键词='甲' WHERE id=1"_s,
+                                                   u"UPDATE seting SET num=1 WHERE id=2"_s});
         f.window.reset();  // a window that loads these settings
         FileFixture g;
         QFile::remove(g.folder.databasePath());
@@ -184,15 +185,15 @@ private slots:
         QCOMPARE(report.failures.size(), size_t(1));
         QVERIFY(report.failures[0].input.endsWith(u"broken.txt"_s));
         QCOMPARE(dialog->findChild<QProgressBar*>(u"progress"_s)->value(), 13);
-        QVERIFY(dialog->findChild<QPlainTextEdit*>(u"failures"_s)->toPlainText().contains(
-            u"不是文本文件"_s));
+        QVERIFY(dialog->findChild<QPlainTextEdit*>(u"failures"_s)
+                    ->toPlainText()
+                    .contains(u"不是文本文件"_s));
 
         // The command line, with the same seed, writes the same files.
         QProcess cli;
         cli.start(QStringLiteral(ZV_CLI),
-                  {u"rewrite"_s, u"--db"_s, g.folder.databasePath(), u"--recursive"_s,
-                   u"--seed"_s, QString::number(dialog->seed()), u"--output-dir"_s,
-                   g.path(u"by-cli"_s), in});
+                  {u"rewrite"_s, u"--db"_s, g.folder.databasePath(), u"--recursive"_s, u"--seed"_s,
+                   QString::number(dialog->seed()), u"--output-dir"_s, g.path(u"by-cli"_s), in});
         QVERIFY(cli.waitForFinished(60000));
         for (int i = 0; i < 12; ++i) {
             const QString relative = u"/%1/a%2.txt"_s.arg(i % 3).arg(i);

@@ -505,6 +505,21 @@ private slots:
         QVERIFY(QFile::exists(out));
     }
 
+    void libraryExport_neverOverwritesTheLibrary_andCanSkipWhatNoFormHolds() {
+        Run run = cli(library({u"export"_s, db_}));
+        QCOMPARE(run.status, 1);
+        QCOMPARE(cli(library({u"stats"_s})).status, 0);  // still a library
+        test::executeSql(db_, {u"INSERT INTO contents VALUES ('无替换', NULL)"_s});
+        const QString out = folder_->path() + u"/out.txt"_s;
+        run = cli(library({u"export"_s, out}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"--skip-unwritable"_s), qPrintable(run.err));
+        run = cli(library({u"export"_s, out, u"--skip-unwritable"_s}));
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.err.contains(u"无替换"_s));
+        QCOMPARE(readFile(out), utf8(u"终点→起点\n起点→出发点\n面对→面临\n"_s));
+    }
+
     void libraryMigrate_carriesTheOldLibraryOver_andLeavesItAlone() {
         const QString old = QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/edge-encoded.mdb");
         const QByteArray before = readFile(old);

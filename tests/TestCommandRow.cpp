@@ -130,6 +130,13 @@ private slots:
         QCOMPARE(f.output(), u"面临"_s);
         QTest::keyClick(output, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(f.output(), demoOutput);
+
+        // The view switch is one more step, not the end of the history.
+        f.click("Command4");
+        f.click("Command1");
+        QTest::keyClick(output, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(output, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.output(), demoOutput);
     }
 
     void missingReplacement_isReported_andNothingChanges() {

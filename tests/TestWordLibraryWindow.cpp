@@ -62,10 +62,52 @@ private slots:
         QTest::keyClick(findField(f), Qt::Key_Down);
         f.selectRow(1);
         QTest::keyClick(findField(f), Qt::Key_Escape);
-        QVERIFY(!findField(f)->isVisible());
+        QVERIFY(findField(f)->isHidden());
         QCOMPARE(f.entries().size(), 16);
         QCOMPARE(f.currentRow(), 5);
         QCOMPARE(f.list()->currentIndex().data().toString(), u"终点 起点"_s);
+    }
+
+    void escInTheListToo_bringsTheWholeListBack() {
+        test::MainWindowFixture f;
+        f.window->showFind();
+        findField(f)->setText(u"挫"_s);
+        QTest::keyClick(findField(f), Qt::Key_Return);  // on to the entries found
+        QTest::keyClick(f.list(), Qt::Key_Escape);
+        QVERIFY(findField(f)->isHidden());
+        QCOMPARE(f.entries().size(), 16);
+        QCOMPARE(f.list()->currentIndex().data().toString(), u"挫折 困难"_s);
+    }
+
+    void addingOnAFilteredList_showsTheNewEntry_andClosesTheFind() {
+        test::MainWindowFixture f;
+        f.window->showFind();
+        findField(f)->setText(u"挫"_s);
+        whenDialogOpens<AddWordDialog>([](AddWordDialog* dialog) {
+            dialog->wordField->setText(u"新词"_s);
+            dialog->replacementField->setText(u"新的"_s);
+            dialog->add();
+        });
+        f.window->addWord();
+        QVERIFY(findField(f)->isHidden());
+        QCOMPARE(f.entries().size(), 17);
+        QCOMPARE(f.list()->currentIndex().data().toString(), u"新词 新的"_s);
+    }
+
+    void theImportButton_waitsForThePlanOfThePathTyped() {
+        test::MainWindowFixture f;
+        const QString list = f.folder.path() + u"/list.txt"_s;
+        writeFile(list, u"新词→新替换\n"_s.toUtf8());
+        ImportWordsDialog dialog(*const_cast<store::WordLibrary*>(f.window->connection()),
+                                 f.messages);
+        auto* field = dialog.findChild<QLineEdit*>(u"fileField"_s);
+        auto* importButton = dialog.findChild<QPushButton*>(u"importButton"_s);
+        QVERIFY(!importButton->autoDefault());  // Enter in the field never imports
+        chooseFile(&dialog, list);
+        QVERIFY(importButton->isEnabled());
+        QTest::keyClick(field, Qt::Key_X);  // another path being typed
+        QVERIFY(!importButton->isEnabled());
+        QCOMPARE(f.entries().size(), 16);
     }
 
     void onAFilteredList_modifyAndDeleteActOnTheChosenEntry() {
@@ -104,8 +146,9 @@ private slots:
             menu->close();
         });
         f.list()->customContextMenuRequested(QPoint(5, 5));
-        QCOMPARE(shown, QStringList({u"查找词条… Ctrl+F"_s, u"导入词库… Ctrl+Shift+I"_s,
-                                     u"导出词库… Ctrl+Shift+E"_s, u"转换旧版词库… Ctrl+Shift+M"_s}));
+        QCOMPARE(shown,
+                 QStringList({u"查找词条… Ctrl+F"_s, u"导入词库… Ctrl+Shift+I"_s,
+                              u"导出词库… Ctrl+Shift+E"_s, u"转换旧版词库… Ctrl+Shift+M"_s}));
     }
 
     void import_showsThePlanFirst_thenWritesIt_andTheListFollows() {
@@ -121,8 +164,9 @@ private slots:
             chooseFile(dialog, list);
             summary = dialog->findChild<QLabel*>(u"summary"_s)->text();
             importable = dialog->findChild<QPushButton*>(u"importButton"_s)->isEnabled();
-            QVERIFY(dialog->findChild<QPlainTextEdit*>(u"badLines"_s)->toPlainText().contains(
-                u"第 3 行"_s));
+            QVERIFY(dialog->findChild<QPlainTextEdit*>(u"badLines"_s)
+                        ->toPlainText()
+                        .contains(u"第 3 行"_s));
             QCOMPARE(f.entries().size(), 16);  // nothing written yet
             dialog->import();
         });

@@ -57,7 +57,8 @@ private slots:
 
         shell::MainWindow again({f.folder.path(), &f.messages, &f.random, [](int) {}});
         again.load();
-        QCOMPARE(again.findChild<QListView*>(u"List1"_s)->model()->index(16, 0).data().toString(), u"测试 考试"_s);
+        QCOMPARE(again.findChild<QListView*>(u"List1"_s)->model()->index(16, 0).data().toString(),
+                 u"测试 考试"_s);
     }
 
     void add_refusesEmptyFields_data() {

@@ -183,6 +183,44 @@ private slots:
             (Pairs{{u"面对"_s, u"重复"_s}, {u"灿烂"_s, u"辉煌 的 x"_s}, {u"a,b"_s, u"c→d=e"_s}}));
     }
 
+    void export_refusesWhatAutomaticReadingWouldTakeForAnotherForm() {
+        // "A,B x" in the list's own form reads as a comma pair: the export says so.
+        const std::vector<ContentRow> rows{{u"A,B"_s, u"x"_s}, {u"C,D"_s, u"y"_s}};
+        ExportResult result = exportPairs(rows, {PairForm::Space, TextEncoding::Utf8, {}});
+        QVERIFY(!result.complete);
+        QCOMPARE(result.problems.size(), size_t(2));
+        QVERIFY(result.problems[0].problem.contains(u"原词,替换词"_s));
+        result = exportPairs(rows, {PairForm::Arrow, TextEncoding::Utf8, {}});
+        QVERIFY(result.complete);
+        const ImportPlan back = planImport(result.bytes, {}, {});  // the form found, not told
+        QCOMPARE(pairsOf(back.additions), (Pairs{{u"A,B"_s, u"x"_s}, {u"C,D"_s, u"y"_s}}));
+    }
+
+    void export_canSkipWhatNoFormHolds_andNamesIt() {
+        const std::vector<ContentRow> rows{
+            {u"好"_s, u"佳"_s}, {u"无替换"_s, std::nullopt}, {u"换行\r\n词"_s, u"词"_s}};
+        ExportResult result = exportPairs(rows, {PairForm::Arrow, TextEncoding::Utf8, {}});
+        QVERIFY(!result.complete);
+        QVERIFY(onlyUnwritableInAnyForm(result.problems));
+        QVERIFY2(exportProblemsReport(result.problems).contains(u"换行\\r\\n词"_s),
+                 qPrintable(exportProblemsReport(result.problems)));  // one line a problem
+        result = exportPairs(rows, {PairForm::Arrow, TextEncoding::Utf8, {}, true});
+        QVERIFY(result.complete);
+        QCOMPARE(result.written, size_t(1));
+        QCOMPARE(result.bytes, u"好→佳\n"_s.toUtf8());
+        QCOMPARE(result.problems.size(), size_t(2));
+    }
+
+    void exportingOverTheLibraryItself_isRefused() {
+        test::ProgramFolderFixture folder;
+        folder.installSuppliedDatabase();
+        const QByteArray before = folder.databaseBytes();
+        const auto library = WordLibrary::open(folder.databasePath());
+        QVERIFY_THROWS_EXCEPTION(StoreError, exportLibrary(*library, folder.databasePath(), {}));
+        QCOMPARE(folder.databaseBytes(), before);
+        QCOMPARE(library->readContents().size(), size_t(16));
+    }
+
     void export_namesThePairsAFormOrEncodingCannotHold() {
         const std::vector<ContentRow> rows{{u"两 个"_s, u"x"_s},
                                            {u"换行\r\n词"_s, u"y"_s},
@@ -254,7 +292,8 @@ private slots:
         QVERIFY(source.open(QIODevice::ReadOnly));
         folder.writeDatabaseBytes(source.read(8192));  // cut off after two pages
         const QByteArray before = folder.databaseBytes();
-        QVERIFY_THROWS_EXCEPTION(LegacyError, WordLibrary::replaceLegacyFile(folder.databasePath()));
+        QVERIFY_THROWS_EXCEPTION(LegacyError,
+                                 WordLibrary::replaceLegacyFile(folder.databasePath()));
         QCOMPARE(folder.databaseBytes(), before);
         QCOMPARE(QDir(folder.path() + u"/data"_s).entryList(QDir::Files),
                  QStringList({u"LikeWords.db"_s, u"wins.ini"_s}));
