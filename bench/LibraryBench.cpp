@@ -3,6 +3,8 @@
 // list per keystroke, and the window's start with 200,000 pairs.
 //
 //   zv-library-bench [benchmark flags] SUPPLIED.db WORDS-42537.txt LEGACY.mdb LIBRARY-200000.db
+//                    [LIBRARY-42536.db ARTICLES-FOLDER]
+#include "shell/BatchDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/WordListModel.h"
 #include "store/WordImport.h"
@@ -11,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,7 +24,7 @@ using namespace zv;
 
 namespace {
 
-QString gSupplied, gWords, gLegacy, gLibrary200k;
+QString gSupplied, gWords, gLegacy, gLibrary200k, gLibraryReal, gArticles;
 
 // A fresh copy of the supplied library, made outside the measured time.
 QString freshLibrary(benchmark::State& state, const QTemporaryDir& dir) {
@@ -91,6 +95,29 @@ void BM_WindowStart200k(benchmark::State& state) {
     }
 }
 
+// The window's 批量伪原创 over 1,000 articles, from the click on 开始 to the
+// summary: the library prepared, the articles rewritten on all cores.
+void BM_WindowBatch(benchmark::State& state) {
+    QTemporaryDir program;
+    QDir(program.path()).mkpath(QStringLiteral("data"));
+    QFile::copy(gLibraryReal, program.filePath(QStringLiteral("data/LikeWords.db")));
+    rewrite::SeededRandom random(1);
+    shell::MainWindow window(shell::AppContext{program.path(), nullptr, &random});
+    window.load();
+    window.showBatch();
+    auto* dialog = window.findChild<shell::BatchDialog*>();
+    dialog->addInputs({gArticles});
+    dialog->setOutputFolder(program.filePath(QStringLiteral("out")));
+    dialog->findChild<QCheckBox*>(QStringLiteral("overwrite"))->setChecked(true);
+    for (auto _ : state) {
+        QEventLoop loop;
+        QObject::connect(dialog, &shell::BatchDialog::batchFinished, &loop, &QEventLoop::quit);
+        dialog->start();
+        loop.exec();
+    }
+    state.counters["articles"] = double(dialog->report()->done);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +135,13 @@ int main(int argc, char** argv) {
     gWords = QString::fromLocal8Bit(argv[2]);
     gLegacy = QString::fromLocal8Bit(argv[3]);
     gLibrary200k = QString::fromLocal8Bit(argv[4]);
+    if (argc > 6) {
+        gLibraryReal = QString::fromLocal8Bit(argv[5]);
+        gArticles = QString::fromLocal8Bit(argv[6]);
+        benchmark::RegisterBenchmark("Window/batch/1000articles", BM_WindowBatch)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
     benchmark::RegisterBenchmark("Import/42536pairs", BM_ImportRealLibrary)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CarryOver/Jet42536pairs", BM_CarryOverJetFile)

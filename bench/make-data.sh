@@ -2,8 +2,9 @@
 # Builds the benchmark data into a folder: word libraries of 50,000 and
 # 200,000 pairs (the real 42,536-pair library, then pairs of real words from
 # jieba's word list, most frequent first, each replaced by the next word of
-# the same length), a 1 MB article, a database for each library, and the same
-# pairs as an OpenCC dictionary.
+# the same length), a 1 MB article, a database for each library, the same
+# pairs as an OpenCC dictionary, the real library alone with 1,000 articles of
+# about 10 KB for the batch, and the real pairs in the old program's format.
 #   make-data.sh SHARED_BENCH_DIR OUT_DIR SCHEMA_SQL
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -13,6 +14,19 @@ cd "$out"
 
 jieba=/usr/lib/python3/dist-packages/jieba/dict.txt
 real=$shared/words-42537.txt
+
+# A database of the schema and the pairs of a "原词→替换词" file.
+make_library() {
+    rm -f "$2"
+    {
+        cat "$schema"
+        echo "BEGIN;"
+        awk -F'→' '{ gsub(/'\''/, "'\'''\''"); printf "INSERT INTO contents VALUES ('\''%s'\'','\''%s'\'');\n", $1, $2 }' "$1"
+        echo "INSERT INTO \"key\" VALUES (1,'','',20),(2,'','',NULL),(3,'','',NULL),(4,'','',NULL),(5,'','',NULL);"
+        echo "INSERT INTO seting VALUES (1,0),(2,0),(3,0);"
+        echo "COMMIT;"
+    } | sqlite3 "$2"
+}
 
 tr -d '\r' < "$real" | grep '→' > real.txt
 cat "$shared/article100k.txt" > article-100k.txt
@@ -28,15 +42,7 @@ awk '{ n = length($0); if (n in last) print last[n] "→" $0; last[n] = $0 }' ex
 for size in 50000 200000; do
     { cat real.txt; head -n $((size - $(wc -l < real.txt))) extra-pairs.txt; } > words-$size.txt
     [ "$(wc -l < words-$size.txt)" -eq "$size" ] || { echo "not enough words for $size" >&2; exit 1; }
-    rm -f LikeWords-$size.db
-    {
-        cat "$schema"
-        echo "BEGIN;"
-        awk -F'→' '{ gsub(/'\''/, "'\'''\''"); printf "INSERT INTO contents VALUES ('\''%s'\'','\''%s'\'');\n", $1, $2 }' words-$size.txt
-        echo "INSERT INTO \"key\" VALUES (1,'','',20),(2,'','',NULL),(3,'','',NULL),(4,'','',NULL),(5,'','',NULL);"
-        echo "INSERT INTO seting VALUES (1,0),(2,0),(3,0);"
-        echo "COMMIT;"
-    } | sqlite3 LikeWords-$size.db
+    make_library words-$size.txt LikeWords-$size.db
 
     # OpenCC wants one line per key: the first replacement of each word.
     awk -F'→' '!($1 in seen) { seen[$1] = 1; print $1 "\t" $2 }' words-$size.txt > opencc-$size.txt
@@ -50,6 +56,21 @@ for size in 50000 200000; do
 JSON
 done
 rm -f real-words.txt extra-words.txt
+
+# The real library alone, and 1,000 articles of about 10 KB cut from the
+# 100 KB article, for the batch.
+make_library real.txt LikeWords-42536.db
+rm -rf articles-1000
+mkdir -p articles-1000
+python3 - article-100k.txt articles-1000 <<'PY'
+import sys
+text = open(sys.argv[1], encoding="utf-8").read()
+piece = 4000  # characters: about 10 KB of UTF-8
+for i in range(1000):
+    start = (i * 3989) % (len(text) - piece)
+    with open(f"{sys.argv[2]}/{i:04d}.txt", "w", encoding="utf-8") as f:
+        f.write(text[start:start + piece])
+PY
 
 # The real pairs in the old Windows program's Jet 4 format, for carrying over.
 legacy=$shared/../legacy/make_legacy_db.py
