@@ -2,6 +2,7 @@
 
 #include "util/Files.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -36,6 +37,10 @@ std::pair<QRadioButton*, QRadioButton*> choice(QWidget* parent, const QString& f
                                                const QString& second, QHBoxLayout*& row) {
     auto* a = new QRadioButton(first, parent);
     auto* b = new QRadioButton(second, parent);
+    // A group of their own, apart from the dialog's other choices.
+    auto* group = new QButtonGroup(parent);
+    group->addButton(a);
+    group->addButton(b);
     a->setChecked(true);
     row = new QHBoxLayout;
     row->addWidget(a);
@@ -131,7 +136,7 @@ BatchDialog::BatchDialog(Messages& messages, std::function<QString(const FileQue
     stopButton_->setEnabled(false);
     saveFailuresButton_ =
         buttons->addButton(QStringLiteral("保存失败列表…"), QDialogButtonBox::ActionRole);
-    saveFailuresButton_->hide();
+    saveFailuresButton_->setEnabled(false);
     buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
 
     auto* layout = new QVBoxLayout(this);
@@ -142,7 +147,7 @@ BatchDialog::BatchDialog(Messages& messages, std::function<QString(const FileQue
     layout->addWidget(summary_);
     layout->addWidget(failures_);
     layout->addWidget(buttons);
-    resize(620, sizeHint().height());
+    setMinimumWidth(680);
 
     connect(addFiles, &QPushButton::clicked, this, &BatchDialog::chooseFiles);
     connect(addFolder, &QPushButton::clicked, this, &BatchDialog::chooseFolder);
@@ -321,7 +326,7 @@ void BatchDialog::finish(const rewrite::BatchReport& report) {
     summary_->setText(summary);
     const bool failed = !report.failures.empty();
     failures_->setVisible(failed);
-    saveFailuresButton_->setVisible(failed);
+    saveFailuresButton_->setEnabled(failed);
     failures_->setPlainText(rewrite::failuresReport(report));
     current_->clear();
     emit batchFinished();
@@ -355,7 +360,7 @@ void BatchDialog::setBusy(bool busy) {
     if (busy) {
         summary_->clear();
         failures_->hide();
-        saveFailuresButton_->hide();
+        saveFailuresButton_->setEnabled(false);
     }
 }
 

@@ -1,0 +1,108 @@
+// The program's windows in the states the README shows, photographed from a
+// real X server (run under Xvfb by screenshots.sh).
+//   zv-screenshot-scenes SUPPLIED.db OUT_DIR
+#include "shell/Appearance.h"
+#include "shell/BatchDialog.h"
+#include "shell/MainWindow.h"
+#include "shell/QtMessages.h"
+#include "shell/Translations.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+using namespace zv;
+
+namespace {
+
+void save(QWidget* window, const QString& path) {
+    QCoreApplication::processEvents();
+    window->screen()->grabWindow(window->winId()).save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+// A finished batch: a small site of articles, one of them no text.
+void batchScene(shell::MainWindow& window, const QString& work, const QString& out) {
+    const QString site = work + QStringLiteral("/网站文章");
+    const QByteArray article =
+        QStringLiteral("面对挫折时，用勇气去战胜挫折，这是失败的终点。\n").repeated(40).toUtf8();
+    for (const char* name : {"index.txt", "news/2026-12-01.txt", "news/2026-12-08.txt",
+                             "blog/seo.html", "blog/links.txt"})
+        writeFile(site + u'/' + QString::fromLatin1(name), article);
+    writeFile(site + QStringLiteral("/news/photo.txt"), QByteArray("\x89PNG\r\n\x1a\n\0\0", 10));
+    window.showBatch();
+    auto* dialog = window.findChild<shell::BatchDialog*>();
+    dialog->addInputs({site});
+    QEventLoop loop;
+    QObject::connect(dialog, &shell::BatchDialog::batchFinished, &loop, &QEventLoop::quit);
+    dialog->start();
+    loop.exec();
+    save(dialog, out + QStringLiteral("/batch-dialog.png"));
+    dialog->close();
+}
+
+// The output editor's right-click menu, with its shortcuts.
+void menuScene(shell::MainWindow& window, const QString& out) {
+    auto* editor = window.findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox2"));
+    QTimer::singleShot(500, [&window, out] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        // The window's lower half and the menu below it, from the screen.
+        const QRect frame = window.frameGeometry();
+        const QRect shown =
+            QRect(frame.left(), frame.top() + frame.height() / 2, frame.width(), frame.height() / 2)
+                .united(menu->geometry());
+        window.screen()
+            ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+            .save(out + QStringLiteral("/output-menu.png"));
+        std::printf("%s\n", qPrintable(out + QStringLiteral("/output-menu.png")));
+        menu->close();
+    });
+    emit editor->customContextMenuRequested(QPoint(300, 60));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s SUPPLIED.db OUT_DIR\n", argv[0]);
+        return 2;
+    }
+    shell::applyAppearance(app);
+    shell::installChineseTranslations(app, QString());
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+    QTemporaryDir work;
+    QDir(work.path()).mkpath(QStringLiteral("program/data"));
+    const QString database = work.filePath(QStringLiteral("program/data/LikeWords.db"));
+    QFile::copy(QString::fromLocal8Bit(argv[1]), database);
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+
+    shell::QtMessages messages;
+    rewrite::SeededRandom random(7);
+    shell::MainWindow window(
+        shell::AppContext{work.filePath(QStringLiteral("program")), &messages, &random});
+    window.load();
+    window.show();
+    window.move(40, 40);
+    QCoreApplication::processEvents();
+    batchScene(window, work.path(), out);
+    menuScene(window, out);
+    return 0;
+}
