@@ -52,6 +52,20 @@ void BM_BuildLibrary(benchmark::State& state) {
     state.counters["rows"] = double(gRows.size());
 }
 
+// One pass of the automaton alone over the big article, every match counted:
+// the floor under both modes.
+void BM_Automaton_Scan(benchmark::State& state) {
+    const rewrite::AhoCorasick automaton = gLibrary->image().automaton();
+    std::size_t matches = 0;
+    for (auto _ : state) {
+        matches = 0;
+        automaton.forEachMatch(gBigArticle, [&](int, qsizetype) { ++matches; });
+        benchmark::DoNotOptimize(matches);
+    }
+    setCounters(state, gBigArticle);
+    state.counters["matches"] = double(matches);
+}
+
 void BM_Engine_WholeText(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(gLibrary->substitute(gArticle));
@@ -76,15 +90,17 @@ void BM_RowByRow_PerClause(benchmark::State& state) {
     setCounters(state, gArticle);
 }
 
+// The range argument is the number of threads; 0 for one per core.
 void BM_Engine_WholeText_BigArticle(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(gLibrary->substitute(gBigArticle));
+        benchmark::DoNotOptimize(gLibrary->substitute(gBigArticle, unsigned(state.range(0))));
     setCounters(state, gBigArticle);
 }
 
 void BM_Engine_PerClause_BigArticle(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(gLibrary->substituteClauses(gBigArticle));
+        benchmark::DoNotOptimize(
+            gLibrary->substituteClauses(gBigArticle, unsigned(state.range(0))));
     setCounters(state, gBigArticle);
 }
 
@@ -114,7 +130,8 @@ int main(int argc, char** argv) {
     gLibrary = std::make_unique<rewrite::SubstitutionLibrary>(gRows);
     std::fprintf(stderr, "%zu rows, article of %lld UTF-16 code units\n", gRows.size(),
                  static_cast<long long>(gArticle.size()));
-    checkIdenticalOutput();
+    if (!std::getenv("ZV_BENCH_NO_CHECK"))  // for profiling the engine alone
+        checkIdenticalOutput();
 
     benchmark::RegisterBenchmark("BuildLibrary", BM_BuildLibrary)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Engine/WholeText", BM_Engine_WholeText)
@@ -129,10 +146,20 @@ int main(int argc, char** argv) {
         ->Iterations(1);
     if (argc > 3) {
         gBigArticle = readText(argv[3]);
+        benchmark::RegisterBenchmark("Automaton/Scan/1MB", BM_Automaton_Scan)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("Engine/WholeText/1MB", BM_Engine_WholeText_BigArticle)
-            ->Unit(benchmark::kMillisecond);
+            ->ArgName("threads")
+            ->Arg(1)
+            ->Arg(0)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark("Engine/PerClause/1MB", BM_Engine_PerClause_BigArticle)
-            ->Unit(benchmark::kMillisecond);
+            ->ArgName("threads")
+            ->Arg(1)
+            ->Arg(0)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

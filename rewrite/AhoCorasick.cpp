@@ -1,130 +1,140 @@
 #include "rewrite/AhoCorasick.h"
 
 #include <algorithm>
-#include <deque>
-#include <string_view>
 
 namespace zv::rewrite {
 
-AhoCorasick::AhoCorasick(const std::vector<QStringView>& words) {
-    buildTrie(words);
-    buildTransitionTable();
-    buildFailLinks();
-    edges_.clear();
-    edges_.shrink_to_fit();
+namespace {
+
+bool before(const AhoCorasick::Word& a, const AhoCorasick::Word& b) {
+    return a.text != b.text ? a.text < b.text : a.number < b.number;
 }
 
-void AhoCorasick::buildTransitionTable() {
-    std::size_t size = 16;
-    int bits = 4;
-    while (size < edges_.size() * 2) {
-        size *= 2;
-        ++bits;
-    }
-    table_.assign(size, Transition{});
-    mask_ = size - 1;
-    shift_ = 64 - bits;
-    // The root's transitions have their own array.
-    for (State s = 1; s < State(nodes_.size()); ++s) {
-        const Node& node = nodes_[s];
-        for (std::uint32_t e = node.firstChild; e < node.firstChild + node.childCount; ++e) {
-            const std::uint64_t key = (std::uint64_t(s) << 16) | edges_[e].c;
-            std::size_t i = slotOf(key);
-            while (table_[i].to >= 0)
-                i = (i + 1) & mask_;
-            table_[i] = {key, edges_[e].to};
-        }
-    }
+}  // namespace
+
+// A counting sort on the first code unit leaves short runs for the
+// comparison sort.
+void AhoCorasick::sortWords(std::vector<Word>& words) {
+    std::erase_if(words, [](const Word& w) { return w.text.empty(); });
+    std::vector<std::uint32_t> start(AhoCorasick::kUnits + 1, 0);
+    for (const Word& w : words)
+        ++start[std::size_t(w.text.front()) + 1];
+    for (std::size_t c = 0; c < AhoCorasick::kUnits; ++c)
+        start[c + 1] += start[c];
+    std::vector<Word> sorted(words.size());
+    std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
+    for (const Word& w : words)
+        sorted[filled[w.text.front()]++] = w;
+    for (std::size_t c = 0; c < AhoCorasick::kUnits; ++c)
+        if (start[c + 1] - start[c] > 1)
+            std::sort(sorted.begin() + start[c], sorted.begin() + start[c + 1], before);
+    words = std::move(sorted);
 }
 
-void AhoCorasick::buildTrie(const std::vector<QStringView>& words) {
-    // Inserted in sorted order, a state's existing child for the next code
-    // unit can only be the child it got last, and children arrive sorted.
-    std::vector<std::pair<std::u16string_view, std::int32_t>> order;
-    for (std::size_t w = 0; w < words.size(); ++w)
-        if (!words[w].isEmpty())
-            order.emplace_back(
-                std::u16string_view(reinterpret_cast<const char16_t*>(words[w].utf16()),
-                                    std::size_t(words[w].size())),
-                std::int32_t(w));
-    // By code units, and of equal words the first first.
-    std::sort(order.begin(), order.end());
+namespace {
 
-    struct Built {
-        State parent;
-        char16_t c;
-    };
-    std::vector<Built> built{{-1, 0}};
-    std::vector<State> lastChild{-1};
-    std::vector<std::int32_t> wordOf{-1};
-    for (const auto& [word, w] : order) {
-        State state = kRoot;
-        for (const char16_t c : word) {
-            const State last = lastChild[state];
-            if (last >= 0 && built[last].c == c) {
-                state = last;
-                continue;
+// The states of one depth, each with the run of sorted words that pass
+// through it.
+struct Reach {
+    AhoCorasick::State state;
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
+// Makes the trie a depth at a time: the words through a state form one run
+// of the sorted list, those that end there come first, and the rest fall
+// into one run per next code unit. Children are thus made together, in
+// order, and states are numbered breadth first.
+void buildTrie(const std::vector<AhoCorasick::Word>& words, AhoCorasick::Tables& t) {
+    t.nodes.assign(1, AhoCorasick::Node{});
+    t.units.assign(1, u'\0');
+    std::vector<Reach> depth{{AhoCorasick::kRoot, 0, std::uint32_t(words.size())}};
+    std::vector<Reach> deeper;
+    for (std::size_t d = 0; !depth.empty(); ++d) {
+        deeper.clear();
+        for (const Reach& r : depth) {
+            std::uint32_t i = r.first;
+            for (; i < r.last && words[i].text.size() == d; ++i)
+                if (t.nodes[std::size_t(r.state)].word < 0)
+                    t.nodes[std::size_t(r.state)].word = words[i].number;
+            const auto firstChild = std::uint32_t(t.nodes.size());
+            while (i < r.last) {
+                const char16_t c = words[i].text[d];
+                std::uint32_t j = i + 1;
+                while (j < r.last && words[j].text[d] == c)
+                    ++j;
+                deeper.push_back({AhoCorasick::State(t.nodes.size()), i, j});
+                t.nodes.emplace_back();
+                t.units.push_back(c);
+                i = j;
             }
-            const auto created = static_cast<State>(built.size());
-            built.push_back({state, c});
-            lastChild.push_back(-1);
-            wordOf.push_back(-1);
-            lastChild[state] = created;
-            state = created;
+            t.nodes[std::size_t(r.state)].firstChild = firstChild;
+            t.nodes[std::size_t(r.state)].childCount = std::uint32_t(t.nodes.size()) - firstChild;
         }
-        if (wordOf[state] < 0)  // of equal words the first keeps its number
-            wordOf[state] = w;
+        std::swap(depth, deeper);
     }
-
-    // Flatten: each state's children contiguous, in the order they were made.
-    nodes_.assign(built.size(), Node{});
-    for (std::size_t s = 1; s < built.size(); ++s)
-        ++nodes_[built[s].parent].childCount;
-    std::uint32_t offset = 0;
-    for (std::size_t s = 0; s < nodes_.size(); ++s) {
-        nodes_[s].word = wordOf[s];
-        nodes_[s].firstChild = offset;
-        offset += nodes_[s].childCount;
-    }
-    edges_.assign(offset, Edge{0, 0});
-    std::vector<std::uint32_t> filled(nodes_.size(), 0);
-    for (std::size_t s = 1; s < built.size(); ++s) {
-        const State parent = built[s].parent;
-        edges_[nodes_[parent].firstChild + filled[parent]++] = {built[s].c, static_cast<State>(s)};
-    }
-
-    rootNext_.assign(0x10000, kRoot);
-    for (std::uint32_t e = 0; e < nodes_[kRoot].childCount; ++e)
-        rootNext_[edges_[e].c] = edges_[e].to;
 }
 
-void AhoCorasick::buildFailLinks() {
-    // Breadth first, so each state's fail target is finished before it.
-    std::deque<State> queue;
-    for (std::uint32_t e = 0; e < nodes_[kRoot].childCount; ++e)
-        queue.push_back(edges_[e].to);
-    while (!queue.empty()) {
-        const State s = queue.front();
-        queue.pop_front();
-        const Node node = nodes_[s];
-        for (std::uint32_t e = node.firstChild; e < node.firstChild + node.childCount; ++e) {
-            const State to = edges_[e].to;
-            const State fail = next(node.fail, edges_[e].c);  // the table is complete by now
-            nodes_[to].fail = fail;
-            nodes_[to].output = nodes_[fail].word >= 0 ? fail : nodes_[fail].output;
-            queue.push_back(to);
+}  // namespace
+
+void AhoCorasick::fillSlots(Tables& t) {
+    for (std::size_t s = 1; s < t.nodes.size(); ++s) {
+        Node& node = t.nodes[s];
+        if (node.childCount <= kFewChildren)
+            continue;
+        const std::uint32_t count = bucketCount(node.childCount);
+        node.buckets = std::uint32_t(t.buckets.size());
+        t.buckets.resize(t.buckets.size() + count, 0);
+        std::uint32_t* buckets = t.buckets.data() + node.buckets;
+        for (std::uint32_t k = 0; k < node.childCount; ++k) {
+            std::uint32_t i = bucketOf(t.units[node.firstChild + k], count);
+            while (buckets[i] != 0)
+                i = (i + 1) & (count - 1);
+            buckets[i] = k + 1;
         }
     }
 }
 
-AhoCorasick::State AhoCorasick::next(State state, char16_t c) const {
-    while (state != kRoot) {
-        const State to = child(state, c);
-        if (to >= 0)
-            return to;
-        state = nodes_[state].fail;
+AhoCorasick::Tables AhoCorasick::build(std::vector<Word> words) {
+    sortWords(words);
+    return buildSorted(words);
+}
+
+AhoCorasick::Tables AhoCorasick::buildSorted(const std::vector<Word>& words) {
+    Tables t;
+    buildTrie(words, t);
+
+    fillSlots(t);
+    t.rootNext.assign(kUnits, kRoot);
+    const Node& root = t.nodes[0];
+    for (std::uint32_t s = root.firstChild; s < root.firstChild + root.childCount; ++s)
+        t.rootNext[t.units[s]] = State(s);
+
+    // In breadth-first order each state's fail target is finished before it.
+    const AhoCorasick automaton(t.nodes, t.units, t.rootNext, t.buckets);
+    for (std::size_t s = 1; s < t.nodes.size(); ++s) {
+        const Node node = t.nodes[s];
+        for (std::uint32_t to = node.firstChild; to < node.firstChild + node.childCount; ++to) {
+            const State fail = automaton.next(node.fail, t.units[to]);
+            t.nodes[to].fail = fail;
+            t.nodes[to].output =
+                t.nodes[std::size_t(fail)].word >= 0 ? fail : t.nodes[std::size_t(fail)].output;
+        }
     }
-    return rootNext_.empty() ? kRoot : rootNext_[c];
+    return t;
+}
+
+AhoCorasick::AhoCorasick(const std::vector<QStringView>& words) {
+    std::vector<Word> numbered;
+    numbered.reserve(words.size());
+    for (std::size_t w = 0; w < words.size(); ++w)
+        numbered.push_back(
+            {std::u16string_view(words[w].utf16(), std::size_t(words[w].size())), std::int32_t(w)});
+    owned_ = std::make_shared<const Tables>(build(std::move(numbered)));
+    nodes_ = owned_->nodes;
+    units_ = owned_->units;
+    rootNext_ = owned_->rootNext;
+    buckets_ = owned_->buckets;
 }
 
 }  // namespace zv::rewrite

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QStringView>
+#include <bit>
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace zv::rewrite {
@@ -13,24 +17,90 @@ namespace zv::rewrite {
 //   AhoCorasick ac({u"起点", u"点"});
 //   ac.forEachMatch(u"终点和起点", [](int word, qsizetype end) { ... });
 //   // reports word 1 ending at 2, word 0 ending at 5, word 1 ending at 5
+//
+// The automaton is a few flat arrays (AhoCorasick::Tables) and works as well
+// over arrays it owns as over arrays read from a file. States are numbered
+// breadth first and the children of a state are consecutive states sorted by
+// their code unit, so a state's children are found by a search in a short
+// run of code units, and the states a scan visits most, the shallow ones,
+// lie close together.
 class AhoCorasick {
 public:
     using State = std::int32_t;
     static constexpr State kRoot = 0;
+    static constexpr std::size_t kUnits = 0x10000;
+
+    struct Node {
+        State fail = kRoot;
+        State output = -1;       // nearest state on the fail chain that ends a word
+        std::int32_t word = -1;  // the word ending exactly here
+        std::uint32_t firstChild = 0;
+        std::uint32_t childCount = 0;
+        std::uint32_t buckets = 0;  // where the hash buckets of a state of many children start
+    };
+
+    struct Tables {
+        std::vector<Node> nodes;
+        std::vector<char16_t> units;  // the code unit on the edge into each state
+        std::vector<State> rootNext;  // the root's transitions, one per code unit
+        // For each state of many children, an open-addressing hash table of
+        // them: a slot holds a child's place among its siblings plus one.
+        std::vector<std::uint32_t> buckets;
+    };
+
+    // A word and the number it is reported by.
+    struct Word {
+        std::u16string_view text;
+        std::int32_t number;
+    };
+    // Builds the tables. Empty words are never found; of equal words the one
+    // with the lowest number is reported.
+    static Tables build(std::vector<Word> words);
+    // Puts words in the order buildSorted needs: by code units, and of equal
+    // words the lowest number first. Empty words are dropped.
+    static void sortWords(std::vector<Word>& words);
+    // Builds the tables from words so sorted.
+    static Tables buildSorted(const std::vector<Word>& words);
+    // Fills the hash buckets of the states of many children, the root's aside:
+    // its transitions are all in rootNext.
+    static void fillSlots(Tables& t);
 
     AhoCorasick() = default;
-    // Words are numbered by their place in the list; empty words are never found.
+    // Words are numbered by their place in the list.
     explicit AhoCorasick(const std::vector<QStringView>& words);
+    // Refers to tables that outlive it.
+    AhoCorasick(std::span<const Node> nodes, std::span<const char16_t> units,
+                std::span<const State> rootNext, std::span<const std::uint32_t> buckets)
+        : nodes_(nodes), units_(units), rootNext_(rootNext), buckets_(buckets) {}
+
+    // A state with more children than this finds them through its hash buckets.
+    static constexpr std::uint32_t kFewChildren = 8;
+    // The number of hash buckets of a state of `children` children, and the
+    // slot a code unit hashes to.
+    static std::uint32_t bucketCount(std::uint32_t children) { return std::bit_ceil(children * 2); }
+    static std::uint32_t bucketOf(char16_t c, std::uint32_t bucketCount) {
+        return (std::uint32_t(c) * 0x9E3779B1u >> 16) & (bucketCount - 1);
+    }
 
     // The state after reading one more code unit.
-    State next(State state, char16_t c) const;
+    State next(State state, char16_t c) const {
+        while (state != kRoot) {
+            const State to = child(state, c);
+            if (to >= 0)
+                return to;
+            state = nodes_[std::size_t(state)].fail;
+        }
+        return rootNext_.empty() ? kRoot : rootNext_[c];
+    }
 
-    // Calls onMatch(word, state) for each word that ends in this state.
+    // Calls onMatch(word) for each word that ends in this state.
     template <typename OnMatch>
     void forEachWordEndingIn(State state, OnMatch&& onMatch) const {
-        for (State s = nodes_[state].word >= 0 ? state : nodes_[state].output; s > 0;
-             s = nodes_[s].output)
-            onMatch(nodes_[s].word);
+        const Node& node = nodes_[std::size_t(state)];
+        if (node.word >= 0)
+            onMatch(node.word);
+        for (State s = node.output; s > 0; s = nodes_[std::size_t(s)].output)
+            onMatch(nodes_[std::size_t(s)].word);
     }
 
     // Calls onMatch(word, end) for every occurrence in text, end being the
@@ -40,55 +110,55 @@ public:
         State state = kRoot;
         for (qsizetype i = 0; i < text.size(); ++i) {
             state = next(state, text[i].unicode());
-            forEachWordEndingIn(state, [&](int word) { onMatch(word, i + 1); });
+            if (state != kRoot)
+                forEachWordEndingIn(state, [&](int word) { onMatch(word, i + 1); });
         }
     }
 
     bool empty() const { return nodes_.size() <= 1; }
 
-private:
-    struct Node {
-        State fail = kRoot;
-        State output = -1;       // nearest state on the fail chain that ends a word
-        std::int32_t word = -1;  // the word ending exactly here
-        std::uint32_t firstChild = 0;
-        std::uint32_t childCount = 0;
-    };
-    struct Edge {
-        char16_t c;
-        State to;
-    };
-
-    void buildTrie(const std::vector<QStringView>& words);
-    void buildTransitionTable();
-    void buildFailLinks();
-    State child(State state, char16_t c) const {
-        std::uint64_t key = (std::uint64_t(state) << 16) | c;
-        for (std::size_t i = slotOf(key);; i = (i + 1) & mask_) {
-            const Transition& t = table_[i];
-            if (t.key == key)
-                return t.to;
-            if (t.to < 0)
+    // The number of the word that is exactly `text`, or -1.
+    std::int32_t numberOf(std::u16string_view text) const {
+        if (nodes_.size() <= 1 || text.empty())
+            return -1;
+        State state = rootNext_[text.front()];
+        for (const char16_t c : text.substr(1))
+            if (state == kRoot || (state = child(state, c)) < 0)
                 return -1;
+        if (state == kRoot)
+            return -1;
+        return nodes_[std::size_t(state)].word;
+    }
+
+private:
+    State child(State state, char16_t c) const {
+        const Node& node = nodes_[std::size_t(state)];
+        if (node.childCount > kFewChildren)
+            return hashedChild(node, c);
+        const char16_t* first = units_.data() + node.firstChild;
+        for (const char16_t* p = first; p < first + node.childCount; ++p)
+            if (*p == c)
+                return State(p - units_.data());
+        return -1;
+    }
+    State hashedChild(const Node& node, char16_t c) const {
+        const std::uint32_t mask = bucketCount(node.childCount) - 1;
+        const std::uint32_t* buckets = buckets_.data() + node.buckets;
+        for (std::uint32_t i = bucketOf(c, mask + 1);; i = (i + 1) & mask) {
+            const std::uint32_t k = buckets[i];
+            if (k == 0)
+                return -1;
+            const std::uint32_t to = node.firstChild + k - 1;
+            if (units_[to] == c)
+                return State(to);
         }
     }
-    std::size_t slotOf(std::uint64_t key) const {
-        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> shift_);
-    }
 
-    // Every transition but the root's, in an open-addressing hash table keyed
-    // by state and code unit: one probe finds most of them.
-    struct Transition {
-        std::uint64_t key = 0;
-        State to = -1;
-    };
-
-    std::vector<Node> nodes_{Node{}};
-    std::vector<Edge> edges_;      // children of each node while building
-    std::vector<State> rootNext_;  // the root's transitions, one per code unit
-    std::vector<Transition> table_;
-    std::size_t mask_ = 0;
-    int shift_ = 64;
+    std::shared_ptr<const Tables> owned_;
+    std::span<const Node> nodes_;
+    std::span<const char16_t> units_;
+    std::span<const State> rootNext_;
+    std::span<const std::uint32_t> buckets_;
 };
 
 }  // namespace zv::rewrite

@@ -2,16 +2,23 @@
 
 #include "util/Text.h"
 
-#include <QHash>
 #include <algorithm>
-#include <deque>
-#include <queue>
-#include <unordered_map>
+#include <exception>
+#include <span>
+#include <thread>
 
 namespace zv::rewrite {
 
 namespace {
+
 constexpr char16_t kClauseComma = u'\uFF0C';
+// Below this many code units a part, a thread costs more than it saves.
+constexpr qsizetype kUnitsPerThread = 16 * 1024;
+
+unsigned threadsFor(unsigned asked) {
+    return asked ? asked : std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 std::vector<QStringView> clausesOf(QStringView text) {
@@ -29,48 +36,11 @@ std::vector<QStringView> clausesOf(QStringView text) {
     return clauses;
 }
 
-SubstitutionLibrary::SubstitutionLibrary(std::vector<store::ContentRow> rows)
-    : rows_(std::move(rows)), isBarrier_(0x10000, true) {
-    QHash<QString, std::int32_t> idOfWord;
-    wordOfRow_.reserve(rows_.size());
-    for (const auto& row : rows_) {
-        if (!row.conText || row.conText->isEmpty()) {
-            wordOfRow_.push_back(-1);
-            continue;
-        }
-        auto it = idOfWord.find(*row.conText);
-        if (it == idOfWord.end()) {
-            it = idOfWord.insert(*row.conText, std::int32_t(words_.size()));
-            words_.push_back(*row.conText);
-        }
-        wordOfRow_.push_back(it.value());
-    }
+SubstitutionLibrary::SubstitutionLibrary(const std::vector<store::ContentRow>& rows)
+    : SubstitutionLibrary(LibraryImage::compile(rows)) {}
 
-    // Rows of each word, ascending, in one flat array.
-    rowsOfWordStart_.assign(words_.size() + 1, 0);
-    for (std::int32_t w : wordOfRow_)
-        if (w >= 0)
-            ++rowsOfWordStart_[w + 1];
-    for (std::size_t w = 0; w < words_.size(); ++w)
-        rowsOfWordStart_[w + 1] += rowsOfWordStart_[w];
-    rowsOfWord_.assign(rowsOfWordStart_.back(), 0);
-    std::vector<std::int32_t> filled(words_.size(), 0);
-    for (std::size_t r = 0; r < wordOfRow_.size(); ++r)
-        if (const std::int32_t w = wordOfRow_[r]; w >= 0)
-            rowsOfWord_[rowsOfWordStart_[w] + filled[w]++] = static_cast<std::int32_t>(r);
-
-    std::vector<QStringView> views(words_.begin(), words_.end());
-    automaton_ = AhoCorasick(views);
-    longestWordWith_.assign(0x10000, 0);
-    for (const QString& word : words_) {
-        longestWord_ = std::max(longestWord_, word.size());
-        for (QChar c : word) {
-            isBarrier_[c.unicode()] = false;
-            auto& longest = longestWordWith_[c.unicode()];
-            longest = std::uint8_t(std::clamp<qsizetype>(word.size(), longest, 255));
-        }
-    }
-}
+SubstitutionLibrary::SubstitutionLibrary(std::shared_ptr<const LibraryImage> image)
+    : image_(std::move(image)), automaton_(image_->automaton()) {}
 
 SubstitutionLibrary::~SubstitutionLibrary() = default;
 
@@ -78,42 +48,12 @@ qsizetype SubstitutionLibrary::longestWordOverlapping(QStringView replacement) c
     // A new occurrence has at least one code unit of a non-empty replacement
     // in it; next to an empty one it may be any word.
     if (replacement.isEmpty())
-        return longestWord_;
+        return image_->longestWord();
     qsizetype longest = 1;
     for (QChar c : replacement)
-        longest = std::max<qsizetype>(longest, longestWordWith_[c.unicode()]);
-    return longest == 255 ? longestWord_ : longest;
+        longest = std::max<qsizetype>(longest, image_->longestWordWith(c.unicode()));
+    return longest == 255 ? image_->longestWord() : longest;
 }
-
-// Per-word bookkeeping that outlives one pass, so the passes over many
-// clauses do not each clear or allocate arrays as long as the library: an
-// entry counts only when its stamp is the current pass's.
-struct SubstitutionLibrary::Scratch {
-    explicit Scratch(std::size_t words)
-        : blockedStamp(words, 0),
-          queuedStamp(words, 0),
-          queuedRow(words, -1),
-          seenStamp(words, 0),
-          firstSeen(words, -1),
-          lastSeen(words, -1) {}
-
-    std::uint32_t pass = 0;
-    std::vector<std::uint32_t> blockedStamp;  // the word occurs in the guard
-    std::vector<std::uint32_t> queuedStamp;
-    std::vector<std::int32_t> queuedRow;  // the word's row waiting in the queue
-    // The chunks in which each word was seen, with repeats: a superset of
-    // where it is now. One list per word, linked through one pool.
-    struct Link {
-        std::int32_t chunk;
-        std::int32_t next;
-    };
-    std::vector<std::uint32_t> seenStamp;
-    std::vector<std::int32_t> firstSeen;
-    std::vector<std::int32_t> lastSeen;
-    // Blocks of links: growing never copies the ones there.
-    std::deque<Link> links;
-    std::vector<std::int32_t> chunkMark;  // the last row that looked at each chunk
-};
 
 namespace {
 
@@ -122,35 +62,94 @@ struct Span {
     qsizetype end;
 };
 
+struct Holding {
+    std::int32_t chunk;
+    qsizetype first;  // where the word first occurs in it
+};
+
+}  // namespace
+
+// Per-word bookkeeping that outlives one pass, so the passes over many
+// clauses do not each clear or allocate arrays as long as the library: an
+// entry counts only when its stamp is the current pass's. The pass's own
+// lists live here too, so that they keep their room from clause to clause.
+struct SubstitutionLibrary::Scratch {
+    explicit Scratch(std::size_t words) : words(words) {}
+
+    struct Word {
+        std::uint32_t blocked = 0;  // the word occurs in the guard
+        std::uint32_t queued = 0;
+        std::uint32_t seen = 0;
+        std::int32_t queuedRow = -1;  // the word's row waiting in the queue
+        // The chunks in which the word was seen, with repeats: a superset of
+        // where it is now. One list per word, linked through one pool.
+        std::int32_t firstSeen = -1;
+        std::int32_t lastSeen = -1;
+    };
+    struct Link {
+        std::int32_t chunk;
+        std::int32_t next;
+    };
+
+    std::uint32_t pass = 0;
+    std::vector<Word> words;
+    std::vector<Link> links;
+    std::vector<std::int32_t> chunkMark;  // the last row that looked at each chunk
+
+    std::vector<QString> chunks;
+    std::vector<std::int32_t> queue;  // a heap of rows, the lowest on top
+    std::vector<Span> inserted;
+    std::vector<Holding> holding;
+    QString spare;  // the buffer a replacement in a chunk is written into
+};
+
+namespace {
+
+// Where `word` next occurs in `text` from `from` on, or -1. Words are a few
+// code units and chunks a hundred or so: a vectorised search for the first
+// unit beats any search for the whole word that needs setting up.
+qsizetype findWord(QStringView text, QStringView word, qsizetype from) {
+    const QChar first = word.front();
+    const QStringView rest = word.mid(1);
+    const qsizetype last = text.size() - word.size();
+    for (qsizetype p = text.indexOf(first, from); p >= 0 && p <= last;
+         p = text.indexOf(first, p + 1))
+        if (text.mid(p + 1, rest.size()) == rest)
+            return p;
+    return -1;
+}
+
 // Replaces every occurrence of `word` from `first` on, left to right without
 // overlap, and records where each replacement now stands. A replacement as
-// long as its word is written over it in place.
-void replaceAll(QString& text, const QString& word, const QString& replacement, qsizetype first,
-                std::vector<Span>& inserted) {
+// long as its word is written over it in place; any other is written into
+// `spare`, which then swaps buffers with the text.
+void replaceAll(QString& text, QStringView word, QStringView replacement, qsizetype first,
+                std::vector<Span>& inserted, QString& spare) {
     if (word.size() == replacement.size()) {
-        for (qsizetype found = first; found >= 0; found = text.indexOf(word, found + word.size())) {
-            std::copy(replacement.cbegin(), replacement.cend(), text.begin() + found);
+        for (qsizetype found = first; found >= 0;
+             found = findWord(text, word, found + word.size())) {
+            std::copy(replacement.begin(), replacement.end(), text.begin() + found);
             inserted.push_back({found, found + replacement.size()});
         }
         return;
     }
-    QString out;
-    out.reserve(text.size() + replacement.size() - word.size());
+    QString& out = spare;
+    out.resize(0);
     qsizetype at = 0;
-    for (qsizetype found = first; found >= 0; found = text.indexOf(word, at)) {
+    for (qsizetype found = first; found >= 0; found = findWord(text, word, at)) {
         out += QStringView(text).mid(at, found - at);
         inserted.push_back({out.size(), out.size() + replacement.size()});
         out += replacement;
         at = found + word.size();
     }
     out += QStringView(text).mid(at);
-    text = std::move(out);
+    text.swap(out);
 }
 
 // Chunks are at least this long, ending just after a barrier code unit: the
 // bookkeeping per chunk stays small beside its text, and a replacement
 // copies no more than its chunk.
-constexpr qsizetype kChunkLength = 96;
+constexpr qsizetype kChunkLength = 48;
 
 }  // namespace
 
@@ -162,22 +161,68 @@ constexpr qsizetype kChunkLength = 96;
 // creates overlaps it.
 struct SubstitutionLibrary::Pass {
     const SubstitutionLibrary& lib;
+    const LibraryImage& image;
     Scratch& s;
-    std::vector<QString> chunks;  // in text order; unchanged ones refer to the text
-    std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> queue;
+    std::vector<QString>& chunks;  // in text order; unchanged ones refer to the text
+    std::vector<Span>& inserted;
     AhoCorasick::State guard = AhoCorasick::kRoot;
-    std::vector<Span> inserted;
     bool changed = false;
 
-    Pass(const SubstitutionLibrary& library, Scratch& scratch, QStringView text)
-        : lib(library), s(scratch) {
+    Pass(const SubstitutionLibrary& library, Scratch& scratch, QStringView text,
+         unsigned threads = 1)
+        : lib(library),
+          image(*library.image_),
+          s(scratch),
+          chunks(scratch.chunks),
+          inserted(scratch.inserted) {
         ++s.pass;
         s.links.clear();
+        s.queue.clear();
+        chunks.clear();
         cut(text);
         s.chunkMark.assign(chunks.size(), -1);
-        appendToGuard(u" ");
+        if (image.wordsHoldSpaces())
+            appendToGuard(u" ");
+        const auto parts = std::clamp<qsizetype>(text.size() / kUnitsPerThread, 1, threads);
+        if (parts > 1) {
+            scanInParts(std::size_t(parts));
+            return;
+        }
         for (std::size_t c = 0; c < chunks.size(); ++c)
             scan(static_cast<std::int32_t>(c), 0, chunks[c].size(), -1);
+    }
+
+    struct Seen {
+        std::int32_t word;
+        std::int32_t chunk;
+    };
+
+    // The first scan, the automaton's work shared among threads: each finds
+    // the words in its share of the chunks, each word once a chunk, and the
+    // findings are then noted in text order, as one scan would have.
+    void scanInParts(std::size_t parts) {
+        std::vector<std::vector<Seen>> found(parts);
+        auto scanPart = [&](std::size_t p) {
+            const std::size_t first = chunks.size() * p / parts;
+            const std::size_t last = chunks.size() * (p + 1) / parts;
+            std::vector<std::int32_t> lastChunkOf(image.wordCount(), -1);
+            for (std::size_t c = first; c < last; ++c)
+                lib.automaton_.forEachMatch(chunks[c], [&](int w, qsizetype) {
+                    if (lastChunkOf[std::size_t(w)] != std::int32_t(c)) {
+                        lastChunkOf[std::size_t(w)] = std::int32_t(c);
+                        found[p].push_back({w, std::int32_t(c)});
+                    }
+                });
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t p = 1; p < parts; ++p)
+            helpers.emplace_back(scanPart, p);
+        scanPart(0);
+        for (auto& helper : helpers)
+            helper.join();
+        for (const auto& part : found)
+            for (const Seen& seen : part)
+                noteOccurrence(seen.word, seen.chunk, -1);
     }
 
     // The chunks refer to the caller's text until a replacement changes them.
@@ -186,36 +231,46 @@ struct SubstitutionLibrary::Pass {
         qsizetype start = 0;
         while (start < text.size()) {
             qsizetype end = std::min(text.size(), start + kChunkLength);
-            while (end < text.size() && !lib.isBarrier_[text[end - 1].unicode()])
+            while (end < text.size() && !image.isBarrier(text[end - 1].unicode()))
                 ++end;
             chunks.push_back(QString::fromRawData(text.data() + start, end - start));
             start = end;
         }
     }
 
-    bool blocked(std::int32_t w) const { return s.blockedStamp[w] == s.pass; }
-    std::int32_t queuedRow(std::int32_t w) const {
-        return s.queuedStamp[w] == s.pass ? s.queuedRow[w] : -1;
-    }
+    Scratch::Word& state(std::int32_t w) { return s.words[std::size_t(w)]; }
+    bool blocked(std::int32_t w) { return state(w).blocked == s.pass; }
 
-    void noteSeen(std::int32_t w, std::int32_t chunk) {
+    void noteSeen(Scratch::Word& word, std::int32_t chunk) {
         const auto link = static_cast<std::int32_t>(s.links.size());
-        if (s.seenStamp[w] != s.pass) {
-            s.seenStamp[w] = s.pass;
-            s.firstSeen[w] = link;
-        } else if (s.links[std::size_t(s.lastSeen[w])].chunk == chunk) {
+        if (word.seen != s.pass) {
+            word.seen = s.pass;
+            word.firstSeen = link;
+        } else if (s.links[std::size_t(word.lastSeen)].chunk == chunk) {
             return;
         } else {
-            s.links[std::size_t(s.lastSeen[w])].next = link;
+            s.links[std::size_t(word.lastSeen)].next = link;
         }
         s.links.push_back({chunk, -1});
-        s.lastSeen[w] = link;
+        word.lastSeen = link;
+    }
+
+    // Without spaces in any word, no word spans two parts of the guard, so
+    // the words it holds are those in the replacements put into it.
+    void block(std::int32_t replacement) {
+        if (!image.wordsHoldSpaces()) {
+            for (const std::int32_t w : image.wordsIn(replacement))
+                state(w).blocked = s.pass;
+            return;
+        }
+        appendToGuard(image.string(replacement));
+        appendToGuard(u" ");
     }
 
     void appendToGuard(QStringView text) {
         for (QChar c : text) {
             guard = lib.automaton_.next(guard, c.unicode());
-            lib.automaton_.forEachWordEndingIn(guard, [&](int w) { s.blockedStamp[w] = s.pass; });
+            lib.automaton_.forEachWordEndingIn(guard, [&](int w) { state(w).blocked = s.pass; });
         }
     }
 
@@ -227,31 +282,45 @@ struct SubstitutionLibrary::Pass {
     }
 
     void noteOccurrence(std::int32_t w, std::int32_t chunk, std::int32_t after) {
-        if (blocked(w))
+        Scratch::Word& word = state(w);
+        if (word.blocked == s.pass)
             return;
-        noteSeen(w, chunk);
-        queueNextRow(w, after);
+        noteSeen(word, chunk);
+        queueNextRow(w, word, after);
+    }
+
+    // Whether a word that is not wholly inside the span may overlap it: it
+    // would hold the code units on either side of one of the span's edges.
+    bool mayBeOverlapped(QStringView chunk, const Span& span) const {
+        const bool left =
+            span.begin > 0 && span.begin < chunk.size() &&
+            image.mayHoldPair(chunk[span.begin - 1].unicode(), chunk[span.begin].unicode());
+        const bool right =
+            span.end > span.begin && span.end < chunk.size() &&
+            image.mayHoldPair(chunk[span.end - 1].unicode(), chunk[span.end].unicode());
+        return left || right;
     }
 
     // Scans around each replacement just put into a chunk, far enough on
     // both sides to take in any word that overlaps it. Only occurrences that
     // overlap a replacement are new: the others were there before, and are
-    // noted already.
+    // noted already. Words wholly inside a replacement are in the guard.
     void scanAroundInserted(std::int32_t chunk, qsizetype reach, std::int32_t after) {
-        const qsizetype size = chunks[std::size_t(chunk)].size();
+        const QStringView text(chunks[std::size_t(chunk)]);
         qsizetype begin = -1, end = -1;
         auto scanWindow = [&] {
             lib.automaton_.forEachMatch(
-                QStringView(chunks[std::size_t(chunk)]).mid(begin, end - begin),
-                [&](int w, qsizetype matchEnd) {
+                text.mid(begin, end - begin), [&](int w, qsizetype matchEnd) {
                     matchEnd += begin;
-                    if (overlapsInserted(matchEnd - lib.words_[w].size(), matchEnd))
+                    if (overlapsInserted(matchEnd - image.string(w).size(), matchEnd))
                         noteOccurrence(w, chunk, after);
                 });
         };
         for (const Span& span : inserted) {
+            if (!mayBeOverlapped(text, span))
+                continue;
             const qsizetype from = std::max<qsizetype>(0, span.begin - reach);
-            const qsizetype to = std::min(size, span.end + reach);
+            const qsizetype to = std::min(text.size(), span.end + reach);
             if (begin >= 0 && from <= end) {
                 end = to;  // overlapping windows are scanned as one
                 continue;
@@ -272,76 +341,72 @@ struct SubstitutionLibrary::Pass {
         return after != inserted.end() && after->begin < end;
     }
 
-    void queueNextRow(std::int32_t w, std::int32_t after) {
-        if (queuedRow(w) > after)
+    void queueNextRow(std::int32_t w, Scratch::Word& word, std::int32_t after) {
+        if (word.queued == s.pass && word.queuedRow > after)
             return;
-        const auto* begin = lib.rowsOfWord_.data() + lib.rowsOfWordStart_[w];
-        const auto* end = lib.rowsOfWord_.data() + lib.rowsOfWordStart_[w + 1];
-        const auto* next = std::upper_bound(begin, end, after);
-        if (next == end)
+        const auto rows = image.rowsOfWord(w);
+        const auto next = std::upper_bound(rows.begin(), rows.end(), after);
+        if (next == rows.end())
             return;
-        s.queuedStamp[w] = s.pass;
-        s.queuedRow[w] = *next;
-        queue.push(*next);
+        word.queued = s.pass;
+        word.queuedRow = *next;
+        s.queue.push_back(*next);
+        std::push_heap(s.queue.begin(), s.queue.end(), std::greater<>());
     }
 
-    struct Holding {
-        std::int32_t chunk;
-        qsizetype first;  // where the word first occurs in it
-    };
-
-    // The chunks that hold the word now, each once. The word's list keeps
-    // only those, in the order they were found.
-    std::vector<Holding> chunksHolding(std::int32_t w, std::int32_t row) {
-        std::vector<Holding> holding;
-        if (s.seenStamp[w] != s.pass)
-            return holding;
-        const QString& word = lib.words_[w];
+    // The chunks that hold the word now, each once, into s.holding. The
+    // word's list keeps only those, in the order they were found.
+    void findChunksHolding(std::int32_t w, std::int32_t row) {
+        std::vector<Holding>& holding = s.holding;
+        holding.clear();
+        Scratch::Word& word = state(w);
+        if (word.seen != s.pass)
+            return;
+        const QStringView text = image.string(w);
         std::int32_t kept = -1;
-        for (std::int32_t link = s.firstSeen[w]; link >= 0;
+        for (std::int32_t link = word.firstSeen; link >= 0;
              link = s.links[std::size_t(link)].next) {
             const std::int32_t chunk = s.links[std::size_t(link)].chunk;
             if (s.chunkMark[std::size_t(chunk)] == row)
                 continue;  // seen twice
             s.chunkMark[std::size_t(chunk)] = row;
-            const qsizetype first = chunks[std::size_t(chunk)].indexOf(word);
+            const qsizetype first = findWord(chunks[std::size_t(chunk)], text, 0);
             if (first < 0)
                 continue;
             holding.push_back({chunk, first});
             if (kept < 0)
-                s.firstSeen[w] = link;
+                word.firstSeen = link;
             else
                 s.links[std::size_t(kept)].next = link;
             kept = link;
         }
         if (kept < 0) {
-            s.seenStamp[w] = 0;  // seen nowhere any more
+            word.seen = 0;  // seen nowhere any more
         } else {
             s.links[std::size_t(kept)].next = -1;
-            s.lastSeen[w] = kept;
+            word.lastSeen = kept;
         }
-        return holding;
     }
 
     void applyRow(std::int32_t row) {
-        const std::int32_t w = lib.wordOfRow_[row];
-        s.queuedStamp[w] = 0;
+        const LibraryImage::Row& entry = image.rows()[std::size_t(row)];
+        const std::int32_t w = entry.word;
+        state(w).queued = 0;
         if (blocked(w))
             return;
-        const std::vector<Holding> holding = chunksHolding(w, row);
-        if (holding.empty())
+        findChunksHolding(w, row);
+        if (s.holding.empty())
             return;
-        const auto& replacement = lib.rows_[row].contentKey;
-        if (!replacement)
-            throw MissingReplacementError(lib.words_[w]);
-        appendToGuard(*replacement);
-        appendToGuard(u" ");
-        const qsizetype reach = lib.longestWordOverlapping(*replacement) - 1;
+        if (entry.replacement < 0)
+            throw MissingReplacementError(image.string(w).toString());
+        const QStringView replacement = image.string(entry.replacement);
+        block(entry.replacement);
+        const qsizetype reach = lib.longestWordOverlapping(replacement) - 1;
         changed = true;
-        for (const Holding& h : holding) {
+        for (const Holding& h : s.holding) {
             inserted.clear();
-            replaceAll(chunks[std::size_t(h.chunk)], lib.words_[w], *replacement, h.first,
-                       inserted);
+            replaceAll(chunks[std::size_t(h.chunk)], image.string(w), replacement, h.first,
+                       inserted, s.spare);
             scanAroundInserted(h.chunk, reach, row);
         }
     }
@@ -349,9 +414,10 @@ struct SubstitutionLibrary::Pass {
     // Applies the rows; afterwards the chunks hold the text. Returns whether
     // any replacement was made.
     bool run() {
-        while (!queue.empty()) {
-            const std::int32_t row = queue.top();
-            queue.pop();
+        while (!s.queue.empty()) {
+            std::pop_heap(s.queue.begin(), s.queue.end(), std::greater<>());
+            const std::int32_t row = s.queue.back();
+            s.queue.pop_back();
             applyRow(row);
         }
         s.links.clear();  // before the joined text is made beside the chunks
@@ -364,31 +430,84 @@ struct SubstitutionLibrary::Pass {
     }
 };
 
-QString SubstitutionLibrary::substitute(const QString& text) const {
+QString SubstitutionLibrary::substitute(const QString& text, unsigned threads) const {
     if (automaton_.empty())
         return text;
-    Scratch scratch(words_.size());
-    Pass pass(*this, scratch, text);
+    Scratch scratch(image_->wordCount());
+    Pass pass(*this, scratch, text, threadsFor(threads));
     // An article the library leaves alone is handed back, not copied.
     return pass.run() ? concatenated(pass.chunks) : text;
 }
 
-QString SubstitutionLibrary::substituteClauses(QStringView text) const {
-    QString out;
-    out.reserve(text.size());
-    Scratch scratch(words_.size());
-    bool first = true;
-    for (QStringView clause : clausesOf(text)) {
-        if (!first)
+void SubstitutionLibrary::rewriteClauses(std::span<const QStringView> clauses, QString& out) const {
+    Scratch scratch(image_->wordCount());
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+        if (i > 0)
             out += kClauseComma;
-        first = false;
-        if (automaton_.empty()) {
-            out += clause;
-            continue;
-        }
-        Pass pass(*this, scratch, clause);
+        Pass pass(*this, scratch, clauses[i]);
         pass.run();
         pass.appendTo(out);
+    }
+}
+
+namespace {
+
+// Where each part's clauses start, the parts about equally long, none empty.
+std::vector<std::size_t> partStarts(const std::vector<QStringView>& clauses, qsizetype total,
+                                    unsigned parts) {
+    std::vector<std::size_t> starts{0};
+    qsizetype done = 0;
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+        if (starts.size() < parts && done >= total * qsizetype(starts.size()) / parts &&
+            i > starts.back())
+            starts.push_back(i);
+        done += clauses[i].size() + 1;
+    }
+    starts.push_back(clauses.size());
+    return starts;
+}
+
+}  // namespace
+
+QString SubstitutionLibrary::substituteClauses(QStringView text, unsigned threads) const {
+    if (automaton_.empty())
+        return text.toString();
+    const std::vector<QStringView> clauses = clausesOf(text);
+    const auto parts = unsigned(
+        std::clamp<qsizetype>(text.size() / kUnitsPerThread, 1, qsizetype(threadsFor(threads))));
+    const std::vector<std::size_t> starts = partStarts(clauses, text.size(), parts);
+    const std::size_t count = starts.size() - 1;
+
+    // Each part on its own thread with its own bookkeeping; the first
+    // failure in text order is the one a single pass would have met.
+    std::vector<QString> outs(count);
+    std::vector<std::exception_ptr> failures(count);
+    auto rewritePart = [&](std::size_t p) {
+        try {
+            outs[p].reserve(qsizetype(text.size() / qsizetype(count) + 64));
+            rewriteClauses(std::span(clauses).subspan(starts[p], starts[p + 1] - starts[p]),
+                           outs[p]);
+        } catch (...) {
+            failures[p] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t p = 1; p < count; ++p)
+        helpers.emplace_back(rewritePart, p);
+    rewritePart(0);
+    for (auto& helper : helpers)
+        helper.join();
+    for (const auto& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    if (count == 1)
+        return std::move(outs.front());
+    QString out;
+    out.reserve(text.size());
+    for (std::size_t p = 0; p < count; ++p) {
+        if (p > 0)
+            out += kClauseComma;
+        out += outs[p];
     }
     return out;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "rewrite/AhoCorasick.h"
+#include "rewrite/LibraryImage.h"
 #include "store/Rows.h"
 
 #include <QString>
 #include <QStringView>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -24,7 +26,7 @@ private:
 };
 
 // The word library prepared for rewriting: its rows in store order, with an
-// automaton over all original words.
+// automaton over all original words, all in one compiled image.
 //
 // A substitution pass over a text T visits the rows in order with a guard that
 // starts as one space: a row (o, r) applies when o occurs in T and not in the
@@ -35,34 +37,32 @@ private:
 // rows, and after each replacement rescans only the stretches it changed.
 class SubstitutionLibrary {
 public:
-    explicit SubstitutionLibrary(std::vector<store::ContentRow> rows);
+    // Compiles the rows.
+    explicit SubstitutionLibrary(const std::vector<store::ContentRow>& rows);
+    explicit SubstitutionLibrary(std::shared_ptr<const LibraryImage> image);
     ~SubstitutionLibrary();
 
-    std::size_t rowCount() const { return rows_.size(); }
+    std::size_t rowCount() const { return image_->rows().size(); }
+    const LibraryImage& image() const { return *image_; }
 
-    // One pass over the whole text. Throws MissingReplacementError.
-    QString substitute(const QString& text) const;
+    // One pass over the whole text; the first scan of a long text is shared
+    // among up to `threads` threads (0: one per core). Throws
+    // MissingReplacementError.
+    QString substitute(const QString& text, unsigned threads = 0) const;
     // A fresh pass over each clause of the text, the clauses cut at "，" and
-    // joined again with it. Throws MissingReplacementError.
-    QString substituteClauses(QStringView text) const;
+    // joined again with it. A long text is shared among up to `threads`
+    // threads (0: one per core). Throws MissingReplacementError.
+    QString substituteClauses(QStringView text, unsigned threads = 0) const;
 
 private:
     struct Scratch;
     struct Pass;
 
-    // Distinct non-empty original words; rows point at them.
-    std::vector<store::ContentRow> rows_;
-    std::vector<QString> words_;
-    std::vector<std::int32_t> wordOfRow_;  // -1: null or empty, never applies
-    std::vector<std::int32_t> rowsOfWordStart_;
-    std::vector<std::int32_t> rowsOfWord_;  // rows of each word, ascending
+    std::shared_ptr<const LibraryImage> image_;
     AhoCorasick automaton_;
-    // Code units that occur in no original word: no occurrence can span one.
-    std::vector<bool> isBarrier_;
-    qsizetype longestWord_ = 0;
-    // Per code unit, the length of the longest word that holds it.
-    std::vector<std::uint8_t> longestWordWith_;  // 255 stands for 255 or more
 
+    // A pass over each clause, the results joined with "，" onto `out`.
+    void rewriteClauses(std::span<const QStringView> clauses, QString& out) const;
     // How far a word that overlaps this replacement can reach out of it, plus one.
     qsizetype longestWordOverlapping(QStringView replacement) const;
 };

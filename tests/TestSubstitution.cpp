@@ -206,6 +206,40 @@ private slots:
         }
     }
 
+    // Long texts are shared among threads; the result must not show it.
+    void longTexts_giveTheSameResult_onOneThreadAndOnMany() {
+        for (quint32 seed = 1; seed <= 40; ++seed) {
+            RandomCase random(seed);
+            const Rows rows = random.rows();
+            const QString text = random.longText(120000);
+            const SubstitutionLibrary library(rows);
+            const QString whole = outcome([&] { return test::referencePass(rows, text); });
+            const QString clauses = outcome([&] { return test::referenceClauses(rows, text); });
+            for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+                QCOMPARE(outcome([&] { return library.substitute(text, threads); }), whole);
+                QCOMPARE(outcome([&] { return library.substituteClauses(text, threads); }),
+                         clauses);
+            }
+        }
+    }
+
+    // Of several clauses without a replacement, the first one fails the
+    // pass, whichever thread meets it first.
+    void perClause_onManyThreads_reportsTheFirstMissingReplacement() {
+        QString text;
+        for (int i = 0; i < 40000; ++i)
+            text += u"ab，"_s;
+        text += u"x，y"_s;
+        const SubstitutionLibrary library(
+            {row(u"a", u"c"), row(u"y", nullptr), row(u"x", nullptr)});
+        try {
+            library.substituteClauses(text, 4);
+            QFAIL("no failure");
+        } catch (const MissingReplacementError& e) {
+            QCOMPARE(e.word(), u"x"_s);
+        }
+    }
+
     void automaton_findsOverlappingWords() {
         const std::vector<QStringView> words{u"起点", u"点", u"终点和起", u""};
         const AhoCorasick automaton(words);

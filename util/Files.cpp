@@ -91,13 +91,13 @@ int writeAll(int fd, QByteArrayView bytes) {
 // Fills the temporary file, makes it durable and renames it over the
 // target; 0, or the error number of the step that failed.
 int fillAndRename(Descriptor& file, const QByteArray& temporary, const QByteArray& target,
-                  QByteArrayView bytes) {
+                  QByteArrayView bytes, Flush flush) {
     struct stat old {};
     if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(file.fd, old.st_mode & 07777);  // a replaced file keeps its permissions
     if (const int error = writeAll(file.fd, bytes))
         return error;
-    if (::fsync(file.fd) != 0 || ::close(file.release()) != 0)
+    if ((flush == Flush::ToDisk && ::fsync(file.fd) != 0) || ::close(file.release()) != 0)
         return errno;
     return ::rename(temporary.constData(), target.constData()) == 0 ? 0 : errno;
 }
@@ -178,7 +178,7 @@ QByteArray readWholeStream(int fd, const QString& name, qint64 maxBytes) {
     return readAll(name, fd, maxBytes);
 }
 
-void writeFileAtomically(const QString& path, QByteArrayView bytes) {
+void writeFileAtomically(const QString& path, QByteArrayView bytes, Flush flush) {
     QByteArray temporary;
     Descriptor file;
     for (int attempt = 0; file.fd < 0; ++attempt) {
@@ -188,7 +188,7 @@ void writeFileAtomically(const QString& path, QByteArrayView bytes) {
         if (file.fd < 0 && (errno != EEXIST || attempt > 100))
             throw systemFailure(path, QStringLiteral("无法写入"), errno);
     }
-    if (const int error = fillAndRename(file, temporary, encoded(path), bytes)) {
+    if (const int error = fillAndRename(file, temporary, encoded(path), bytes, flush)) {
         ::unlink(temporary.constData());
         throw systemFailure(path, QStringLiteral("无法写入"), error);
     }

@@ -57,11 +57,16 @@ QByteArray readWholeFile(const QString& path, qint64 maxBytes);
 // it in messages.
 QByteArray readWholeStream(int fd, const QString& name, qint64 maxBytes);
 
+// Whether a write waits until the bytes are on the disk. A file that can be
+// made again, such as a cache, need not: after a system crash it may be
+// found empty or torn, and its reader must tell.
+enum class Flush { ToDisk, Later };
+
 // Writes `bytes` to a temporary file in the target's folder, flushes it to
 // the disk, and renames it over `path`. Until the rename the old file stays
 // whole; a failure removes the temporary file and leaves no half file. A path
 // that is a symbolic link is replaced by the new file: the link's target is
 // never written. Throws FileError.
-void writeFileAtomically(const QString& path, QByteArrayView bytes);
+void writeFileAtomically(const QString& path, QByteArrayView bytes, Flush flush = Flush::ToDisk);
 
 }  // namespace zv

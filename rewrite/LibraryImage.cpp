@@ -1,0 +1,330 @@
+#include "rewrite/LibraryImage.h"
+
+#include "util/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace zv::rewrite {
+
+namespace {
+
+constexpr char kMagic[8] = {'Z', 'V', 'L', 'I', 'B', 'I', 'M', 'G'};
+// Moves on with any change to the layout or to what compiling puts in.
+constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kByteOrder = 0x01020304;
+constexpr std::size_t kAlignment = 64;
+constexpr std::size_t kChecksummedFrom = 16;  // after the magic and the checksum
+// Far beyond any real library; a larger file is not read into memory.
+constexpr std::uint64_t kMaxImageBytes = std::uint64_t(4) << 30;
+
+std::size_t aligned(std::size_t offset) {
+    return (offset + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+std::u16string_view viewOf(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
+}
+
+template <typename T>
+std::span<const std::byte> asBytes(const std::vector<T>& v) {
+    return std::as_bytes(std::span<const T>(v));
+}
+
+// Offsets into a list of items, one run per owner: runs[o] to runs[o + 1].
+struct Runs {
+    std::vector<std::uint32_t> starts{0};
+    std::vector<std::int32_t> items;
+    void close() { starts.push_back(std::uint32_t(items.size())); }
+};
+
+}  // namespace
+
+void LibraryImage::Free::operator()(std::byte* p) const {
+    ::operator delete(p, std::align_val_t(kAlignment));
+}
+
+std::unique_ptr<std::byte[], LibraryImage::Free> LibraryImage::allocate(std::size_t size) {
+    return std::unique_ptr<std::byte[], Free>(
+        static_cast<std::byte*>(::operator new(size, std::align_val_t(kAlignment))));
+}
+
+// Gathers the sections and lays them out behind the header.
+class LibraryImage::Builder {
+public:
+    explicit Builder(const std::vector<store::ContentRow>& rows) : contents_(rows) {
+        numberWords();
+        tables_ = AhoCorasick::buildSorted(words_);
+        automaton_ = AhoCorasick(tables_.nodes, tables_.units, tables_.rootNext, tables_.buckets);
+        gatherStrings();
+        gatherRowsOfWords();
+        gatherWordsInStrings();
+        gatherUnits();
+    }
+
+    std::shared_ptr<const LibraryImage> image(const Source& source) const;
+
+private:
+    // Distinct words, numbered in sorted order.
+    void numberWords() {
+        std::vector<AhoCorasick::Word> all;
+        all.reserve(contents_.size());
+        for (std::size_t r = 0; r < contents_.size(); ++r)
+            if (const auto& word = contents_[r].conText)
+                all.push_back({viewOf(*word), std::int32_t(r)});
+        AhoCorasick::sortWords(all);
+        rows_.assign(contents_.size(), Row{-1, -1});
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (i == 0 || all[i].text != all[i - 1].text) {
+                words_.push_back({all[i].text, std::int32_t(words_.size())});
+                longestWord_ = std::max(longestWord_, all[i].text.size());
+            }
+            rows_[std::size_t(all[i].number)].word = words_.back().number;
+        }
+    }
+
+    std::int32_t addString(std::u16string_view text) {
+        units_.insert(units_.end(), text.begin(), text.end());
+        stringStarts_.push_back(std::uint32_t(units_.size()));
+        return std::int32_t(stringStarts_.size() - 2);
+    }
+
+    // The words first, so that a word's number is its string's; then each
+    // replacement that is not itself a word.
+    void gatherStrings() {
+        for (const auto& word : words_)
+            addString(word.text);
+        for (std::size_t r = 0; r < contents_.size(); ++r) {
+            const auto& replacement = contents_[r].contentKey;
+            if (!replacement)
+                continue;
+            const std::int32_t word = automaton_.numberOf(viewOf(*replacement));
+            rows_[r].replacement = word >= 0 ? word : addString(viewOf(*replacement));
+        }
+    }
+
+    void gatherRowsOfWords() {
+        std::vector<std::uint32_t> count(words_.size() + 1, 0);
+        for (const Row& row : rows_)
+            if (row.word >= 0)
+                ++count[std::size_t(row.word) + 1];
+        for (std::size_t w = 0; w < words_.size(); ++w)
+            count[w + 1] += count[w];
+        rowsOfWord_.starts = count;
+        rowsOfWord_.items.assign(count.back(), 0);
+        for (std::size_t r = 0; r < rows_.size(); ++r)
+            if (rows_[r].word >= 0)
+                rowsOfWord_.items[count[std::size_t(rows_[r].word)]++] = std::int32_t(r);
+    }
+
+    // For each string used as a replacement, the words in it: once the
+    // replacement is in a pass's guard, these never apply again.
+    void gatherWordsInStrings() {
+        std::vector<bool> used(stringStarts_.size() - 1, false);
+        for (const Row& row : rows_)
+            if (row.replacement >= 0)
+                used[std::size_t(row.replacement)] = true;
+        std::vector<std::int32_t> found;
+        for (std::size_t s = 0; s + 1 < stringStarts_.size(); ++s) {
+            if (used[s]) {
+                found.clear();
+                const QStringView text(units_.data() + stringStarts_[s],
+                                       qsizetype(stringStarts_[s + 1] - stringStarts_[s]));
+                automaton_.forEachMatch(text, [&](int w, qsizetype) { found.push_back(w); });
+                std::sort(found.begin(), found.end());
+                found.erase(std::unique(found.begin(), found.end()), found.end());
+                wordsIn_.items.insert(wordsIn_.items.end(), found.begin(), found.end());
+            }
+            wordsIn_.close();
+        }
+    }
+
+    void gatherUnits() {
+        unitInfo_.assign(AhoCorasick::kUnits, 0);
+        std::vector<std::uint32_t> pairs;
+        for (const auto& word : words_) {
+            const auto length = std::uint8_t(std::min<std::size_t>(word.text.size(), 255));
+            for (std::size_t i = 0; i < word.text.size(); ++i) {
+                auto& longest = unitInfo_[word.text[i]];
+                longest = std::max(longest, length);
+                if (word.text[i] == u' ')
+                    wordsHoldSpaces_ = true;
+                if (i > 0)
+                    pairs.push_back(std::uint32_t(word.text[i - 1]) << 16 | word.text[i]);
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        pairBitsLog2_ = kMinPairBitsLog2;
+        while (pairBitsLog2_ < kMaxPairBitsLog2 &&
+               (std::size_t(1) << pairBitsLog2_) < pairs.size() * 32)
+            ++pairBitsLog2_;
+        pairs_.assign((std::size_t(1) << pairBitsLog2_) / 64, 0);
+        for (const std::uint32_t pair : pairs) {
+            const std::size_t bit = pairBit(char16_t(pair >> 16), char16_t(pair), pairBitsLog2_);
+            pairs_[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+    }
+
+    const std::vector<store::ContentRow>& contents_;
+    std::vector<AhoCorasick::Word> words_;
+    std::size_t longestWord_ = 0;
+    AhoCorasick::Tables tables_;
+    AhoCorasick automaton_;
+    std::vector<Row> rows_;
+    std::vector<std::uint32_t> stringStarts_{0};
+    std::vector<char16_t> units_;
+    Runs rowsOfWord_;
+    Runs wordsIn_;
+    std::vector<std::uint8_t> unitInfo_;
+    std::vector<std::uint64_t> pairs_;
+    std::uint32_t pairBitsLog2_ = kMinPairBitsLog2;
+    bool wordsHoldSpaces_ = false;
+};
+
+std::shared_ptr<const LibraryImage> LibraryImage::Builder::image(const Source& source) const {
+    const std::span<const std::byte> parts[kSectionCount] = {
+        asBytes(rows_),
+        asBytes(stringStarts_),
+        asBytes(units_),
+        asBytes(rowsOfWord_.starts),
+        asBytes(rowsOfWord_.items),
+        asBytes(wordsIn_.starts),
+        asBytes(wordsIn_.items),
+        asBytes(tables_.nodes),
+        asBytes(tables_.units),
+        asBytes(tables_.rootNext),
+        asBytes(tables_.buckets),
+        asBytes(unitInfo_),
+        asBytes(pairs_),
+    };
+    Header header{};
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    header.format = kFormat;
+    header.byteOrder = kByteOrder;
+    header.source = source;
+    header.rowCount = std::uint32_t(rows_.size());
+    header.wordCount = std::uint32_t(words_.size());
+    header.stringCount = std::uint32_t(stringStarts_.size() - 1);
+    header.nodeCount = std::uint32_t(tables_.nodes.size());
+    header.longestWord = std::uint32_t(longestWord_);
+    header.wordsHoldSpaces = wordsHoldSpaces_ ? 1 : 0;
+    header.pairBitsLog2 = pairBitsLog2_;
+    std::size_t size = aligned(sizeof(Header));
+    for (std::size_t s = 0; s < kSectionCount; ++s) {
+        header.sections[s] = {size, parts[s].size()};
+        size = aligned(size + parts[s].size());
+    }
+    header.size = size;
+
+    auto image = std::shared_ptr<LibraryImage>(new LibraryImage);
+    image->data_ = allocate(size);
+    image->size_ = size;
+    std::byte* data = image->data_.get();
+    std::memset(data, 0, size);
+    std::memcpy(data, &header, sizeof header);
+    for (std::size_t s = 0; s < kSectionCount; ++s)
+        if (!parts[s].empty())
+            std::memcpy(data + header.sections[s].offset, parts[s].data(), parts[s].size());
+    const std::uint64_t checksum = XXH3_64bits(data + kChecksummedFrom, size - kChecksummedFrom);
+    std::memcpy(data + offsetof(Header, checksum), &checksum, sizeof checksum);
+    return image;
+}
+
+std::shared_ptr<const LibraryImage> LibraryImage::compile(
+    const std::vector<store::ContentRow>& rows, const Source& source) {
+    return Builder(rows).image(source);
+}
+
+bool LibraryImage::wellFormed() const {
+    if (size_ < sizeof(Header))
+        return false;
+    const Header& h = header();
+    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.format != kFormat ||
+        h.byteOrder != kByteOrder || h.size != size_)
+        return false;
+    if (h.checksum != XXH3_64bits(data_.get() + kChecksummedFrom, size_ - kChecksummedFrom))
+        return false;
+    constexpr std::size_t kItemSize[kSectionCount] = {
+        sizeof(Row), 4, 2, 4, 4, 4, 4, sizeof(AhoCorasick::Node), 2, 4, 4, 1, 8};
+    const std::uint64_t kItems[kSectionCount] = {h.rowCount,
+                                                 std::uint64_t(h.stringCount) + 1,
+                                                 0,
+                                                 std::uint64_t(h.wordCount) + 1,
+                                                 0,
+                                                 std::uint64_t(h.stringCount) + 1,
+                                                 0,
+                                                 h.nodeCount,
+                                                 h.nodeCount,
+                                                 AhoCorasick::kUnits,
+                                                 0,
+                                                 AhoCorasick::kUnits,
+                                                 0};
+    for (std::size_t s = 0; s < kSectionCount; ++s) {
+        const Extent& e = h.sections[s];
+        if (e.offset % kAlignment != 0 || e.offset < sizeof(Header) || e.offset > size_ ||
+            e.bytes > size_ - e.offset || e.bytes % kItemSize[s] != 0 ||
+            (kItems[s] != 0 && e.bytes / kItemSize[s] != kItems[s]))
+            return false;
+    }
+    // The runs must lie inside what they index.
+    auto runsFit = [&](Section starts, std::size_t items) {
+        const auto s = section<std::uint32_t>(starts);
+        return s.front() == 0 && std::is_sorted(s.begin(), s.end()) && s.back() <= items;
+    };
+    return h.nodeCount > 0 && h.wordCount <= h.stringCount && h.pairBitsLog2 >= kMinPairBitsLog2 &&
+           h.pairBitsLog2 <= kMaxPairBitsLog2 &&
+           section<std::uint64_t>(kPairs).size() == (std::size_t(1) << h.pairBitsLog2) / 64 &&
+           runsFit(kStringStarts, section<char16_t>(kUnits).size()) &&
+           runsFit(kRowsOfWordStarts, section<std::int32_t>(kRowsOfWord).size()) &&
+           runsFit(kWordsInStarts, section<std::int32_t>(kWordsIn).size());
+}
+
+std::shared_ptr<const LibraryImage> LibraryImage::fromBytes(std::span<const std::byte> bytes) {
+    auto image = std::shared_ptr<LibraryImage>(new LibraryImage);
+    image->data_ = allocate(std::max<std::size_t>(bytes.size(), 1));
+    image->size_ = bytes.size();
+    std::memcpy(image->data_.get(), bytes.data(), bytes.size());
+    return image->wellFormed() ? image : nullptr;
+}
+
+std::shared_ptr<const LibraryImage> LibraryImage::readFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::shared_ptr<LibraryImage> image;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        std::uint64_t(info.st_size) >= sizeof(Header) &&
+        std::uint64_t(info.st_size) <= kMaxImageBytes) {
+        image = std::shared_ptr<LibraryImage>(new LibraryImage);
+        image->size_ = std::size_t(info.st_size);
+        image->data_ = allocate(image->size_);
+        std::size_t done = 0;
+        while (done < image->size_) {
+            const ssize_t got =
+                ::pread(fd, image->data_.get() + done, image->size_ - done, off_t(done));
+            if (got <= 0 && !(got < 0 && errno == EINTR))
+                break;
+            done += got > 0 ? std::size_t(got) : 0;
+        }
+        if (done != image->size_ || !image->wellFormed())
+            image.reset();
+    }
+    ::close(fd);
+    return image;
+}
+
+void LibraryImage::writeFile(const QString& path) const {
+    writeFileAtomically(
+        path, QByteArrayView(reinterpret_cast<const char*>(data_.get()), qsizetype(size_)),
+        Flush::Later);
+}
+
+}  // namespace zv::rewrite
