@@ -3,7 +3,8 @@
 // list per keystroke, and the window's start with 200,000 pairs.
 //
 //   zv-library-bench [benchmark flags] SUPPLIED.db WORDS-42537.txt LEGACY.mdb LIBRARY-200000.db
-//                    [LIBRARY-42536.db ARTICLES-FOLDER]
+//                    [LIBRARY-42536.db ARTICLES-FOLDER [ARTICLE-100K.txt]]
+#include "rewrite/LibraryCache.h"
 #include "shell/BatchDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/WordListModel.h"
@@ -14,9 +15,10 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -24,7 +26,7 @@ using namespace zv;
 
 namespace {
 
-QString gSupplied, gWords, gLegacy, gLibrary200k, gLibraryReal, gArticles;
+QString gSupplied, gWords, gLegacy, gLibrary200k, gLibraryReal, gArticles, gArticle100k;
 
 // A fresh copy of the supplied library, made outside the measured time.
 QString freshLibrary(benchmark::State& state, const QTemporaryDir& dir) {
@@ -97,6 +99,38 @@ void BM_WindowStart200k(benchmark::State& state) {
 
 // The window's 批量伪原创 over 1,000 articles, from the click on 开始 to the
 // summary: the library prepared, the articles rewritten on all cores.
+// The first generation right after the window's start, with 200,000 pairs
+// and a 100 KB article: with the compiled library file beside the database
+// (argument 1), and without it, as after a change by another program (0).
+void BM_WindowFirstGenerate(benchmark::State& state) {
+    QTemporaryDir program;
+    QDir(program.path()).mkpath(QStringLiteral("data"));
+    const QString db = program.filePath(QStringLiteral("data/LikeWords.db"));
+    QFile::copy(gLibrary200k, db);
+    QFile article(gArticle100k);
+    article.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(article.readAll());
+    rewrite::SeededRandom random(1);
+    if (state.range(0) == 1)
+        rewrite::prepareLibrary(*store::WordLibrary::open(db));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (state.range(0) == 0)
+            QFile::remove(rewrite::compiledPathOf(db));
+        auto window = std::make_unique<shell::MainWindow>(
+            shell::AppContext{program.path(), nullptr, &random});
+        window->load();
+        window->show();
+        QCoreApplication::processEvents();
+        window->findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox1"))->setPlainText(text);
+        state.ResumeTiming();
+        window->generate();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_WindowBatch(benchmark::State& state) {
     QTemporaryDir program;
     QDir(program.path()).mkpath(QStringLiteral("data"));
@@ -135,6 +169,16 @@ int main(int argc, char** argv) {
     gWords = QString::fromLocal8Bit(argv[2]);
     gLegacy = QString::fromLocal8Bit(argv[3]);
     gLibrary200k = QString::fromLocal8Bit(argv[4]);
+    if (argc > 7) {
+        gArticle100k = QString::fromLocal8Bit(argv[7]);
+        benchmark::RegisterBenchmark("Window/firstGenerate/200000pairs/100KB",
+                                     BM_WindowFirstGenerate)
+            ->ArgName("compiledFile")
+            ->Arg(1)
+            ->Arg(0)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
     if (argc > 6) {
         gLibraryReal = QString::fromLocal8Bit(argv[5]);
         gArticles = QString::fromLocal8Bit(argv[6]);

@@ -3,6 +3,7 @@
 #include "cli/Report.h"
 #include "rewrite/Articles.h"
 #include "rewrite/Batch.h"
+#include "rewrite/LibraryCache.h"
 #include "settings/PanelValues.h"
 #include "store/WordLibrary.h"
 #include "util/Files.h"
@@ -32,7 +33,7 @@ rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& progr
     job.base = rewrite::requestFor(panel, options.htmlView);
     if (job.base.insertKeywords && !rewrite::anyKeyword(job.base.keywords))
         throw Failure{QStringLiteral("关键词不能为空！")};
-    job.library = std::make_shared<const rewrite::SubstitutionLibrary>(store->readContents());
+    job.library = rewrite::prepareLibrary(*store).library;
     job.seed = options.seed.value_or(rewrite::SeededRandom::freshSeed());
     job.inputEncoding = options.encoding;
     job.maxInputBytes = options.maxInputMegabytes * 1024 * 1024;

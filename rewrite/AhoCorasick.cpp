@@ -6,9 +6,24 @@ namespace zv::rewrite {
 
 namespace {
 
-bool before(const AhoCorasick::Word& a, const AhoCorasick::Word& b) {
-    return a.text != b.text ? a.text < b.text : a.number < b.number;
-}
+// A word with its first four code units packed into one number, so that most
+// comparisons compare two numbers; only words that agree on those look
+// further.
+struct Keyed {
+    std::uint64_t key;
+    AhoCorasick::Word word;
+
+    explicit Keyed(const AhoCorasick::Word& w) : key(0), word(w) {
+        for (std::size_t i = 0; i < 4; ++i)
+            key = key << 16 | (i < w.text.size() ? w.text[i] : 0);
+    }
+    friend bool operator<(const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        const int order = a.word.text.compare(b.word.text);
+        return order != 0 ? order < 0 : a.word.number < b.word.number;
+    }
+};
 
 }  // namespace
 
@@ -21,14 +36,15 @@ void AhoCorasick::sortWords(std::vector<Word>& words) {
         ++start[std::size_t(w.text.front()) + 1];
     for (std::size_t c = 0; c < AhoCorasick::kUnits; ++c)
         start[c + 1] += start[c];
-    std::vector<Word> sorted(words.size());
+    std::vector<Keyed> sorted(words.size(), Keyed(Word{u"", 0}));
     std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
     for (const Word& w : words)
-        sorted[filled[w.text.front()]++] = w;
+        sorted[filled[w.text.front()]++] = Keyed(w);
     for (std::size_t c = 0; c < AhoCorasick::kUnits; ++c)
         if (start[c + 1] - start[c] > 1)
-            std::sort(sorted.begin() + start[c], sorted.begin() + start[c + 1], before);
-    words = std::move(sorted);
+            std::sort(sorted.begin() + start[c], sorted.begin() + start[c + 1]);
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        words[i] = sorted[i].word;
 }
 
 namespace {
@@ -46,6 +62,11 @@ struct Reach {
 // into one run per next code unit. Children are thus made together, in
 // order, and states are numbered breadth first.
 void buildTrie(const std::vector<AhoCorasick::Word>& words, AhoCorasick::Tables& t) {
+    std::size_t units = 1;  // no more states than code units in the words, and the root
+    for (const auto& w : words)
+        units += w.text.size();
+    t.nodes.reserve(units);
+    t.units.reserve(units);
     t.nodes.assign(1, AhoCorasick::Node{});
     t.units.assign(1, u'\0');
     std::vector<Reach> depth{{AhoCorasick::kRoot, 0, std::uint32_t(words.size())}};

@@ -1,23 +1,60 @@
 #pragma once
 
 #include "rewrite/Substitution.h"
+#include "store/DatabaseStamp.h"
 #include "store/WordLibrary.h"
 
+#include <QString>
+#include <future>
 #include <memory>
+#include <optional>
 
 namespace zv::rewrite {
+
+// Where the compiled image of the word library at `databasePath` is kept:
+// beside it, as "LikeWords.db.compiled".
+QString compiledPathOf(const QString& databasePath);
+
+// The word library ready for rewriting, and the state of the database it was
+// made from (nothing when that could not be told).
+struct PreparedLibrary {
+    std::shared_ptr<const SubstitutionLibrary> library;
+    std::optional<store::DatabaseStamp> stamp;
+    bool fromCompiledFile = false;
+};
+
+// Prepares the library. The compiled file beside the database is used when
+// it was made from the database exactly as it is now; otherwise the rows are
+// read and compiled, and the file is written for the next time. The file is
+// only a cache: a missing, stale, torn or foreign one costs the compiling,
+// and a folder that cannot be written means no file, not an error. Throws
+// store::StoreError when the rows cannot be read.
+PreparedLibrary prepareLibrary(const store::WordLibrary& store);
 
 // The word library prepared for rewriting, kept between generations and
 // prepared again only when the stored library changed, by this program or by
 // another one.
 class LibraryCache {
 public:
+    LibraryCache() = default;
+    ~LibraryCache();
+    LibraryCache(const LibraryCache&) = delete;
+    LibraryCache& operator=(const LibraryCache&) = delete;
+
+    // Starts preparing the library at `databasePath` on a thread of its own,
+    // over a connection of its own, so that the first get() finds it ready.
+    void prepareAhead(const QString& databasePath);
+
     // Throws store::StoreError when the library cannot be read.
     std::shared_ptr<const SubstitutionLibrary> get(const store::WordLibrary& store);
 
 private:
+    bool current(const store::WordLibrary& store) const;
+    void adoptPreparedAhead(const store::WordLibrary& store);
+
+    std::future<PreparedLibrary> ahead_;
+    PreparedLibrary prepared_;
     store::WordLibrary::Revision revision_;
-    std::shared_ptr<const SubstitutionLibrary> library_;
 };
 
 }  // namespace zv::rewrite

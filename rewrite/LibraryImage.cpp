@@ -28,10 +28,6 @@ std::size_t aligned(std::size_t offset) {
     return (offset + kAlignment - 1) / kAlignment * kAlignment;
 }
 
-std::u16string_view viewOf(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
-}
-
 template <typename T>
 std::span<const std::byte> asBytes(const std::vector<T>& v) {
     return std::as_bytes(std::span<const T>(v));
@@ -58,7 +54,7 @@ std::unique_ptr<std::byte[], LibraryImage::Free> LibraryImage::allocate(std::siz
 // Gathers the sections and lays them out behind the header.
 class LibraryImage::Builder {
 public:
-    explicit Builder(const std::vector<store::ContentRow>& rows) : contents_(rows) {
+    explicit Builder(const store::ContentTable& rows) : contents_(rows) {
         numberWords();
         tables_ = AhoCorasick::buildSorted(words_);
         automaton_ = AhoCorasick(tables_.nodes, tables_.units, tables_.rootNext, tables_.buckets);
@@ -76,8 +72,8 @@ private:
         std::vector<AhoCorasick::Word> all;
         all.reserve(contents_.size());
         for (std::size_t r = 0; r < contents_.size(); ++r)
-            if (const auto& word = contents_[r].conText)
-                all.push_back({viewOf(*word), std::int32_t(r)});
+            if (const auto word = contents_.conText(r))
+                all.push_back({*word, std::int32_t(r)});
         AhoCorasick::sortWords(all);
         rows_.assign(contents_.size(), Row{-1, -1});
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -101,11 +97,11 @@ private:
         for (const auto& word : words_)
             addString(word.text);
         for (std::size_t r = 0; r < contents_.size(); ++r) {
-            const auto& replacement = contents_[r].contentKey;
+            const auto replacement = contents_.contentKey(r);
             if (!replacement)
                 continue;
-            const std::int32_t word = automaton_.numberOf(viewOf(*replacement));
-            rows_[r].replacement = word >= 0 ? word : addString(viewOf(*replacement));
+            const std::int32_t word = automaton_.numberOf(*replacement);
+            rows_[r].replacement = word >= 0 ? word : addString(*replacement);
         }
     }
 
@@ -147,32 +143,29 @@ private:
 
     void gatherUnits() {
         unitInfo_.assign(AhoCorasick::kUnits, 0);
-        std::vector<std::uint32_t> pairs;
+        std::size_t pairs = 0;
         for (const auto& word : words_) {
             const auto length = std::uint8_t(std::min<std::size_t>(word.text.size(), 255));
-            for (std::size_t i = 0; i < word.text.size(); ++i) {
-                auto& longest = unitInfo_[word.text[i]];
-                longest = std::max(longest, length);
-                if (word.text[i] == u' ')
-                    wordsHoldSpaces_ = true;
-                if (i > 0)
-                    pairs.push_back(std::uint32_t(word.text[i - 1]) << 16 | word.text[i]);
+            for (const char16_t c : word.text) {
+                unitInfo_[c] = std::max(unitInfo_[c], length);
+                wordsHoldSpaces_ = wordsHoldSpaces_ || c == u' ';
             }
+            pairs += word.text.size() - 1;
         }
-        std::sort(pairs.begin(), pairs.end());
-        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        // Sized by the pairs counted with repeats, about twice the distinct ones.
         pairBitsLog2_ = kMinPairBitsLog2;
-        while (pairBitsLog2_ < kMaxPairBitsLog2 &&
-               (std::size_t(1) << pairBitsLog2_) < pairs.size() * 32)
+        while (pairBitsLog2_ < kMaxPairBitsLog2 && (std::size_t(1) << pairBitsLog2_) < pairs * 16)
             ++pairBitsLog2_;
         pairs_.assign((std::size_t(1) << pairBitsLog2_) / 64, 0);
-        for (const std::uint32_t pair : pairs) {
-            const std::size_t bit = pairBit(char16_t(pair >> 16), char16_t(pair), pairBitsLog2_);
-            pairs_[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        for (const auto& word : words_) {
+            for (std::size_t i = 1; i < word.text.size(); ++i) {
+                const std::size_t bit = pairBit(word.text[i - 1], word.text[i], pairBitsLog2_);
+                pairs_[bit / 64] |= std::uint64_t(1) << (bit % 64);
+            }
         }
     }
 
-    const std::vector<store::ContentRow>& contents_;
+    const store::ContentTable& contents_;
     std::vector<AhoCorasick::Word> words_;
     std::size_t longestWord_ = 0;
     AhoCorasick::Tables tables_;
@@ -227,19 +220,29 @@ std::shared_ptr<const LibraryImage> LibraryImage::Builder::image(const Source& s
     image->data_ = allocate(size);
     image->size_ = size;
     std::byte* data = image->data_.get();
-    std::memset(data, 0, size);
     std::memcpy(data, &header, sizeof header);
-    for (std::size_t s = 0; s < kSectionCount; ++s)
+    std::size_t written = sizeof header;
+    for (std::size_t s = 0; s < kSectionCount; ++s) {
+        const std::size_t at = header.sections[s].offset;
+        std::memset(data + written, 0, at - written);  // the padding before it
         if (!parts[s].empty())
-            std::memcpy(data + header.sections[s].offset, parts[s].data(), parts[s].size());
+            std::memcpy(data + at, parts[s].data(), parts[s].size());
+        written = at + parts[s].size();
+    }
+    std::memset(data + written, 0, size - written);
     const std::uint64_t checksum = XXH3_64bits(data + kChecksummedFrom, size - kChecksummedFrom);
     std::memcpy(data + offsetof(Header, checksum), &checksum, sizeof checksum);
     return image;
 }
 
+std::shared_ptr<const LibraryImage> LibraryImage::compile(const store::ContentTable& rows,
+                                                          const Source& source) {
+    return Builder(rows).image(source);
+}
+
 std::shared_ptr<const LibraryImage> LibraryImage::compile(
     const std::vector<store::ContentRow>& rows, const Source& source) {
-    return Builder(rows).image(source);
+    return compile(store::ContentTable(rows), source);
 }
 
 bool LibraryImage::wellFormed() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rewrite/AhoCorasick.h"
+#include "store/ContentTable.h"
 #include "store/Rows.h"
 
 #include <QString>
@@ -34,6 +35,8 @@ public:
     };
 
     // Compiles the rows, in store order.
+    static std::shared_ptr<const LibraryImage> compile(const store::ContentTable& rows,
+                                                       const Source& source = {});
     static std::shared_ptr<const LibraryImage> compile(const std::vector<store::ContentRow>& rows,
                                                        const Source& source = {});
     // The image in a file written by writeFile, or nullptr when the file is

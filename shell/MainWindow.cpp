@@ -70,6 +70,8 @@ void MainWindow::load() {
     tolerated([&] { fillOptionSwitches(); });
     tolerated([&] { ui_.sourceEditor->move(pixels(kSourceHomeLeft), ui_.sourceEditor->y()); });
     tolerated([&] { showWordCount(); });
+    // So that the first generation finds the library ready.
+    tolerated([&] { libraryCache_.prepareAhead(path); });
 }
 
 // Users copy their old program folder over the new one: its library is an

@@ -72,19 +72,26 @@ std::string immutableUri(const QString& path) {
 // Where the file or its folder cannot be written, it opens read-only; a
 // write-ahead-log database without a log then opens immutable, since without
 // write access to the folder no other program can be adding to it either.
+// Each connection serves one thread at a time, so SQLite need not lock its
+// own mutex around every call.
+const int kOneThread = SQLITE_OPEN_NOMUTEX;
+
 std::unique_ptr<SQLite::Database> connect(const QString& path, WordLibrary::Access access) {
     const std::string name = path.toStdString();
     const bool mayWrite = writable(path) && writable(QFileInfo(path).absolutePath());
     if (access == WordLibrary::Access::ReadWrite || mayWrite) {
-        auto db = std::make_unique<SQLite::Database>(name, SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+        auto db = std::make_unique<SQLite::Database>(name, SQLite::OPEN_READWRITE | kOneThread,
+                                                     kBusyTimeoutMs);
         if (access == WordLibrary::Access::ReadOnly)
             db->exec("PRAGMA query_only = ON");
         return db;
     }
     if (inWalMode(path) && !QFileInfo::exists(path + u"-wal"))
         return std::make_unique<SQLite::Database>(
-            immutableUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI, kBusyTimeoutMs);
-    return std::make_unique<SQLite::Database>(name, SQLite::OPEN_READONLY, kBusyTimeoutMs);
+            immutableUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI | kOneThread,
+            kBusyTimeoutMs);
+    return std::make_unique<SQLite::Database>(name, SQLite::OPEN_READONLY | kOneThread,
+                                              kBusyTimeoutMs);
 }
 
 }  // namespace
@@ -118,8 +125,9 @@ WordLibrary::Revision WordLibrary::revision() const {
     });
 }
 
-std::vector<ContentRow> WordLibrary::readContents() const {
-    return guarded(path_, [&] {
+void WordLibrary::forEachContentRow(
+    const std::function<void(const FieldText&, const FieldText&)>& onRow) const {
+    guarded(path_, [&] {
         SQLite::Statement query(*db_, "Select * From contents ");
         const ColumnMap columns(query);
         const int conText = columns.find(QStringLiteral("ConText"));
@@ -129,11 +137,25 @@ std::vector<ContentRow> WordLibrary::readContents() const {
                 throw StoreError(
                     Kind::MissingColumn, path_,
                     QStringLiteral("数据表 contents 缺少列 %1。").arg(QString::fromLatin1(name)));
-        std::vector<ContentRow> rows;
         while (query.executeStep())
-            rows.push_back({valueAt(query, conText), valueAt(query, contentKey)});
-        return rows;
+            onRow(valueAt(query, conText), valueAt(query, contentKey));
     });
+}
+
+std::vector<ContentRow> WordLibrary::readContents() const {
+    std::vector<ContentRow> rows;
+    forEachContentRow([&](const FieldText& conText, const FieldText& contentKey) {
+        rows.push_back({conText, contentKey});
+    });
+    return rows;
+}
+
+ContentTable WordLibrary::readContentTable() const {
+    ContentTable table;
+    forEachContentRow([&](const FieldText& conText, const FieldText& contentKey) {
+        table.append(conText, contentKey);
+    });
+    return table;
 }
 
 std::vector<KeyRow> WordLibrary::readKeyRows() const {

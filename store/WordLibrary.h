@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/ContentTable.h"
 #include "store/LegacyLibrary.h"
 #include "store/Rows.h"
 #include "store/StoreError.h"
@@ -63,6 +64,8 @@ public:
     // the order they were added. Throws when the table or one of its columns
     // ConText, contentkey is missing.
     std::vector<ContentRow> readContents() const;
+    // The same rows packed into one pool of text, for reading in bulk.
+    ContentTable readContentTable() const;
     // All rows of `key`; a missing optional column reads as null.
     std::vector<KeyRow> readKeyRows() const;
     // All rows of `seting`.
@@ -117,6 +120,8 @@ public:
 
 private:
     WordLibrary(QString path, std::unique_ptr<SQLite::Database> db);
+    void forEachContentRow(
+        const std::function<void(const FieldText&, const FieldText&)>& onRow) const;
     // Runs one changing statement in its own transaction; returns the rows changed.
     int changeRows(const char* statement, const std::function<void(SQLite::Statement&)>& bind);
     void appendRows(const std::vector<ContentRow>& rows, const Progress& progress);

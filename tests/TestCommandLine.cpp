@@ -386,6 +386,24 @@ private slots:
                  QStringList({u"LikeWords.db"_s, u"wins.ini"_s}));
     }
 
+    // The compiled library beside the database is a cache: in a folder this
+    // user cannot write, a stale one is neither used nor replaced, and
+    // rewriting goes on.
+    void aStaleCompiledLibrary_inAFolderThisUserCannotWrite_isNotUsed() {
+        QCOMPARE(cli(rewrite({}), utf8(u"面对"_s)).out, utf8(u"面临"_s));
+        const QString compiled = db_ + u".compiled"_s;
+        const QByteArray stale = readFile(compiled);
+        QVERIFY(!stale.isEmpty());
+        test::executeSql(db_,
+                         {u"UPDATE contents SET contentkey = '应对' WHERE ConText = '面对'"_s});
+        makeReadOnlyForOthers(folder_->path());
+        makeReadOnlyForOthers(folder_->path() + u"/data"_s);
+        const Run run = OtherUser().cli(rewrite({}), utf8(u"面对"_s));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, utf8(u"应对"_s));
+        QCOMPARE(readFile(compiled), stale);
+    }
+
     void aLibraryInAFolderThatCannotBeEntered_isNotCalledMissing() {
         QFile::setPermissions(folder_->path() + u"/data"_s,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -46,7 +46,10 @@ QByteArray ProgramFolderFixture::databaseBytes() const {
 }
 
 void executeSql(const QString& databasePath, const QStringList& statements) {
-    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // Waits, as the program's own connections do, while the window's
+    // reader prepares the library in the background.
+    SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                        5000);
     for (const QString& sql : statements)
         db.exec(sql.toStdString());
 }
