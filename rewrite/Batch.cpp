@@ -54,10 +54,12 @@ QString reasonOf(const std::exception& e, const BatchJob& job) {
 
 // One article: read, rewritten as the job says, written whole or not at all.
 // Returns false when its output was already there and is kept.
-bool rewriteArticle(const BatchJob& job, const BatchTarget& target, std::uint64_t seed) {
+bool rewriteArticle(const BatchJob& job, const BatchTarget& target, std::uint64_t seed,
+                    unsigned threads) {
     if (!job.overwrite && QFileInfo::exists(target.output))
         return false;
     GenerateRequest request = job.base;
+    request.threads = threads;
     request.source = readArticle(target.input, job.inputEncoding, job.maxInputBytes).text;
     SeededRandom random(seed);
     GenerateResult result = generate(std::move(request), *job.library, random);
@@ -140,13 +142,18 @@ BatchReport runBatch(const BatchJob& job, const std::vector<BatchTarget>& target
     std::atomic<std::size_t> next{0};
     std::mutex reporting;
     std::size_t finished = 0;
+    const unsigned cores =
+        job.threads ? job.threads : std::max(1u, std::thread::hardware_concurrency());
+    const auto workers = unsigned(std::min<std::size_t>(cores, targets.size()));
+    // With a worker on each core, an article's own work stays on its worker.
+    const unsigned perArticle = workers > 1 ? 1 : cores;
     auto worker = [&] {
         for (std::size_t i = next++; i < targets.size(); i = next++) {
             if (cancel && cancel->load())
                 return;
             bool written = false;
             try {
-                written = rewriteArticle(job, targets[i], job.seed + std::uint64_t(i));
+                written = rewriteArticle(job, targets[i], job.seed + std::uint64_t(i), perArticle);
             } catch (const std::exception& e) {
                 failures[i] = reasonOf(e, job);
             }
@@ -157,10 +164,8 @@ BatchReport runBatch(const BatchJob& job, const std::vector<BatchTarget>& target
                 progress(++finished, targets.size(), targets[i].input);
         }
     };
-    const unsigned cores =
-        job.threads ? job.threads : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
-    for (unsigned t = 1; t < std::min<std::size_t>(cores, targets.size()); ++t)
+    for (unsigned t = 1; t < workers; ++t)
         threads.emplace_back(worker);
     worker();
     for (auto& thread : threads)

@@ -37,8 +37,9 @@ GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& libr
     if (request.stripTags)
         working = regExReplace(working, u"<.*?>", u"");
     GenerateResult result;
-    result.output = throughEditor(request.perClause ? library.substituteClauses(working)
-                                                    : library.substitute(working));
+    result.output =
+        throughEditor(request.perClause ? library.substituteClauses(working, request.threads)
+                                        : library.substitute(working, request.threads));
     working.clear();
 
     if (request.insertKeywords) {

@@ -17,6 +17,7 @@ struct GenerateRequest {
     bool htmlView = false;        // the view button reads "文本"
     KeywordRows keywords;
     QString frequency = QStringLiteral("20");  // the frequency field's text
+    unsigned threads = 0;  // threads a long text's substitution may use; 0: one per core
 };
 
 // A request for the panel's options and keywords in a view; the source is

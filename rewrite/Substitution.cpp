@@ -3,6 +3,7 @@
 #include "util/Text.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <span>
 #include <thread>
@@ -14,6 +15,8 @@ namespace {
 constexpr char16_t kClauseComma = u'\uFF0C';
 // Below this many code units a part, a thread costs more than it saves.
 constexpr qsizetype kUnitsPerThread = 16 * 1024;
+// How much text the threads of a first scan take on in one round.
+constexpr qsizetype kUnitsPerRound = 4 * 1024 * 1024;
 
 unsigned threadsFor(unsigned asked) {
     return asked ? asked : std::max(1u, std::thread::hardware_concurrency());
@@ -93,7 +96,9 @@ struct SubstitutionLibrary::Scratch {
 
     std::uint32_t pass = 0;
     std::vector<Word> words;
-    std::vector<Link> links;
+    // In blocks: growing never copies the links there, which for a long
+    // article run to a few bytes for each code unit.
+    std::deque<Link> links;
     std::vector<std::int32_t> chunkMark;  // the last row that looked at each chunk
 
     std::vector<QString> chunks;
@@ -149,7 +154,7 @@ void replaceAll(QString& text, QStringView word, QStringView replacement, qsizet
 // Chunks are at least this long, ending just after a barrier code unit: the
 // bookkeeping per chunk stays small beside its text, and a replacement
 // copies no more than its chunk.
-constexpr qsizetype kChunkLength = 48;
+constexpr qsizetype kChunkLength = 96;
 
 }  // namespace
 
@@ -199,30 +204,36 @@ struct SubstitutionLibrary::Pass {
 
     // The first scan, the automaton's work shared among threads: each finds
     // the words in its share of the chunks, each word once a chunk, and the
-    // findings are then noted in text order, as one scan would have.
+    // findings are then noted in text order, as one scan would have. A long
+    // text goes in rounds, so that the findings held at once stay small.
     void scanInParts(std::size_t parts) {
         std::vector<std::vector<Seen>> found(parts);
-        auto scanPart = [&](std::size_t p) {
-            const std::size_t first = chunks.size() * p / parts;
-            const std::size_t last = chunks.size() * (p + 1) / parts;
-            std::vector<std::int32_t> lastChunkOf(image.wordCount(), -1);
+        std::vector<std::vector<std::int32_t>> lastChunkOf(
+            parts, std::vector<std::int32_t>(image.wordCount(), -1));
+        auto scanPart = [&](std::size_t p, std::size_t first, std::size_t last) {
+            found[p].clear();
             for (std::size_t c = first; c < last; ++c)
                 lib.automaton_.forEachMatch(chunks[c], [&](int w, qsizetype) {
-                    if (lastChunkOf[std::size_t(w)] != std::int32_t(c)) {
-                        lastChunkOf[std::size_t(w)] = std::int32_t(c);
+                    if (lastChunkOf[p][std::size_t(w)] != std::int32_t(c)) {
+                        lastChunkOf[p][std::size_t(w)] = std::int32_t(c);
                         found[p].push_back({w, std::int32_t(c)});
                     }
                 });
         };
-        std::vector<std::thread> helpers;
-        for (std::size_t p = 1; p < parts; ++p)
-            helpers.emplace_back(scanPart, p);
-        scanPart(0);
-        for (auto& helper : helpers)
-            helper.join();
-        for (const auto& part : found)
-            for (const Seen& seen : part)
-                noteOccurrence(seen.word, seen.chunk, -1);
+        const std::size_t perRound = std::size_t(kUnitsPerRound / kChunkLength);
+        for (std::size_t round = 0; round < chunks.size(); round += perRound) {
+            const std::size_t end = std::min(chunks.size(), round + perRound);
+            auto bound = [&](std::size_t p) { return round + (end - round) * p / parts; };
+            std::vector<std::thread> helpers;
+            for (std::size_t p = 1; p < parts; ++p)
+                helpers.emplace_back(scanPart, p, bound(p), bound(p + 1));
+            scanPart(0, bound(0), bound(1));
+            for (auto& helper : helpers)
+                helper.join();
+            for (const auto& part : found)
+                for (const Seen& seen : part)
+                    noteOccurrence(seen.word, seen.chunk, -1);
+        }
     }
 
     // The chunks refer to the caller's text until a replacement changes them.
@@ -480,11 +491,13 @@ QString SubstitutionLibrary::substituteClauses(QStringView text, unsigned thread
 
     // Each part on its own thread with its own bookkeeping; the first
     // failure in text order is the one a single pass would have met.
+    // The first part's text has room for the whole, so that the others are
+    // put after it without a copy of it, as one pass would have written.
     std::vector<QString> outs(count);
     std::vector<std::exception_ptr> failures(count);
     auto rewritePart = [&](std::size_t p) {
         try {
-            outs[p].reserve(qsizetype(text.size() / qsizetype(count) + 64));
+            outs[p].reserve(p == 0 ? text.size() : text.size() / qsizetype(count) + 64);
             rewriteClauses(std::span(clauses).subspan(starts[p], starts[p + 1] - starts[p]),
                            outs[p]);
         } catch (...) {
@@ -500,16 +513,13 @@ QString SubstitutionLibrary::substituteClauses(QStringView text, unsigned thread
     for (const auto& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
-    if (count == 1)
-        return std::move(outs.front());
-    QString out;
-    out.reserve(text.size());
-    for (std::size_t p = 0; p < count; ++p) {
-        if (p > 0)
-            out += kClauseComma;
+    QString& out = outs.front();
+    for (std::size_t p = 1; p < count; ++p) {
+        out += kClauseComma;
         out += outs[p];
+        outs[p] = QString();
     }
-    return out;
+    return std::move(out);
 }
 
 }  // namespace zv::rewrite
