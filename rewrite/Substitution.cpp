@@ -102,8 +102,12 @@ struct SubstitutionLibrary::Scratch {
     std::vector<std::int32_t> chunkMark;  // the last row that looked at each chunk
 
     std::vector<QString> chunks;
-    std::vector<std::int32_t> queue;  // a heap of rows, the lowest on top
+    std::vector<qsizetype> chunkStart;  // where each chunk began in the pass's text
+    std::vector<char> frozen;           // the chunk is a protected stretch, never touched
+    std::vector<Spans> chunkSpans;      // what replacements put into each chunk, when asked
+    std::vector<std::int32_t> queue;    // a heap of rows, the lowest on top
     std::vector<Span> inserted;
+    std::vector<Edit> edits;
     std::vector<Holding> holding;
     QString spare;  // the buffer a replacement in a chunk is written into
 };
@@ -172,20 +176,31 @@ struct SubstitutionLibrary::Pass {
     std::vector<Span>& inserted;
     AhoCorasick::State guard = AhoCorasick::kRoot;
     bool changed = false;
+    bool tracking = false;
 
+    // `frozen`: the protected stretches of the text, sorted and disjoint.
     Pass(const SubstitutionLibrary& library, Scratch& scratch, QStringView text,
-         unsigned threads = 1)
+         std::span<const TextRange> frozen, bool track, unsigned threads = 1)
         : lib(library),
           image(*library.image_),
           s(scratch),
           chunks(scratch.chunks),
-          inserted(scratch.inserted) {
+          inserted(scratch.inserted),
+          tracking(track) {
         ++s.pass;
         s.links.clear();
         s.queue.clear();
         chunks.clear();
-        cut(text);
+        s.chunkStart.clear();
+        s.frozen.clear();
+        cut(text, frozen);
         s.chunkMark.assign(chunks.size(), -1);
+        if (tracking) {
+            for (Spans& spans : s.chunkSpans)
+                spans.clear();
+            if (s.chunkSpans.size() < chunks.size())
+                s.chunkSpans.resize(chunks.size());
+        }
         if (image.wordsHoldSpaces())
             appendToGuard(u" ");
         const auto parts = std::clamp<qsizetype>(text.size() / kUnitsPerThread, 1, threads);
@@ -194,7 +209,8 @@ struct SubstitutionLibrary::Pass {
             return;
         }
         for (std::size_t c = 0; c < chunks.size(); ++c)
-            scan(static_cast<std::int32_t>(c), 0, chunks[c].size(), -1);
+            if (!s.frozen[c])
+                scan(static_cast<std::int32_t>(c), 0, chunks[c].size(), -1);
     }
 
     struct Seen {
@@ -212,13 +228,16 @@ struct SubstitutionLibrary::Pass {
             parts, std::vector<std::int32_t>(image.wordCount(), -1));
         auto scanPart = [&](std::size_t p, std::size_t first, std::size_t last) {
             found[p].clear();
-            for (std::size_t c = first; c < last; ++c)
+            for (std::size_t c = first; c < last; ++c) {
+                if (s.frozen[c])
+                    continue;
                 lib.automaton_.forEachMatch(chunks[c], [&](int w, qsizetype) {
                     if (lastChunkOf[p][std::size_t(w)] != std::int32_t(c)) {
                         lastChunkOf[p][std::size_t(w)] = std::int32_t(c);
                         found[p].push_back({w, std::int32_t(c)});
                     }
                 });
+            }
         };
         const std::size_t perRound = std::size_t(kUnitsPerRound / kChunkLength);
         for (std::size_t round = 0; round < chunks.size(); round += perRound) {
@@ -237,16 +256,33 @@ struct SubstitutionLibrary::Pass {
     }
 
     // The chunks refer to the caller's text until a replacement changes them.
-    void cut(QStringView text) {
-        chunks.reserve(std::size_t(text.size() / kChunkLength + 1));
+    // A protected stretch is a chunk of its own, frozen: no word is looked
+    // for in it, so none that overlaps it is ever found.
+    void cut(QStringView text, std::span<const TextRange> frozen) {
+        chunks.reserve(std::size_t(text.size() / kChunkLength + 1 + 2 * frozen.size()));
         qsizetype start = 0;
-        while (start < text.size()) {
-            qsizetype end = std::min(text.size(), start + kChunkLength);
-            while (end < text.size() && !image.isBarrier(text[end - 1].unicode()))
+        for (const TextRange& range : frozen) {
+            cutFree(text, start, range.begin);
+            addChunk(text, range.begin, range.end, true);
+            start = range.end;
+        }
+        cutFree(text, start, text.size());
+    }
+
+    void cutFree(QStringView text, qsizetype start, qsizetype limit) {
+        while (start < limit) {
+            qsizetype end = std::min(limit, start + kChunkLength);
+            while (end < limit && !image.isBarrier(text[end - 1].unicode()))
                 ++end;
-            chunks.push_back(QString::fromRawData(text.data() + start, end - start));
+            addChunk(text, start, end, false);
             start = end;
         }
+    }
+
+    void addChunk(QStringView text, qsizetype start, qsizetype end, bool isFrozen) {
+        chunks.push_back(QString::fromRawData(text.data() + start, end - start));
+        s.chunkStart.push_back(start);
+        s.frozen.push_back(isFrozen ? 1 : 0);
     }
 
     Scratch::Word& state(std::int32_t w) { return s.words[std::size_t(w)]; }
@@ -418,8 +454,23 @@ struct SubstitutionLibrary::Pass {
             inserted.clear();
             replaceAll(chunks[std::size_t(h.chunk)], image.string(w), replacement, h.first,
                        inserted, s.spare);
+            if (tracking)
+                recordReplacements(h.chunk, image.string(w).size(), row);
             scanAroundInserted(h.chunk, reach, row);
         }
+    }
+
+    // The replacements just put into a chunk, as spans of it: the k-th stood
+    // where it now stands less k times the change of length.
+    void recordReplacements(std::int32_t chunk, qsizetype wordLength, std::int32_t row) {
+        std::vector<Edit>& edits = s.edits;
+        edits.clear();
+        for (std::size_t k = 0; k < inserted.size(); ++k) {
+            const qsizetype length = inserted[k].end - inserted[k].begin;
+            edits.push_back(
+                {inserted[k].begin - qsizetype(k) * (length - wordLength), wordLength, length});
+        }
+        applyEdits(s.chunkSpans[std::size_t(chunk)], edits, {EditKind::Replacement, row});
     }
 
     // Applies the rows; afterwards the chunks hold the text. Returns whether
@@ -439,29 +490,58 @@ struct SubstitutionLibrary::Pass {
         for (const QString& chunk : chunks)
             out += chunk;
     }
+
+    // The spans of the pass's text, placed `outputOffset` into an output and
+    // `sourceOffset` into the text the pass's text is part of.
+    void collectSpans(Spans& out, qsizetype outputOffset, qsizetype sourceOffset) const {
+        qsizetype at = outputOffset;
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            appendShifted(out, s.chunkSpans[c], at, sourceOffset + s.chunkStart[c]);
+            at += chunks[c].size();
+        }
+    }
 };
 
 QString SubstitutionLibrary::substitute(const QString& text, unsigned threads) const {
+    PassOptions options;
+    options.threads = threads;
+    return substitute(text, options);
+}
+
+QString SubstitutionLibrary::substituteClauses(QStringView text, unsigned threads) const {
+    PassOptions options;
+    options.threads = threads;
+    return substituteClauses(text, options);
+}
+
+QString SubstitutionLibrary::substitute(const QString& text, const PassOptions& options) const {
+    if (options.spans)
+        options.spans->clear();
     if (automaton_.empty())
         return text;
     Scratch scratch(image_->wordCount());
-    Pass pass(*this, scratch, text, threadsFor(threads));
+    Pass pass(*this, scratch, text, options.frozen, options.spans != nullptr,
+              threadsFor(options.threads));
+    const bool changed = pass.run();
+    if (options.spans)
+        pass.collectSpans(*options.spans, 0, 0);
     // An article the library leaves alone is handed back, not copied.
-    return pass.run() ? concatenated(pass.chunks) : text;
-}
-
-void SubstitutionLibrary::rewriteClauses(std::span<const QStringView> clauses, QString& out) const {
-    Scratch scratch(image_->wordCount());
-    for (std::size_t i = 0; i < clauses.size(); ++i) {
-        if (i > 0)
-            out += kClauseComma;
-        Pass pass(*this, scratch, clauses[i]);
-        pass.run();
-        pass.appendTo(out);
-    }
+    return changed ? concatenated(pass.chunks) : text;
 }
 
 namespace {
+
+// The protected stretches that fall inside [start, end), made relative to
+// start. `next` walks forward through `frozen` from clause to clause.
+void frozenWithin(std::span<const TextRange> frozen, std::size_t& next, qsizetype start,
+                  qsizetype end, std::vector<TextRange>& out) {
+    out.clear();
+    while (next < frozen.size() && frozen[next].end <= start)
+        ++next;
+    for (std::size_t i = next; i < frozen.size() && frozen[i].begin < end; ++i)
+        out.push_back(
+            {std::max(frozen[i].begin, start) - start, std::min(frozen[i].end, end) - start});
+}
 
 // Where each part's clauses start, the parts about equally long, none empty.
 std::vector<std::size_t> partStarts(const std::vector<QStringView>& clauses, qsizetype total,
@@ -480,12 +560,33 @@ std::vector<std::size_t> partStarts(const std::vector<QStringView>& clauses, qsi
 
 }  // namespace
 
-QString SubstitutionLibrary::substituteClauses(QStringView text, unsigned threads) const {
+void SubstitutionLibrary::rewriteClauses(QStringView text, std::span<const QStringView> clauses,
+                                         const PassOptions& options, QString& out,
+                                         Spans* spans) const {
+    Scratch scratch(image_->wordCount());
+    std::vector<TextRange> frozen;
+    std::size_t nextFrozen = 0;
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+        if (i > 0)
+            out += kClauseComma;
+        const qsizetype start = clauses[i].data() - text.data();
+        frozenWithin(options.frozen, nextFrozen, start, start + clauses[i].size(), frozen);
+        Pass pass(*this, scratch, clauses[i], frozen, spans != nullptr);
+        pass.run();
+        if (spans)
+            pass.collectSpans(*spans, out.size(), start);
+        pass.appendTo(out);
+    }
+}
+
+QString SubstitutionLibrary::substituteClauses(QStringView text, const PassOptions& options) const {
+    if (options.spans)
+        options.spans->clear();
     if (automaton_.empty())
         return text.toString();
     const std::vector<QStringView> clauses = clausesOf(text);
-    const auto parts = unsigned(
-        std::clamp<qsizetype>(text.size() / kUnitsPerThread, 1, qsizetype(threadsFor(threads))));
+    const auto parts = unsigned(std::clamp<qsizetype>(text.size() / kUnitsPerThread, 1,
+                                                      qsizetype(threadsFor(options.threads))));
     const std::vector<std::size_t> starts = partStarts(clauses, text.size(), parts);
     const std::size_t count = starts.size() - 1;
 
@@ -494,12 +595,13 @@ QString SubstitutionLibrary::substituteClauses(QStringView text, unsigned thread
     // The first part's text has room for the whole, so that the others are
     // put after it without a copy of it, as one pass would have written.
     std::vector<QString> outs(count);
+    std::vector<Spans> spans(options.spans ? count : 0);
     std::vector<std::exception_ptr> failures(count);
     auto rewritePart = [&](std::size_t p) {
         try {
             outs[p].reserve(p == 0 ? text.size() : text.size() / qsizetype(count) + 64);
-            rewriteClauses(std::span(clauses).subspan(starts[p], starts[p + 1] - starts[p]),
-                           outs[p]);
+            rewriteClauses(text, std::span(clauses).subspan(starts[p], starts[p + 1] - starts[p]),
+                           options, outs[p], options.spans ? &spans[p] : nullptr);
         } catch (...) {
             failures[p] = std::current_exception();
         }
@@ -514,8 +616,12 @@ QString SubstitutionLibrary::substituteClauses(QStringView text, unsigned thread
         if (failure)
             std::rethrow_exception(failure);
     QString& out = outs.front();
+    if (options.spans)
+        *options.spans = std::move(spans.front());
     for (std::size_t p = 1; p < count; ++p) {
         out += kClauseComma;
+        if (options.spans)
+            appendShifted(*options.spans, spans[p], out.size(), 0);
         out += outs[p];
         outs[p] = QString();
     }

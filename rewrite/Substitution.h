@@ -2,6 +2,7 @@
 
 #include "rewrite/AhoCorasick.h"
 #include "rewrite/LibraryImage.h"
+#include "rewrite/Spans.h"
 #include "store/Rows.h"
 
 #include <QString>
@@ -23,6 +24,23 @@ public:
 
 private:
     QString word_;
+};
+
+// A stretch of a text: [begin, end) in UTF-16 code units.
+struct TextRange {
+    qsizetype begin;
+    qsizetype end;
+    friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+
+// How a substitution pass runs, beyond its text.
+struct PassOptions {
+    unsigned threads = 0;  // a long text is shared among this many (0: one per core)
+    // Stretches of the text left exactly as they are, sorted and disjoint: no
+    // word that overlaps one is found, nothing in one is replaced.
+    std::span<const TextRange> frozen;
+    // When given, filled with what each replacement put where.
+    Spans* spans = nullptr;
 };
 
 // The word library prepared for rewriting: its rows in store order, with an
@@ -49,10 +67,12 @@ public:
     // among up to `threads` threads (0: one per core). Throws
     // MissingReplacementError.
     QString substitute(const QString& text, unsigned threads = 0) const;
+    QString substitute(const QString& text, const PassOptions& options) const;
     // A fresh pass over each clause of the text, the clauses cut at "，" and
     // joined again with it. A long text is shared among up to `threads`
     // threads (0: one per core). Throws MissingReplacementError.
     QString substituteClauses(QStringView text, unsigned threads = 0) const;
+    QString substituteClauses(QStringView text, const PassOptions& options) const;
 
 private:
     struct Scratch;
@@ -61,8 +81,10 @@ private:
     std::shared_ptr<const LibraryImage> image_;
     AhoCorasick automaton_;
 
-    // A pass over each clause, the results joined with "，" onto `out`.
-    void rewriteClauses(std::span<const QStringView> clauses, QString& out) const;
+    // A pass over each of some clauses of `text`, the results joined with
+    // "，" onto `out`, their spans onto `spans` when given.
+    void rewriteClauses(QStringView text, std::span<const QStringView> clauses,
+                        const PassOptions& options, QString& out, Spans* spans) const;
     // How far a word that overlaps this replacement can reach out of it, plus one.
     qsizetype longestWordOverlapping(QStringView replacement) const;
 };

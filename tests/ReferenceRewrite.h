@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <set>
 #include <vector>
 
 namespace zv::test {
@@ -77,6 +78,105 @@ inline QString referenceInsertKeyword(QString s, const rewrite::KeywordRows& row
         s.replace(comma, 1, QString(QChar(0xFF0C)) + keyword + QChar(0xFF0C));
     }
     return s;
+}
+
+// What the plain pass made, unit by unit: the replacement each unit of the
+// result belongs to (-1: the text's own), and for the text's own units where
+// they stood.
+struct LabeledText {
+    struct Unit {
+        QChar c;
+        int label = -1;
+        qsizetype source = -1;
+    };
+    std::vector<Unit> units;
+    std::vector<int> rowOf;  // per label: the row applied last
+
+    QString text() const {
+        QString out;
+        for (const Unit& u : units)
+            out += u.c;
+        return out;
+    }
+};
+
+// The pass written plainly once more, every unit labelled: a replacement's
+// units get a new label, and so does every unit of a replacement it
+// overlaps. With `frozen`, the stretches given are left alone: the pieces
+// between them are rewritten together, and no word is found across a
+// stretch. The labels' runs are the spans the engine must report.
+inline LabeledText referencePassLabelled(const std::vector<store::ContentRow>& rows,
+                                         const QString& text,
+                                         const std::vector<rewrite::TextRange>& frozen = {}) {
+    LabeledText t;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        t.units.push_back({text[i], -1, i});
+    std::vector<bool> isFrozen(std::size_t(text.size()), false);
+    for (const auto& range : frozen)
+        for (qsizetype i = range.begin; i < range.end; ++i)
+            isFrozen[std::size_t(i)] = true;
+    // Frozen units keep their place in `units`; they are found by source.
+    auto frozenAt = [&](const std::vector<LabeledText::Unit>& units, qsizetype i) {
+        return units[std::size_t(i)].label < 0 && units[std::size_t(i)].source >= 0 &&
+               isFrozen[std::size_t(units[std::size_t(i)].source)];
+    };
+    auto occurrences = [&](const QString& word) {
+        std::vector<qsizetype> found;
+        const QString now = t.text();
+        for (qsizetype at = 0; (at = now.indexOf(word, at)) >= 0;) {
+            bool free = true;
+            for (qsizetype i = at; i < at + word.size(); ++i)
+                free = free && !frozenAt(t.units, i);
+            if (free) {
+                found.push_back(at);
+                at += word.size();
+            } else {
+                ++at;
+            }
+        }
+        return found;
+    };
+    QString guard = QStringLiteral(" ");
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r].conText || rows[r].conText->isEmpty())
+            continue;
+        const QString& word = *rows[r].conText;
+        const std::vector<qsizetype> found = occurrences(word);
+        if (found.empty() || guard.contains(word))
+            continue;
+        if (!rows[r].contentKey)
+            throw rewrite::MissingReplacementError(word);
+        const QString& replacement = *rows[r].contentKey;
+        // Each occurrence a label of its own, taking over the labels of the
+        // units it replaces.
+        std::vector<LabeledText::Unit> out;
+        std::size_t next = 0;
+        for (qsizetype i = 0; i < qsizetype(t.units.size());) {
+            if (next < found.size() && found[next] == i) {
+                const int label = int(t.rowOf.size());
+                t.rowOf.push_back(int(r));
+                std::set<int> merged;
+                for (qsizetype k = i; k < i + word.size(); ++k)
+                    if (t.units[std::size_t(k)].label >= 0)
+                        merged.insert(t.units[std::size_t(k)].label);
+                for (auto& unit : out)
+                    if (merged.count(unit.label))
+                        unit.label = label;
+                for (QChar c : replacement)
+                    out.push_back({c, label, -1});
+                for (auto& unit : t.units)
+                    if (merged.count(unit.label))
+                        unit.label = label;
+                i += word.size();
+                ++next;
+            } else {
+                out.push_back(t.units[std::size_t(i++)]);
+            }
+        }
+        t.units = std::move(out);
+        guard += replacement + u' ';
+    }
+    return t;
 }
 
 }  // namespace zv::test

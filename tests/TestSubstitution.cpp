@@ -92,6 +92,95 @@ QString outcome(Pass&& pass) {
     }
 }
 
+// The result of a pass, or nothing when a row without a replacement applied.
+template <typename Pass>
+auto attempt(Pass&& pass) -> std::optional<decltype(pass())> {
+    try {
+        return pass();
+    } catch (const MissingReplacementError&) {
+        return std::nullopt;
+    }
+}
+
+// The runs of labels of the plain pass as spans: begin, end and row.
+using Runs = std::vector<std::tuple<qsizetype, qsizetype, int>>;
+
+Runs runsOf(const test::LabeledText& t, qsizetype offset = 0) {
+    Runs runs;
+    for (qsizetype i = 0; i < qsizetype(t.units.size());) {
+        const int label = t.units[std::size_t(i)].label;
+        qsizetype j = i;
+        while (j < qsizetype(t.units.size()) && t.units[std::size_t(j)].label == label)
+            ++j;
+        if (label >= 0)
+            runs.emplace_back(offset + i, offset + j, t.rowOf[std::size_t(label)]);
+        i = j;
+    }
+    return runs;
+}
+
+QString describe(const Runs& runs) {
+    QStringList parts;
+    for (const auto& [begin, end, row] : runs)
+        parts << u"[%1,%2)r%3"_s.arg(begin).arg(end).arg(row);
+    return parts.join(u' ');
+}
+
+QString describe(const Rows& rows) {
+    QStringList parts;
+    for (const auto& row : rows)
+        parts << (row.conText ? u'"' + *row.conText + u'"' : u"null"_s) + u"→" +
+                     (row.contentKey ? u'"' + *row.contentKey + u'"' : u"null"_s);
+    return parts.join(u", "_s);
+}
+
+// The spans that hold text, as runs; empty ones (a word replaced by nothing)
+// leave no unit to label.
+Runs runsOf(const Spans& spans) {
+    Runs runs;
+    for (const RewriteSpan& span : spans)
+        if (span.size() > 0)
+            runs.emplace_back(span.begin, span.end, span.row);
+    return runs;
+}
+
+// The plain pass per clause, the clauses' runs placed in the joined text.
+std::pair<QString, Runs> referenceClausesLabelled(const Rows& rows, const QString& text,
+                                                  const std::vector<TextRange>& frozen) {
+    QString out;
+    Runs runs;
+    qsizetype start = 0;
+    for (QStringView clause : clausesOf(text)) {
+        std::vector<TextRange> local;
+        for (const TextRange& range : frozen)
+            if (range.end > start && range.begin < start + clause.size())
+                local.push_back({std::max(range.begin, start) - start,
+                                 std::min(range.end, start + clause.size()) - start});
+        if (!out.isEmpty() || start > 0)
+            out += u'，';
+        const auto labelled = test::referencePassLabelled(rows, clause.toString(), local);
+        const Runs clauseRuns = runsOf(labelled, out.size());
+        runs.insert(runs.end(), clauseRuns.begin(), clauseRuns.end());
+        out += labelled.text();
+        start += clause.size() + 1;
+    }
+    return {out, runs};
+}
+
+// A few stretches of the text, sorted and disjoint.
+std::vector<TextRange> randomStretches(QRandomGenerator& random, qsizetype size) {
+    std::vector<TextRange> ranges;
+    for (qsizetype at = 0; at < size;) {
+        at += qsizetype(random.bounded(12));
+        const qsizetype length = 1 + qsizetype(random.bounded(4));
+        if (at + length > size || random.bounded(3) == 0)
+            break;
+        ranges.push_back({at, at + length});
+        at += length;
+    }
+    return ranges;
+}
+
 }  // namespace
 
 class TestSubstitution : public QObject {
@@ -212,13 +301,35 @@ private slots:
             RandomCase random(seed);
             const Rows rows = random.rows();
             const QString text = random.longText(120000);
+            QRandomGenerator pick(seed);
+            const std::vector<TextRange> frozen = randomStretches(pick, text.size());
             const SubstitutionLibrary library(rows);
             const QString whole = outcome([&] { return test::referencePass(rows, text); });
             const QString clauses = outcome([&] { return test::referenceClauses(rows, text); });
+            Spans oneThread[2];
             for (const unsigned threads : {1u, 2u, 3u, 8u}) {
                 QCOMPARE(outcome([&] { return library.substitute(text, threads); }), whole);
                 QCOMPARE(outcome([&] { return library.substituteClauses(text, threads); }),
                          clauses);
+                // With protected stretches and spans, as the first thread count gave them.
+                Spans spans[2];
+                PassOptions options;
+                options.threads = threads;
+                options.frozen = frozen;
+                options.spans = &spans[0];
+                const auto frozenWhole = attempt([&] { return library.substitute(text, options); });
+                options.spans = &spans[1];
+                const auto frozenClauses =
+                    attempt([&] { return library.substituteClauses(text, options); });
+                if (threads == 1) {
+                    oneThread[0] = spans[0];
+                    oneThread[1] = spans[1];
+                }
+                QVERIFY(spans[0] == oneThread[0] && spans[1] == oneThread[1]);
+                if (frozenWhole)
+                    QCOMPARE(replayed(text, *frozenWhole, spans[0]), *frozenWhole);
+                if (frozenClauses)
+                    QCOMPARE(replayed(text, *frozenClauses, spans[1]), *frozenClauses);
             }
         }
     }
@@ -237,6 +348,50 @@ private slots:
             QFAIL("no failure");
         } catch (const MissingReplacementError& e) {
             QCOMPARE(e.word(), u"x"_s);
+        }
+    }
+
+    // What each replacement put where, against the plain pass with every
+    // unit labelled; and the spans, replayed on the text, give the output.
+    void spans_matchThePlainPass_andReplayToTheOutput() {
+        for (quint32 seed = 1; seed <= 3000; ++seed) {
+            RandomCase random(seed);
+            const Rows rows = random.rows();
+            const QString text = random.text(40);
+            QRandomGenerator pick(seed);
+            const std::vector<TextRange> frozen =
+                seed % 2 ? randomStretches(pick, text.size()) : std::vector<TextRange>{};
+            const SubstitutionLibrary library(rows);
+            Spans spans;
+            PassOptions options;
+            options.frozen = frozen;
+            options.spans = &spans;
+            const auto labelled =
+                attempt([&] { return test::referencePassLabelled(rows, text, frozen); });
+            const auto whole = attempt([&] { return library.substitute(text, options); });
+            QCOMPARE(whole.has_value(), labelled.has_value());
+            if (whole) {
+                QCOMPARE(*whole, labelled->text());
+                QVERIFY2(
+                    runsOf(spans) == runsOf(*labelled),
+                    qPrintable(u"seed %1 rows %2 text \"%3\" out \"%4\": %5 vs %6"_s.arg(seed).arg(
+                        describe(rows), text, *whole, describe(runsOf(spans)),
+                        describe(runsOf(*labelled)))));
+                QCOMPARE(replayed(text, *whole, spans), *whole);
+            }
+            const auto expected =
+                attempt([&] { return referenceClausesLabelled(rows, text, frozen); });
+            const auto clauses = attempt([&] { return library.substituteClauses(text, options); });
+            QCOMPARE(clauses.has_value(), expected.has_value());
+            if (clauses) {
+                QCOMPARE(*clauses, expected->first);
+                QVERIFY2(
+                    runsOf(spans) == expected->second,
+                    qPrintable(u"seed %1 rows %2 text \"%3\" out \"%4\": %5 vs %6"_s.arg(seed).arg(
+                        describe(rows), text, *clauses, describe(runsOf(spans)),
+                        describe(expected->second))));
+                QCOMPARE(replayed(text, *clauses, spans), *clauses);
+            }
         }
     }
 

@@ -1,0 +1,225 @@
+#include "rewrite/Spans.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace zv::rewrite {
+
+namespace {
+
+// What the edits and spans of one sweep make of the spans: a run of items
+// (spans and edits, in the old text) that overlap one another becomes one
+// span in the new text.
+class Sweep {
+public:
+    Sweep(const Spans& spans, std::span<const Edit> edits, EditKind kind)
+        : spans_(spans), edits_(edits), kind_(kind) {
+        out_.reserve(spans.size() + (kind.what == EditKind::Rendering ? 0 : edits.size()));
+    }
+
+    Spans run() {
+        while (nextSpan_ < spans_.size() || nextEdit_ < edits_.size()) {
+            if (editComesFirst())
+                takeEdit();
+            else
+                takeSpan();
+        }
+        closeGroup();
+        return std::move(out_);
+    }
+
+private:
+    // At one position: insertions first (they stay before a span starting
+    // there), then empty spans, then the rest.
+    bool editComesFirst() const {
+        if (nextEdit_ >= edits_.size())
+            return false;
+        if (nextSpan_ >= spans_.size())
+            return true;
+        const Edit& e = edits_[nextEdit_];
+        const RewriteSpan& s = spans_[nextSpan_];
+        if (e.at != s.begin)
+            return e.at < s.begin;
+        return e.removed == 0 || s.size() != 0;
+    }
+
+    // Whether an item at [from, to) joins the open group.
+    bool joinsGroup(qsizetype from, qsizetype to) const {
+        if (!open_ || lo_ == hi_)
+            return false;
+        if (from == to)
+            return lo_ < from && from < hi_;
+        return from < hi_;
+    }
+
+    void takeSpan() {
+        const RewriteSpan& s = spans_[nextSpan_++];
+        if (!joinsGroup(s.begin, s.end)) {
+            closeGroup();
+            openGroup(s.begin, s.sourceBegin);
+        }
+        if (!hasSpan_) {
+            hasSpan_ = true;
+            spanKind_ = s.kind;
+            spanRow_ = s.row;
+        }
+        hi_ = std::max(hi_, s.end);
+        gapOld_ = s.end;
+        gapSource_ = s.sourceEnd;
+    }
+
+    void takeEdit() {
+        const Edit& e = edits_[nextEdit_++];
+        if (!joinsGroup(e.at, e.at + e.removed)) {
+            closeGroup();
+            openGroup(e.at, e.at - gapOld_ + gapSource_);
+        }
+        hi_ = std::max(hi_, e.at + e.removed);
+        growth_ += e.inserted - e.removed;
+        hasEdit_ = true;
+    }
+
+    void openGroup(qsizetype at, qsizetype source) {
+        open_ = true;
+        lo_ = hi_ = at;
+        sourceLo_ = source;
+        hasSpan_ = hasEdit_ = false;
+        growth_ = 0;
+    }
+
+    void closeGroup() {
+        if (!open_)
+            return;
+        open_ = false;
+        const bool makesSpan = hasSpan_ || kind_.what != EditKind::Rendering;
+        if (makesSpan) {
+            RewriteSpan s;
+            s.begin = lo_ + delta_;
+            s.end = hi_ + delta_ + growth_;
+            s.sourceBegin = sourceLo_;
+            // The group ends at a span's end, or in the gap after the last
+            // span it passed.
+            s.sourceEnd = hi_ - gapOld_ + gapSource_;
+            if (kind_.what == EditKind::Replacement && hasEdit_) {
+                s.kind = RewriteSpan::Kind::Replacement;
+                s.row = kind_.row;
+            } else if (hasSpan_) {
+                s.kind = spanKind_;
+                s.row = spanRow_;
+            } else {
+                s.kind = RewriteSpan::Kind::Keyword;
+            }
+            out_.push_back(s);
+        }
+        delta_ += growth_;
+    }
+
+    const Spans& spans_;
+    std::span<const Edit> edits_;
+    EditKind kind_;
+    std::size_t nextSpan_ = 0;
+    std::size_t nextEdit_ = 0;
+    Spans out_;
+
+    qsizetype delta_ = 0;  // new minus old length, over the groups closed so far
+    // The end of the last span passed, in the old text and in the source: in
+    // the gap after it, positions map one to one.
+    qsizetype gapOld_ = 0;
+    qsizetype gapSource_ = 0;
+
+    bool open_ = false;
+    qsizetype lo_ = 0;
+    qsizetype hi_ = 0;
+    qsizetype sourceLo_ = 0;
+    qsizetype growth_ = 0;
+    bool hasSpan_ = false;
+    bool hasEdit_ = false;
+    RewriteSpan::Kind spanKind_ = RewriteSpan::Kind::Replacement;
+    std::int32_t spanRow_ = -1;
+};
+
+}  // namespace
+
+void applyEdits(Spans& spans, std::span<const Edit> edits, EditKind kind) {
+    if (edits.empty())
+        return;
+    spans = Sweep(spans, edits, kind).run();
+}
+
+void replaceAllCarrying(QString& text, QStringView from, QStringView to, Spans& spans) {
+    std::vector<Edit> edits;
+    for (qsizetype at = text.indexOf(from); at >= 0; at = text.indexOf(from, at + from.size()))
+        edits.push_back({at, from.size(), to.size()});
+    if (edits.empty())
+        return;
+    text.replace(from.toString(), to.toString());
+    applyEdits(spans, edits, {});
+}
+
+QString withCrLfBreaksCarrying(QString text, Spans& spans) {
+    std::vector<Edit> edits;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        else if (text[i] == u'\n')
+            edits.push_back({i, 0, 1});  // a CR before it
+        else if (text[i] == u'\r')
+            edits.push_back({i + 1, 0, 1});  // an LF after it
+    }
+    if (edits.empty())
+        return text;
+    QString out;
+    out.reserve(text.size() + qsizetype(edits.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            out += u"\r\n";
+            ++i;
+        } else if (text[i] == u'\n' || text[i] == u'\r') {
+            out += u"\r\n";
+        } else {
+            out += text[i];
+        }
+    }
+    applyEdits(spans, edits, {});
+    return out;
+}
+
+void appendShifted(Spans& to, const Spans& from, qsizetype offset, qsizetype sourceOffset) {
+    for (RewriteSpan s : from) {
+        s.begin += offset;
+        s.end += offset;
+        s.sourceBegin += sourceOffset;
+        s.sourceEnd += sourceOffset;
+        to.push_back(s);
+    }
+}
+
+QString replayed(QStringView source, QStringView text, const Spans& spans) {
+    QString out;
+    qsizetype at = 0;
+    for (const RewriteSpan& s : spans) {
+        out += source.mid(at, s.sourceBegin - at);
+        out += text.mid(s.begin, s.size());
+        at = s.sourceEnd;
+    }
+    out += source.mid(at);
+    return out;
+}
+
+RewriteFigures figuresOf(const Spans& spans, qsizetype length, qsizetype keywordInsertions) {
+    RewriteFigures figures;
+    std::unordered_set<std::int32_t> rows;
+    for (const RewriteSpan& s : spans) {
+        figures.changedUnits += s.size();
+        if (s.kind == RewriteSpan::Kind::Replacement) {
+            ++figures.replacements;
+            rows.insert(s.row);
+        }
+    }
+    figures.entries = qsizetype(rows.size());
+    figures.keywords = keywordInsertions;
+    figures.length = length;
+    return figures;
+}
+
+}  // namespace zv::rewrite
