@@ -10,9 +10,17 @@ namespace zv::rewrite {
 
 namespace {
 
-// What the output editor gives back after being given a text.
-QString throughEditor(QString text) {
-    return withCrLfBreaks(std::move(text));
+// What the output editor gives back after being given a text; the spans in
+// it carried along, when there are any.
+QString throughEditor(QString text, Spans* spans = nullptr) {
+    return spans ? withCrLfBreaksCarrying(std::move(text), *spans)
+                 : withCrLfBreaks(std::move(text));
+}
+
+void noteReport(GenerateResult& result, QString textView, Spans spans, int keywords) {
+    result.figures = figuresOf(spans, textView.size(), keywords);
+    result.textView = std::move(textView);
+    result.spans = std::move(spans);
 }
 
 }  // namespace
@@ -36,22 +44,48 @@ GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& libr
     QString working = std::move(request.source);
     if (request.stripTags)
         working = regExReplace(working, u"<.*?>", u"");
+    const std::vector<TextRange> frozen = protectedStretches(working, request.protectedWords);
     GenerateResult result;
-    result.output =
-        throughEditor(request.perClause ? library.substituteClauses(working, request.threads)
-                                        : library.substitute(working, request.threads));
+    Spans spans;
+    Spans* const tracked = request.report ? &spans : nullptr;
+    PassOptions options;
+    options.threads = request.threads;
+    options.frozen = frozen;
+    options.spans = tracked;
+    result.output = throughEditor(request.perClause ? library.substituteClauses(working, options)
+                                                    : library.substitute(working, options),
+                                  tracked);
     working.clear();
 
+    int keywordsInserted = 0;
     if (request.insertKeywords) {
         if (!anyKeyword(request.keywords)) {
             result.outcome = GenerateResult::Outcome::NoKeyword;
+            if (tracked)
+                noteReport(result, result.output, std::move(spans), 0);
             return result;
         }
         tolerated([&] {
-            result.output =
-                throughEditor(insertKeyword(result.output, request.keywords,
-                                            settings::frequencyValue(request.frequency), random));
+            KeywordInsertions insertions;
+            QString inserted = insertKeyword(result.output, request.keywords,
+                                             settings::frequencyValue(request.frequency), random,
+                                             tracked ? &insertions : nullptr);
+            if (tracked)
+                applyEdits(spans, insertions.edits(), {EditKind::Keyword});
+            keywordsInserted = insertions.count;
+            result.output = throughEditor(std::move(inserted), tracked);
         });
+    }
+    if (tracked) {
+        // The text view's rendering, spans and all; in text view it is the
+        // output itself.
+        QString shown = result.output;
+        tolerated([&] { shown = throughEditor(htmlToText(std::move(shown), &spans), &spans); });
+        noteReport(result, std::move(shown), std::move(spans), keywordsInserted);
+        if (!request.htmlView) {
+            result.output = result.textView;
+            return result;
+        }
     }
     tolerated([&] {
         result.output = throughEditor(

@@ -17,7 +17,9 @@ struct GenerateRequest {
     bool htmlView = false;        // the view button reads "文本"
     KeywordRows keywords;
     QString frequency = QStringLiteral("20");  // the frequency field's text
-    unsigned threads = 0;  // threads a long text's substitution may use; 0: one per core
+    unsigned threads = 0;        // threads a long text's substitution may use; 0: one per core
+    QStringList protectedWords;  // 保护词: their occurrences in the article stay as they are
+    bool report = false;         // tell what the rewrite put where
 };
 
 // A request for the panel's options and keywords in a view; the source is
@@ -32,13 +34,23 @@ struct GenerateResult {
     };
     Outcome outcome = Outcome::Done;
     QString output;  // what the output editor holds afterwards
+
+    // When a report was asked for: the rewritten text as the text view shows
+    // it (the output itself in text view), the replacements and keywords in
+    // it, and their figures. Their source positions refer to the article
+    // after tag stripping.
+    QString textView;
+    Spans spans;
+    RewriteFigures figures;
 };
 
 // The generate operation from the source text to the output editor's text:
 // tag stripping, substitution (whole text or per clause), the keyword phase
 // and rendering in the current view. Every text that the operation puts into
 // the output editor passes through the editor's line-break rule, so the
-// result is what the editor shows. Throws MissingReplacementError.
+// result is what the editor shows. With a report asked for, the spans of
+// every replacement and keyword are carried through each of those steps.
+// Throws MissingReplacementError.
 GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& library,
                         RandomSource& random);
 

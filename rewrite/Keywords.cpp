@@ -22,20 +22,23 @@ public:
     }
 
     // Inserts `what` right after the first "，" at or after `offset`.
-    // Returns false when there is no such comma.
-    bool insertAfterCommaFrom(qsizetype offset, QStringView what) {
+    // Returns where it went, or -1 when there is no such comma.
+    qsizetype insertAfterCommaFrom(qsizetype offset, QStringView what) {
         std::size_t c = 0;
-        while (c < chunks_.size() && offset >= chunks_[c].size())
-            offset -= chunks_[c++].size();
-        for (; c < chunks_.size(); ++c, offset = 0) {
+        qsizetype before = 0;  // the length of the chunks before c
+        while (c < chunks_.size() && offset >= chunks_[c].size()) {
+            offset -= chunks_[c].size();
+            before += chunks_[c++].size();
+        }
+        for (; c < chunks_.size(); before += chunks_[c++].size(), offset = 0) {
             const qsizetype found = chunks_[c].indexOf(QChar(kComma), offset);
             if (found >= 0) {
                 chunks_[c].insert(found + 1, what);
                 splitIfLarge(c);
-                return true;
+                return before + found + 1;
             }
         }
-        return false;
+        return -1;
     }
 
     QString joined() const { return concatenated(chunks_); }
@@ -97,8 +100,32 @@ int insertionCount(qsizetype commas, double frequency) {
     return int(std::floor(double(commas) / frequency)) + 1;
 }
 
+void KeywordInsertions::note(qsizetype at, qsizetype length) {
+    ++count;
+    // The blocks inserted so far, in the text as it is now: the new one joins
+    // a block it touches or falls into, or starts one of its own.
+    qsizetype before = 0;  // inserted ahead of `at`
+    std::size_t b = 0;
+    for (; b < blocks_.size() && blocks_[b].now + blocks_[b].length < at; ++b)
+        before += blocks_[b].length;
+    if (b < blocks_.size() && blocks_[b].now <= at) {
+        blocks_[b].length += length;
+    } else {
+        blocks_.insert(blocks_.begin() + std::ptrdiff_t(b), Block{at, at - before, length});
+    }
+    for (std::size_t later = b + 1; later < blocks_.size(); ++later)
+        blocks_[later].now += length;
+}
+
+std::vector<Edit> KeywordInsertions::edits() const {
+    std::vector<Edit> edits;
+    for (const Block& block : blocks_)
+        edits.push_back({block.before, 0, block.length});
+    return edits;
+}
+
 QString insertKeyword(QStringView text, const KeywordRows& rows, double frequency,
-                      RandomSource& random) {
+                      RandomSource& random, KeywordInsertions* made) {
     const QString& keyword = chooseKeyword(rows, random);
     const std::vector<QStringView> pieces = clausesOf(text);
     const qsizetype commas = qsizetype(pieces.size()) - 1;
@@ -113,8 +140,12 @@ QString insertKeyword(QStringView text, const KeywordRows& rows, double frequenc
 
     const QString inserted = keyword + QChar(kComma);
     ChunkedText out(text);
-    for (int i = 0; i < count; ++i)
-        out.insertAfterCommaFrom(offsetBefore[std::size_t(drawPosition(commas, random))], inserted);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = out.insertAfterCommaFrom(
+            offsetBefore[std::size_t(drawPosition(commas, random))], inserted);
+        if (made && at >= 0)
+            made->note(at, inserted.size());
+    }
     return out.joined();
 }
 

@@ -11,8 +11,13 @@ QString textToHtml(QString text, const KeywordRows* linkRows) {
     return linkRows ? withKeywordLinks(std::move(html), *linkRows) : html;
 }
 
-QString htmlToText(QString html) {
+QString htmlToText(QString html, Spans* spans) {
     QString text = std::move(html);
+    if (spans) {
+        replaceAllCarrying(text, u"&nbsp;", u" ", *spans);
+        replaceAllCarrying(text, u"<br>", u"\r\n", *spans);
+        return text;
+    }
     text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     text.replace(QStringLiteral("<br>"), QStringLiteral("\r\n"));
     return text;

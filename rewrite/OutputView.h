@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rewrite/Keywords.h"
+#include "rewrite/Spans.h"
 
 #include <QString>
 #include <QStringView>
@@ -17,8 +18,9 @@ inline const QString kHtmlViewCaption = QStringLiteral("文本");
 QString textToHtml(QString text, const KeywordRows* linkRows);
 
 // Back to plain text as the generate operation renders it: "&nbsp;" becomes
-// a space and "<br>" a CR LF. Links stay.
-QString htmlToText(QString html);
+// a space and "<br>" a CR LF. Links stay. Spans in the text, when given, are
+// carried along.
+QString htmlToText(QString html, Spans* spans = nullptr);
 
 // The view button's way back to plain text: htmlToText, then every opening
 // tag starting with "<a" and every "</a>" removed, in either letter case.

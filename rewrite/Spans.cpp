@@ -44,8 +44,16 @@ private:
     }
 
     // Whether an item at [from, to) joins the open group.
-    bool joinsGroup(qsizetype from, qsizetype to) const {
-        if (!open_ || lo_ == hi_)
+    bool joinsGroup(qsizetype from, qsizetype to, bool isEdit) const {
+        if (!open_)
+            return false;
+        if (kind_.what == EditKind::LineBreak) {
+            if (isEdit && from == to && hasSpan_ && lo_ <= from && from <= hi_)
+                return true;  // at either edge of the group's span
+            if (!isEdit && !hasSpan_ && lo_ == hi_ && from == lo_)
+                return true;  // a span right after the break
+        }
+        if (lo_ == hi_)
             return false;
         if (from == to)
             return lo_ < from && from < hi_;
@@ -54,7 +62,7 @@ private:
 
     void takeSpan() {
         const RewriteSpan& s = spans_[nextSpan_++];
-        if (!joinsGroup(s.begin, s.end)) {
+        if (!joinsGroup(s.begin, s.end, false)) {
             closeGroup();
             openGroup(s.begin, s.sourceBegin);
         }
@@ -70,7 +78,7 @@ private:
 
     void takeEdit() {
         const Edit& e = edits_[nextEdit_++];
-        if (!joinsGroup(e.at, e.at + e.removed)) {
+        if (!joinsGroup(e.at, e.at + e.removed, true)) {
             closeGroup();
             openGroup(e.at, e.at - gapOld_ + gapSource_);
         }
@@ -91,7 +99,8 @@ private:
         if (!open_)
             return;
         open_ = false;
-        const bool makesSpan = hasSpan_ || kind_.what != EditKind::Rendering;
+        const bool makesSpan =
+            hasSpan_ || kind_.what == EditKind::Replacement || kind_.what == EditKind::Keyword;
         if (makesSpan) {
             RewriteSpan s;
             s.begin = lo_ + delta_;
@@ -180,7 +189,7 @@ QString withCrLfBreaksCarrying(QString text, Spans& spans) {
             out += text[i];
         }
     }
-    applyEdits(spans, edits, {});
+    applyEdits(spans, edits, {EditKind::LineBreak});
     return out;
 }
 

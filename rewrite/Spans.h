@@ -45,7 +45,11 @@ struct Edit {
 // What the edits were.
 struct EditKind {
     enum What : std::uint8_t {
-        Rendering,    // a change of form: spans move, or grow over an edit that touches them
+        Rendering,  // a change of form: spans move, or grow over an edit that touches them
+        // The editor's line-break rule: as a change of form, but a break it
+        // completes belongs to the span beside it, since the lone CR or LF
+        // it completes came from that span or lost its partner to it.
+        LineBreak,
         Replacement,  // a word library row: each edit becomes a replacement span
         Keyword,      // a keyword phase insertion: each edit becomes a keyword span
     };

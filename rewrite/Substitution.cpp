@@ -39,6 +39,27 @@ std::vector<QStringView> clausesOf(QStringView text) {
     return clauses;
 }
 
+std::vector<TextRange> protectedStretches(QStringView text, const QStringList& words) {
+    std::vector<TextRange> stretches;
+    if (words.isEmpty() || text.isEmpty())
+        return stretches;
+    const std::vector<QStringView> views(words.begin(), words.end());
+    const AhoCorasick automaton(views);
+    automaton.forEachMatch(text, [&](int w, qsizetype end) {
+        stretches.push_back({end - words[w].size(), end});
+    });
+    std::sort(stretches.begin(), stretches.end(),
+              [](const TextRange& a, const TextRange& b) { return a.begin < b.begin; });
+    std::vector<TextRange> joined;
+    for (const TextRange& s : stretches) {
+        if (!joined.empty() && s.begin <= joined.back().end)
+            joined.back().end = std::max(joined.back().end, s.end);
+        else
+            joined.push_back(s);
+    }
+    return joined;
+}
+
 SubstitutionLibrary::SubstitutionLibrary(const std::vector<store::ContentRow>& rows)
     : SubstitutionLibrary(LibraryImage::compile(rows)) {}
 

@@ -6,6 +6,7 @@
 #include "store/Rows.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,11 @@ private:
     // How far a word that overlaps this replacement can reach out of it, plus one.
     qsizetype longestWordOverlapping(QStringView replacement) const;
 };
+
+// Where protected words occur in a text: every occurrence of every word,
+// overlapping ones included, as stretches sorted and joined where they
+// overlap or touch. Empty words protect nothing.
+std::vector<TextRange> protectedStretches(QStringView text, const QStringList& words);
 
 // The clauses of a text, cut at every "，"; empty pieces are kept, and an
 // empty text has none.

@@ -1,0 +1,271 @@
+#include "ReferenceRewrite.h"
+#include "rewrite/Generate.h"
+#include "rewrite/Spans.h"
+#include "util/Text.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace zv;
+using namespace zv::rewrite;
+using namespace Qt::StringLiterals;
+using Rows = std::vector<store::ContentRow>;
+using Kind = RewriteSpan::Kind;
+
+namespace {
+
+store::ContentRow row(const QString& word, const QString& replacement) {
+    return {word, replacement};
+}
+
+// The sixteen rows of the worked example, in their order.
+Rows demoRows() {
+    const char16_t* pairs[][2] = {
+        {u"面对", u"面临"},   {u"挫折", u"困难"}, {u"战胜", u"打败"}, {u"失败", u"失利"},
+        {u"起点", u"出发点"}, {u"终点", u"起点"}, {u"无论", u"不管"}, {u"个人", u"小我"},
+        {u"还是", u"仍是"},   {u"告诉", u"通知"}, {u"必然", u"必定"}, {u"预示", u"预兆"},
+        {u"灿烂", u"辉煌"},   {u"明天", u"今天"}, {u"朋友", u"伴侣"}, {u"微笑", u"浅笑"}};
+    Rows rows;
+    for (const auto& [word, replacement] : pairs)
+        rows.push_back(row(QString::fromUtf16(word), QString::fromUtf16(replacement)));
+    return rows;
+}
+
+const QString kDemoArticle =
+    u"面对挫折时，用勇气去战胜挫折这是失败的终点，也将会是辉煌的起点。\r\n"
+    u"无论是个人还是整个民族，告诉他们：\"雨后的彩虹，必然预示着灿烂的明天。\"\r\n"
+    u"朋友，用微笑去面对挫折吧！ \r\n"_s;
+
+GenerateResult run(GenerateRequest request, const Rows& rows, quint32 seed = 1) {
+    const SubstitutionLibrary library(rows);
+    SeededRandom random(seed);
+    return generate(std::move(request), library, random);
+}
+
+GenerateRequest reporting(const QString& source) {
+    GenerateRequest r;
+    r.source = source;
+    r.report = true;
+    return r;
+}
+
+QString textOf(const GenerateResult& result, const RewriteSpan& span) {
+    return result.textView.mid(span.begin, span.size());
+}
+
+// Words, texts and keywords over a small alphabet with commas, spaces and
+// line breaks, so that replacements chain, keywords land inside and beside
+// them, and the editor's line-break rule has work to do.
+class RandomCase {
+public:
+    explicit RandomCase(quint32 seed) : random_(seed) {}
+
+    QString text(int maxLength) {
+        static const QString alphabet = u"aabbcd， x\n\r"_s;
+        QString out;
+        const int length = int(random_.bounded(maxLength + 1));
+        for (int i = 0; i < length; ++i)
+            out += alphabet[int(random_.bounded(alphabet.size()))];
+        return out;
+    }
+    Rows rows() {
+        Rows rows;
+        for (int i = int(random_.bounded(10)); i > 0; --i)
+            rows.push_back({text(3), text(4)});
+        return rows;
+    }
+    GenerateRequest request() {
+        GenerateRequest r = reporting(withCrLfBreaks(text(60)));
+        r.perClause = random_.bounded(2) == 0;
+        r.htmlView = random_.bounded(3) == 0;
+        r.insertKeywords = random_.bounded(2) == 0;
+        r.frequency = QString::number(1 + random_.bounded(3));
+        r.keywords[int(random_.bounded(5))].keyword = u"k"_s + text(2);
+        for (int i = int(random_.bounded(3)); i > 0; --i)
+            r.protectedWords << text(3);
+        return r;
+    }
+    quint32 seed() { return random_.generate(); }
+
+private:
+    QRandomGenerator random_;
+};
+
+// A failing case, line breaks shown.
+QString describe(quint32 seed, const GenerateRequest& r, const GenerateResult& result) {
+    QString d = u"seed %1, source \"%2\", text view \"%3\", spans"_s.arg(seed).arg(r.source,
+                                                                                   result.textView);
+    for (const RewriteSpan& s : result.spans)
+        d += u" [%1,%2)<-[%3,%4)"_s.arg(s.begin).arg(s.end).arg(s.sourceBegin).arg(s.sourceEnd);
+    return d.replace(u"\r"_s, u"\\r"_s).replace(u"\n"_s, u"\\n"_s);
+}
+
+}  // namespace
+
+class TestRewriteReport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void workedExample_spansAndFigures() {
+        const auto result = run(reporting(kDemoArticle), demoRows());
+        QCOMPARE(result.textView, result.output);
+        const RewriteFigures& f = result.figures;
+        QCOMPARE(f.replacements, 19);
+        QCOMPARE(f.entries, 16);
+        QCOMPARE(f.keywords, 0);
+        QCOMPARE(f.changedUnits, 39);
+        QCOMPARE(f.length, 89);
+        // The first line: 面临 困难 打败 困难 失利 起点 出发点.
+        const std::vector<std::pair<QString, int>> firstLine{
+            {u"面临"_s, 0}, {u"困难"_s, 1}, {u"打败"_s, 2},  {u"困难"_s, 1},
+            {u"失利"_s, 3}, {u"起点"_s, 5}, {u"出发点"_s, 4}};
+        for (std::size_t i = 0; i < firstLine.size(); ++i) {
+            QCOMPARE(textOf(result, result.spans[i]), firstLine[i].first);
+            QCOMPARE(result.spans[i].row, firstLine[i].second);
+            QCOMPARE(result.spans[i].kind, Kind::Replacement);
+        }
+        QCOMPARE(replayed(kDemoArticle, result.textView, result.spans), result.textView);
+    }
+
+    // Whatever the options, asking for a report never changes the output;
+    // and the spans, replayed on the article, give the text view's text
+    // (after the editor's line-break rule, which the replay knows nothing of).
+    void aReport_leavesTheOutputAlone_andReplaysToIt() {
+        for (quint32 seed = 1; seed <= 2000; ++seed) {
+            RandomCase random(seed);
+            const Rows rows = random.rows();
+            GenerateRequest r = random.request();
+            const quint32 draws = random.seed();
+            GenerateResult with, without;
+            try {
+                with = run(r, rows, draws);
+            } catch (const MissingReplacementError&) {
+                continue;
+            }
+            GenerateRequest plain = r;
+            plain.report = false;
+            without = run(plain, rows, draws);
+            QCOMPARE(with.output, without.output);
+            QVERIFY2(withCrLfBreaks(replayed(r.source, with.textView, with.spans)) == with.textView,
+                     qPrintable(describe(seed, r, with)));
+            qsizetype keywordUnits = 0;
+            for (const RewriteSpan& span : with.spans) {
+                QVERIFY(span.begin <= span.end && span.end <= with.textView.size());
+                if (span.kind == Kind::Keyword)
+                    keywordUnits += span.size();
+            }
+            // "k", up to two units that the line-break rule may each double, "，"
+            QVERIFY(keywordUnits <= with.figures.keywords * 6);
+        }
+    }
+
+    void keywords_areSpansOfTheirOwn_whereverTheyGoIn() {
+        GenerateRequest r = reporting(QString(u"面对，"_s).repeated(60));
+        r.insertKeywords = true;
+        r.frequency = u"3"_s;
+        r.keywords[1].keyword = u"建站"_s;
+        const auto result = run(r, {row(u"面对"_s, u"面临"_s)});
+        QCOMPARE(result.figures.keywords, 21);  // floor(60 / 3) + 1
+        qsizetype keywordSpans = 0, keywordUnits = 0;
+        for (const RewriteSpan& span : result.spans) {
+            if (span.kind != Kind::Keyword)
+                continue;
+            ++keywordSpans;
+            keywordUnits += span.size();
+            QCOMPARE(QStringView(result.textView).mid(span.begin, span.size()).count(u"建站，"_s),
+                     span.size() / 3);
+        }
+        QCOMPARE(keywordUnits, 21 * 3);  // "建站，" each time, some landing together
+        QVERIFY(keywordSpans >= 1);
+        QCOMPARE(result.figures.replacements, 60);
+        QCOMPARE(replayed(r.source, result.textView, result.spans), result.textView);
+    }
+
+    void theEditorsLineBreaks_moveTheSpans_data() {
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("spanText");
+        QTest::newRow("a lone LF in a replacement")
+            << u"x\ny"_s << u"a，w，b"_s << u"a，x\r\ny，b"_s << u"x\r\ny"_s;
+        QTest::newRow("a lone CR at its end")
+            << u"x\r"_s << u"aw\r\nb"_s << u"ax\r\n\r\nb"_s << u"x\r\n"_s;
+        QTest::newRow("a lone LF at its start") << u"\ny"_s << u"aw"_s << u"a\r\ny"_s << u"\r\ny"_s;
+        QTest::newRow("the LF of a pair whose CR it replaced")
+            << u"x"_s << u"a\r\nb"_s.replace(u"\r"_s, u"w"_s) << u"ax\r\nb"_s << u"x\r"_s;
+    }
+    void theEditorsLineBreaks_moveTheSpans() {
+        QFETCH(QString, replacement);
+        QFETCH(QString, source);
+        QFETCH(QString, output);
+        QFETCH(QString, spanText);
+        const auto result = run(reporting(source), {row(u"w"_s, replacement)});
+        QCOMPARE(result.output, output);
+        QCOMPARE(result.spans.size(), std::size_t(1));
+        QCOMPARE(textOf(result, result.spans[0]), spanText);
+        QCOMPARE(withCrLfBreaks(replayed(source, result.textView, result.spans)), output);
+    }
+
+    // The text view turns "&nbsp;" into a space and "<br>" into a line break;
+    // a span that such a stretch overlaps takes in what it became.
+    void theTextViewsRendering_movesTheSpans() {
+        // "&nbsp;" and "<br>" made half of a replacement, half of the article
+        const auto result =
+            run(reporting(u"wsp;abr>c"_s), {row(u"w"_s, u"x&nb"_s), row(u"a"_s, u"A<"_s)});
+        QCOMPARE(result.output, u"x A\r\nc"_s);
+        QCOMPARE(result.textView, result.output);
+        QCOMPARE(result.spans.size(), std::size_t(2));
+        QCOMPARE(textOf(result, result.spans[0]), u"x "_s);
+        QCOMPARE(textOf(result, result.spans[1]), u"A\r\n"_s);
+        const auto plain = run(reporting(u"w&nbsp;a <br>b"_s), {row(u"w"_s, u"x"_s)});
+        QCOMPARE(plain.output, u"x a \r\nb"_s);
+        QCOMPARE(textOf(plain, plain.spans[0]), u"x"_s);
+    }
+
+    // The brand and the keywords of the settings panel, protected: no
+    // pair touches them, while the same words elsewhere are rewritten.
+    void protectedWords_stayAsTheyAre_inBothModes() {
+        const Rows rows{row(u"自由"_s, u"自在"_s), row(u"软件"_s, u"硬件"_s),
+                        row(u"优化"_s, u"改良"_s), row(u"网站"_s, u"站点"_s)};
+        GenerateRequest r = reporting(u"自由软件让网站优化更自由，软件也要优化，网站优化。"_s);
+        r.protectedWords = {u"自由软件"_s, u"网站优化"_s};
+        for (const bool perClause : {false, true}) {
+            r.perClause = perClause;
+            const auto result = run(r, rows);
+            QCOMPARE(result.output, u"自由软件让网站优化更自在，硬件也要改良，网站优化。"_s);
+            QCOMPARE(result.figures.replacements, 3);
+            QCOMPARE(replayed(r.source, result.textView, result.spans), result.output);
+        }
+        r.protectedWords.clear();
+        r.perClause = false;
+        QCOMPARE(run(r, rows).output, u"自在硬件让站点改良更自在，硬件也要改良，站点改良。"_s);
+    }
+
+    // A protected word is a barrier: no word that overlaps it matches, also
+    // when it is only part of that word.
+    void aProtectedStretch_isABarrier() {
+        GenerateRequest r = reporting(u"甲乙丙乙丙"_s);
+        r.protectedWords = {u"甲乙"_s};
+        QCOMPARE(run(r, {row(u"乙丙"_s, u"X"_s)}).output, u"甲乙丙X"_s);
+        r.protectedWords = {u"乙"_s};
+        QCOMPARE(run(r, {row(u"乙丙"_s, u"X"_s), row(u"丙"_s, u"Y"_s)}).output, u"甲乙Y乙Y"_s);
+    }
+
+    void keywordInsertions_joinWhereTheyMeet() {
+        KeywordInsertions made;
+        made.note(2, 3);  // into "ab，cd": after the comma
+        made.note(5, 3);  // right after the first insertion
+        made.note(1, 2);  // before both
+        made.note(8, 1);  // inside the joined block
+        const std::vector<Edit> edits = made.edits();
+        QCOMPARE(made.count, 4);
+        QCOMPARE(edits.size(), std::size_t(2));
+        QCOMPARE(edits[0].at, 1);
+        QCOMPARE(edits[0].inserted, 2);
+        QCOMPARE(edits[1].at, 2);
+        QCOMPARE(edits[1].inserted, 7);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRewriteReport)
+#include "TestRewriteReport.moc"
