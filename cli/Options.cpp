@@ -8,6 +8,7 @@ const char* const kUsage =
     "      zorvaneseo-cli library export 文件 [选项]\n"
     "      zorvaneseo-cli library migrate 旧词库.db [--replace]\n"
     "      zorvaneseo-cli library stats\n"
+    "      zorvaneseo-cli protect list | add 词... | remove 词... | import 文件\n"
     "      zorvaneseo-cli --help | --version\n"
     "\n"
     "rewrite：把文章改写成伪原创，与窗口中“生成伪原创”按钮的做法相同。\n"
@@ -24,6 +25,10 @@ const char* const kUsage =
     "  --recursive                     文件中的文件夹连同子文件夹一起改写，\n"
     "                                  在输出文件夹中保持原来的相对路径\n"
     "  --max-input-mb N                拒绝大于 N MB 的输入（默认：256）\n"
+    "  --report 文件                   把每篇文章的改写报告（替换处数、词条数、改写率、\n"
+    "                                  插入的关键词数）写成 JSON；文件为 - 时写到标准输出\n"
+    "                                  （只能与 --output-dir 一起用）\n"
+    "  --report-spans                  报告中再列出每一处替换和关键词的位置\n"
     "\n"
     "library：词库的导入、导出、旧版词库转换和统计。\n"
     "  import 文件      导入“原词→替换词”等格式的文本文件（文件为 - 时读标准输入）\n"
@@ -41,7 +46,15 @@ const char* const kUsage =
     "  migrate 旧词库.db  转换旧版 Windows 程序的词库（Access 文件，只读不改）\n"
     "    --replace          用旧词库的词条替换现有词条（默认：添加，已有的原词跳过）\n"
     "  stats            词条数、不同原词数、重复、空替换词和替换链\n"
-    "  以上都可用 --db 路径 指定词库（默认：程序文件夹下的 data/LikeWords.db）。\n"
+    "\n"
+    "protect：保护词，文章中出现的保护词不会被替换。\n"
+    "  list             按添加的顺序列出保护词\n"
+    "  add 词...        添加保护词（已有的跳过）\n"
+    "  remove 词...     删除保护词\n"
+    "  import 文件      从文本文件导入保护词，每行一个\n"
+    "    --encoding E       文件编码：utf-8、gbk、gb18030、utf-16le、utf-16be；默认自动判断\n"
+    "\n"
+    "以上都可用 --db 路径 指定词库（默认：程序文件夹下的 data/LikeWords.db）。\n"
     "\n"
     "退出状态：0 成功，1 失败，2 用法错误。\n";
 
@@ -62,6 +75,8 @@ public:
             parseRewrite();
         else if (args_[0] == u"library")
             parseLibrary();
+        else if (args_[0] == u"protect")
+            parseProtect();
         else
             fail(QStringLiteral("未知的命令 ") + args_[0]);
         return out_;
@@ -147,6 +162,12 @@ private:
         }
         if (arg == u"--max-input-mb")
             return wholeNumber(arg, 1, qint64(1) << 30, o.maxInputMegabytes);
+        if (arg == u"--report")
+            return value(arg, o.reportPath);
+        if (arg == u"--report-spans") {
+            o.reportSpans = true;
+            return true;
+        }
         if (arg == u"--seed") {
             qint64 seed = 0;
             if (!wholeNumber(arg, 0, std::numeric_limits<qint64>::max(), seed))
@@ -177,6 +198,59 @@ private:
             fail(QStringLiteral("改写多个文件需要 --output-dir"));
         else if (!o.outputDir.isEmpty() && o.files.isEmpty())
             fail(QStringLiteral("--output-dir 需要至少一个文件"));
+        else if (o.reportSpans && o.reportPath.isEmpty())
+            fail(QStringLiteral("--report-spans 需要 --report"));
+        else if (o.reportPath == u"-" && o.outputDir.isEmpty())
+            fail(
+                QStringLiteral("--report - 只能与 --output-dir 一起用：没有它时，"
+                               "标准输出是改写后的文章"));
+    }
+
+    bool protectOption(const QString& arg) {
+        auto& o = out_.protect;
+        QString v;
+        if (arg == u"--db")
+            return value(arg, o.databasePath);
+        if (o.action == ProtectAction::Import && arg == u"--encoding") {
+            if (!value(arg, v))
+                return false;
+            o.encoding = encodingNamed(v);
+            return o.encoding || fail(QStringLiteral("不认识的编码 ") + v);
+        }
+        return fail(QStringLiteral("未知的选项 ") + arg);
+    }
+
+    void parseProtect() {
+        out_.command = Command::Protect;
+        static const struct {
+            const char16_t* name;
+            ProtectAction action;
+        } actions[] = {{u"list", ProtectAction::List},
+                       {u"add", ProtectAction::Add},
+                       {u"remove", ProtectAction::Remove},
+                       {u"import", ProtectAction::Import}};
+        const QString name = args_.value(1);
+        auto& o = out_.protect;
+        for (const auto& a : actions) {
+            if (name != QStringView(a.name))
+                continue;
+            o.action = a.action;
+            const QStringList plain = walk(2, [this](const QString& arg) { protectOption(arg); });
+            if (a.action == ProtectAction::List && !plain.isEmpty())
+                fail(QStringLiteral("protect list 不接受参数"));
+            else if (a.action == ProtectAction::Import && plain.size() != 1)
+                fail(QStringLiteral("protect import 需要一个文件"));
+            else if ((a.action == ProtectAction::Add || a.action == ProtectAction::Remove) &&
+                     plain.isEmpty())
+                fail(QStringLiteral("protect %1 需要至少一个词").arg(name));
+            else if (a.action == ProtectAction::Import)
+                o.file = plain.first();
+            else
+                o.words = plain;
+            return;
+        }
+        fail(name.isEmpty() ? QStringLiteral("protect 需要 list、add、remove 或 import")
+                            : QStringLiteral("未知的 protect 命令 ") + name);
     }
 
     bool libraryOption(const QString& arg) {

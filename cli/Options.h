@@ -25,6 +25,8 @@ struct RewriteOptions {
     bool recursive = false;  // folders among the files, with their subfolders
     QStringList files;
     qint64 maxInputMegabytes = 256;  // a larger input file is refused
+    QString reportPath;              // --report: a JSON report there ("-": standard output)
+    bool reportSpans = false;        // the report lists every replacement and keyword
 };
 
 enum class LibraryAction { Import, Export, Migrate, Stats };
@@ -44,12 +46,24 @@ struct LibraryOptions {
     bool replace = false;         // migrate: in place of the library's own pairs
 };
 
-enum class Command { Help, Version, Rewrite, Library };
+enum class ProtectAction { List, Add, Remove, Import };
+
+// The options of `zorvaneseo-cli protect ...`.
+struct ProtectOptions {
+    ProtectAction action = ProtectAction::List;
+    QString databasePath;  // empty: data/LikeWords.db in the program folder
+    QStringList words;     // add, remove
+    QString file;          // import
+    std::optional<TextEncoding> encoding;
+};
+
+enum class Command { Help, Version, Rewrite, Library, Protect };
 
 struct ParsedCommandLine {
     Command command = Command::Help;
     RewriteOptions rewrite;
     LibraryOptions library;
+    ProtectOptions protect;
     QString error;  // non-empty: a usage error
 };
 

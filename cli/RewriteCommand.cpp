@@ -1,6 +1,7 @@
 #include "cli/RewriteCommand.h"
 
 #include "cli/Report.h"
+#include "cli/RewriteReport.h"
 #include "rewrite/Articles.h"
 #include "rewrite/Batch.h"
 #include "rewrite/LibraryCache.h"
@@ -34,6 +35,8 @@ rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& progr
     if (job.base.insertKeywords && !rewrite::anyKeyword(job.base.keywords))
         throw Failure{QStringLiteral("关键词不能为空！")};
     job.library = rewrite::prepareLibrary(*store).library;
+    job.base.protectedWords = store->protectedWords();
+    job.base.report = !options.reportPath.isEmpty();
     job.seed = options.seed.value_or(rewrite::SeededRandom::freshSeed());
     job.inputEncoding = options.encoding;
     job.maxInputBytes = options.maxInputMegabytes * 1024 * 1024;
@@ -53,7 +56,8 @@ QByteArray readOne(const rewrite::BatchJob& job, const QStringList& files) {
     }
 }
 
-int rewriteOne(const rewrite::BatchJob& job, const QStringList& files) {
+int rewriteOne(const rewrite::BatchJob& job, const RewriteOptions& options) {
+    const QStringList& files = options.files;
     const QString name = files.isEmpty() ? QStringLiteral("标准输入") : files.first();
     rewrite::GenerateRequest request = job.base;
     try {
@@ -62,13 +66,19 @@ int rewriteOne(const rewrite::BatchJob& job, const QStringList& files) {
         throw Failure{name + u'：' + e.reason() + u'。'};
     }
     rewrite::SeededRandom random(job.seed);
+    rewrite::GenerateResult result;
     try {
-        QString output = rewrite::generate(std::move(request), *job.library, random).output;
-        writeStandardOutput(
-            rewrite::articleBytes(std::move(output), TextEncoding::Utf8, LineBreaks::Lf));
+        result = rewrite::generate(std::move(request), *job.library, random);
     } catch (const rewrite::MissingReplacementError& e) {
         throw Failure{QStringLiteral("%1：词库中的原词“%2”没有替换词。").arg(name, e.word())};
     }
+    writeStandardOutput(
+        rewrite::articleBytes(std::move(result.output), TextEncoding::Utf8, LineBreaks::Lf));
+    if (!options.reportPath.isEmpty())
+        writeReport(
+            options.reportPath,
+            {articleReport(files.isEmpty() ? QStringLiteral("-") : files.first(),
+                           QStringLiteral("-"), result, *job.library, options.reportSpans)});
     return 0;
 }
 
@@ -82,8 +92,9 @@ void drawProgress(std::size_t done, std::size_t total) {
         std::fputc('\n', stderr);
 }
 
-int rewriteBatch(const rewrite::BatchJob& job, const RewriteOptions& options) {
+int rewriteBatch(rewrite::BatchJob job, const RewriteOptions& options) {
     std::vector<rewrite::BatchTarget> targets;
+    std::vector<QJsonObject> reports;
     try {
         for (const QString& file : options.files)
             if (QFileInfo(file).isDir() && !options.recursive)
@@ -91,6 +102,17 @@ int rewriteBatch(const rewrite::BatchJob& job, const RewriteOptions& options) {
                     QStringLiteral("%1 是一个文件夹；要改写其中的文章，请加 --recursive。")
                         .arg(file)};
         targets = rewrite::batchTargets({options.files, options.recursive, {}}, options.outputDir);
+        if (!options.reportPath.isEmpty()) {
+            // Each article has its own place: the threads never write the same one.
+            reports.resize(targets.size());
+            job.onArticle = [&](std::size_t i, const rewrite::ArticleOutcome& outcome) {
+                const rewrite::BatchTarget& t = targets[i];
+                reports[i] = outcome.result    ? articleReport(t.input, t.output, *outcome.result,
+                                                               *job.library, options.reportSpans)
+                             : outcome.failure ? failedArticleReport(t.input, *outcome.failure)
+                                               : keptArticleReport(t.input, t.output);
+            };
+        }
         const bool terminal = isatty(STDERR_FILENO) == 1;
         const rewrite::BatchReport report = rewrite::runBatch(
             job, targets, [terminal](std::size_t done, std::size_t total, const QString&) {
@@ -99,6 +121,8 @@ int rewriteBatch(const rewrite::BatchJob& job, const RewriteOptions& options) {
             });
         for (const rewrite::BatchFailure& failure : report.failures)
             printError(failure.input + u'：' + failure.reason);
+        if (!options.reportPath.isEmpty())
+            writeReport(options.reportPath, reports);
         return report.failures.empty() ? 0 : 1;
     } catch (const rewrite::BatchError& e) {
         throw Failure{e.message()};
@@ -110,8 +134,7 @@ int rewriteBatch(const rewrite::BatchJob& job, const RewriteOptions& options) {
 int runRewrite(const RewriteOptions& options, const QString& programFolder) {
     return reported([&] {
         const rewrite::BatchJob job = prepareJob(options, programFolder);
-        return options.outputDir.isEmpty() ? rewriteOne(job, options.files)
-                                           : rewriteBatch(job, options);
+        return options.outputDir.isEmpty() ? rewriteOne(job, options) : rewriteBatch(job, options);
     });
 }
 

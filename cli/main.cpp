@@ -2,6 +2,7 @@
 // scripts and batches of articles.
 #include "cli/LibraryCommand.h"
 #include "cli/Options.h"
+#include "cli/ProtectCommand.h"
 #include "cli/RewriteCommand.h"
 #include "util/ProgramFolder.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
             return 0;
         case zv::cli::Command::Rewrite:
             return zv::cli::runRewrite(parsed.rewrite, zv::programFolder());
+        case zv::cli::Command::Protect:
+            return zv::cli::runProtect(parsed.protect, zv::programFolder());
         case zv::cli::Command::Library:
             break;
     }

@@ -54,8 +54,9 @@ QString reasonOf(const std::exception& e, const BatchJob& job) {
 
 // One article: read, rewritten as the job says, written whole or not at all.
 // Returns false when its output was already there and is kept.
-bool rewriteArticle(const BatchJob& job, const BatchTarget& target, std::uint64_t seed,
+bool rewriteArticle(const BatchJob& job, const BatchTarget& target, std::size_t index,
                     unsigned threads) {
+    const std::uint64_t seed = job.seed + std::uint64_t(index);
     if (!job.overwrite && QFileInfo::exists(target.output))
         return false;
     GenerateRequest request = job.base;
@@ -65,6 +66,8 @@ bool rewriteArticle(const BatchJob& job, const BatchTarget& target, std::uint64_
     GenerateResult result = generate(std::move(request), *job.library, random);
     writeFileAtomically(target.output,
                         articleBytes(std::move(result.output), TextEncoding::Utf8, LineBreaks::Lf));
+    if (job.onArticle)
+        job.onArticle(index, ArticleOutcome{&result, nullptr});
     return true;
 }
 
@@ -153,10 +156,12 @@ BatchReport runBatch(const BatchJob& job, const std::vector<BatchTarget>& target
                 return;
             bool written = false;
             try {
-                written = rewriteArticle(job, targets[i], job.seed + std::uint64_t(i), perArticle);
+                written = rewriteArticle(job, targets[i], i, perArticle);
             } catch (const std::exception& e) {
                 failures[i] = reasonOf(e, job);
             }
+            if (job.onArticle && !written)
+                job.onArticle(i, ArticleOutcome{nullptr, failures[i] ? &*failures[i] : nullptr});
             const std::lock_guard lock(reporting);
             if (!failures[i])
                 ++(written ? report.done : report.kept);

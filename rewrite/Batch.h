@@ -55,6 +55,16 @@ std::vector<BatchTarget> batchTargets(const BatchInputs& inputs, const QString& 
 std::optional<QString> overwriteConflict(const std::vector<BatchTarget>& targets,
                                          const QString& databasePath);
 
+// How one article of a batch ended: its result, the reason it failed, or
+// neither when its output was there already and kept.
+struct ArticleOutcome {
+    const GenerateResult* result;
+    const QString* failure;
+};
+// Told, from the batch's threads, of each article as it ends, by its place
+// among the targets.
+using ArticleDone = std::function<void(std::size_t index, const ArticleOutcome& outcome)>;
+
 // What does not change from article to article.
 struct BatchJob {
     std::shared_ptr<const SubstitutionLibrary> library;
@@ -66,6 +76,7 @@ struct BatchJob {
     bool overwrite = true;   // an output already there is replaced, or left and counted
     QString databasePath;    // never written
     unsigned threads = 0;    // 0: one per core
+    ArticleDone onArticle;   // may be empty
 };
 
 struct BatchFailure {

@@ -55,6 +55,8 @@ GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& libr
     result.output = throughEditor(request.perClause ? library.substituteClauses(working, options)
                                                     : library.substitute(working, options),
                                   tracked);
+    if (tracked)
+        result.article = working;
     working.clear();
 
     int keywordsInserted = 0;

@@ -42,6 +42,7 @@ struct GenerateResult {
     QString textView;
     Spans spans;
     RewriteFigures figures;
+    QString article;  // the article the spans' sources refer to
 };
 
 // The generate operation from the source text to the output editor's text:

@@ -70,6 +70,10 @@ void MainWindow::load() {
     tolerated([&] { fillOptionSwitches(); });
     tolerated([&] { ui_.sourceEditor->move(pixels(kSourceHomeLeft), ui_.sourceEditor->y()); });
     tolerated([&] { showWordCount(); });
+    // An older file gets the tables of protected words and preferences;
+    // where it cannot be written, it is read as it is.
+    tolerated([&] { library_->upgrade(); });
+    tolerated([&] { setHighlightShown(library_->preference(kHighlightPreference) != u"0"); });
     // So that the first generation finds the library ready.
     tolerated([&] { libraryCache_.prepareAhead(path); });
 }
@@ -128,6 +132,7 @@ void MainWindow::connectHandlers() {
     connectSettingsHandlers();
     connectWordListHandlers();
     buildArticleActions();
+    buildReportActions();
     connectBannerHandlers();
 }
 
@@ -147,6 +152,7 @@ rewrite::GenerateRequest MainWindow::generateRequest() const {
     rewrite::GenerateRequest request =
         rewrite::requestFor(panelValues(), ui_.viewButton->text() == rewrite::kHtmlViewCaption);
     request.source = editorText(ui_.sourceEditor);
+    request.report = true;
     return request;
 }
 
@@ -174,9 +180,12 @@ void MainWindow::generate() {
 void MainWindow::runGenerate() {
     using Outcome = rewrite::GenerateResult::Outcome;
     rewrite::GenerateResult result;
+    std::shared_ptr<const rewrite::SubstitutionLibrary> library;
     try {
-        const auto library = libraryCache_.get(openConnection());
-        result = rewrite::generate(generateRequest(), *library, *context_.random);
+        library = libraryCache_.get(openConnection());
+        rewrite::GenerateRequest request = generateRequest();
+        request.protectedWords = library_->protectedWords();
+        result = rewrite::generate(std::move(request), *library, *context_.random);
     } catch (const store::StoreError& e) {
         context_.messages->inform(
             kNoticeTitle, QStringLiteral("无法读取词库，没有生成伪原创。\n\n") + e.message(),
@@ -197,7 +206,8 @@ void MainWindow::runGenerate() {
                                   MessageIcon::Warning);
         return;
     }
-    replaceEditorText(ui_.outputEditor, result.output);
+    generatedWith_ = std::move(library);
+    showRewriteReport(result);
     if (result.outcome == Outcome::NoKeyword)
         context_.messages->inform(kNoticeTitle, QStringLiteral("关键词不能为空！"),
                                   MessageIcon::Information);
@@ -239,6 +249,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return listDoubleClickEvent(watched, event);
     if (watched == ui_.findField || (watched == ui_.wordList && !ui_.findField->isHidden()))
         return findFieldEvent(watched, event);
+    if (watched == ui_.outputEditor->viewport() && event->type() == QEvent::ToolTip)
+        return outputToolTipEvent(event);
     if (watched == ui_.sourceEditor->viewport() &&
         (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
          event->type() == QEvent::Drop))

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QAction;
 class QListView;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -27,7 +28,11 @@ class QTimer;
 
 namespace zv::shell {
 
+// The preference that keeps whether replacements are shown in colour.
+inline const QString kHighlightPreference = QStringLiteral("highlightReplacements");
+
 class BatchDialog;
+class ReplacementHighlighter;
 class SplashWindow;
 
 // Every control of the main window by its role. Each widget carries its name
@@ -52,6 +57,7 @@ struct MainWindowControls {
     QLabel* frequencyHint;
 
     QLabel* outputLabel;
+    QLabel* reportLabel;  // what the last generation did, right of "伪原创："
     QPlainTextEdit* outputEditor;
     QPushButton* generateButton;
     QPushButton* copyButton;
@@ -141,6 +147,16 @@ public:
     // Whether a batch is running; the word library may not change meanwhile.
     bool batchRunning() const;
 
+    // What a generation did.
+    void showProtectedWords();
+    // Shows or hides the colours of replacements and keywords; remembered.
+    void setHighlightShown(bool shown);
+    const ReplacementHighlighter& highlighter() const { return *highlighter_; }
+    // Opens the modify dialog on the pair that made a replacement.
+    void modifyPairOfReplacement(const rewrite::RewriteSpan& span);
+    // Adds the word a replacement replaced to the protected words.
+    void protectWordOfReplacement(const rewrite::RewriteSpan& span);
+
     // The settings panel and the slide.
     void saveSettings();
     void normalizeFrequency();
@@ -215,6 +231,14 @@ private:
     void buildWordListActions();
     void showWordListMenu(const QPoint& at);
     bool findFieldEvent(QObject* watched, QEvent* event);
+    void buildReportActions();
+    void showRewriteReport(const rewrite::GenerateResult& result);
+    bool outputToolTipEvent(QEvent* event);
+    QString toolTipOf(const rewrite::RewriteSpan& span) const;
+    void addReplacementActions(QMenu* menu, const QPoint& at);
+    void outputTextChanged();
+    // The word and replacement of a library row, as the last generation had them.
+    std::pair<QString, QString> pairOfRow(std::int32_t row) const;
     WordListContext wordListContext();
     // The selected entry, or nothing after telling the user to choose one.
     std::optional<int> requireSelectedEntry();
@@ -241,7 +265,13 @@ private:
         QAction* import;
         QAction* exportTo;
         QAction* carryOver;
+        QAction* protectedWords;
     } wordListActions_{};
+    QAction* highlightAction_ = nullptr;
+    ReplacementHighlighter* highlighter_ = nullptr;
+    // The library and article of the last generation, which its spans refer to.
+    std::shared_ptr<const rewrite::SubstitutionLibrary> generatedWith_;
+    QString generatedArticle_;
     std::unique_ptr<store::WordLibrary> library_;
     web::Banners banners_;
     rewrite::LibraryCache libraryCache_;

@@ -81,6 +81,10 @@ void MainWindow::showEditorMenu(QPlainTextEdit* editor, const QPoint& at) {
     } else {
         menu->addAction(articleActions_.save);
         menu->addAction(articleActions_.saveLikeTheSource);
+        menu->addSeparator();
+        menu->addAction(highlightAction_);
+        addReplacementActions(menu.get(), at);
+        menu->addSeparator();
     }
     menu->addAction(articleActions_.generate);
     menu->addAction(articleActions_.batch);

@@ -184,6 +184,12 @@ void MainWindow::buildOutputArea() {
         autoSizeLabel(this, "Label2", QStringLiteral("伪原创："), {360, 3960, 780, 180});
     c.outputLabel->setFont(songFont(12, true));
     c.outputLabel->adjustSize();
+    // In the free space right of "伪原创：", under every control that may pass
+    // over it (the source editor on its way to the settings).
+    c.reportLabel = place(new QLabel(this), "rewriteReport", {1320, 3930, 9015, 255});
+    c.reportLabel->setTextFormat(Qt::PlainText);
+    c.reportLabel->setFont(songFont(12));
+    c.reportLabel->stackUnder(c.sourceEditor);
     c.outputEditor =
         editor(this, "RichTextBox2", {177, 4200, 10215, 3495}, QColor(192, 255, 192), demoOutput());
 

@@ -63,6 +63,8 @@ void MainWindow::buildWordListActions() {
                &MainWindow::exportWords),
         action(QStringLiteral("转换旧版词库…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
                &MainWindow::carryOverOldLibrary),
+        action(QStringLiteral("保护词…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+               &MainWindow::showProtectedWords),
     };
 }
 
@@ -73,6 +75,8 @@ void MainWindow::showWordListMenu(const QPoint& at) {
     menu.addAction(wordListActions_.import);
     menu.addAction(wordListActions_.exportTo);
     menu.addAction(wordListActions_.carryOver);
+    menu.addSeparator();
+    menu.addAction(wordListActions_.protectedWords);
     menu.exec(ui_.wordList->viewport()->mapToGlobal(at));
 }
 

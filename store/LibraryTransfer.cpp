@@ -19,13 +19,6 @@ namespace {
 
 constexpr std::size_t kProgressEvery = 2048;
 
-QString resourceText(const char* name) {
-    QFile file(QStringLiteral(":/zv/store/") + QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::logic_error("the library's SQL is not built into the program");
-    return QString::fromUtf8(file.readAll());
-}
-
 // A stored number as the column wants it: a number when it is one.
 void bindNumber(SQLite::Statement& statement, int index, const FieldText& value) {
     const auto number = value ? numberValue(*value) : std::nullopt;
@@ -150,8 +143,9 @@ void WordLibrary::createSupplied(const QString& path) {
         throw StoreError(Kind::Failed, path, QStringLiteral("这个位置已经有一个文件。"));
     guarded(path, [&] {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec(resourceText("schema.sql").toStdString());
-        db.exec(resourceText("seed.sql").toStdString());
+        db.exec(builtInSql("schema.sql"));
+        db.exec(builtInSql("upgrade-2.sql"));
+        db.exec(builtInSql("seed.sql"));
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/Column.h>
 #include <sqlite3.h>
+#include <QFile>
 
 namespace zv::store::sql {
 
@@ -42,6 +43,13 @@ StoreError translate(const SQLite::Exception& e, const QString& path) {
     }
     return {Kind::Failed, path,
             QStringLiteral("数据库拒绝了操作（SQLite 报告：%1）。").arg(engine)};
+}
+
+std::string builtInSql(const char* name) {
+    QFile file(QStringLiteral(":/zv/store/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::logic_error("the library's SQL is not built into the program");
+    return file.readAll().toStdString();
 }
 
 FieldText fieldText(const SQLite::Column& column) {

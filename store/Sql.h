@@ -26,6 +26,10 @@ auto guarded(const QString& path, Body&& body) {
 
 FieldText fieldText(const SQLite::Column& column);
 
+// SQL text built into the program (data/*.sql): the schema, its upgrades and
+// the supplied rows.
+std::string builtInSql(const char* name);
+
 // Column positions by name, compared without regard to ASCII letter case as
 // the engine itself compares names; -1 for a column the table lacks.
 class ColumnMap {

@@ -30,6 +30,10 @@ QString adviceFor(StoreError::Kind kind) {
                 "然后就能正常读取。");
         case StoreError::Kind::DiskFull:
             return QStringLiteral("没有做任何修改。请腾出一些磁盘空间，然后再试。");
+        case StoreError::Kind::TooNew:
+            return QStringLiteral(
+                "本程序没有改动这个文件。请用新版本的程序打开它，或者换用随程序提供的 "
+                "LikeWords.db 或您的备份。");
         case StoreError::Kind::Busy:
             return QStringLiteral("请关闭正在使用这个文件的其他程序，然后再试。");
         case StoreError::Kind::Failed:

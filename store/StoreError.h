@@ -21,6 +21,7 @@ public:
         ReadOnly,         // the file or its folder cannot be written
         UnfinishedWrite,  // a program stopped mid-write; its journal must be rolled back first
         DiskFull,         // the disk (or the user's quota) has no room left
+        TooNew,           // written by a newer version of the program
         Failed,           // any other refusal of the engine
     };
 

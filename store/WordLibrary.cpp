@@ -109,7 +109,13 @@ std::unique_ptr<WordLibrary> WordLibrary::open(const QString& path, Access acces
     return guarded(path, [&] {
         auto db = connect(path, access);
         // Reading the header is what tells a database from any other file.
-        db->execAndGet("PRAGMA user_version");
+        const int version = db->execAndGet("PRAGMA user_version").getInt();
+        if (version > kSchemaVersion)
+            throw StoreError(Kind::TooNew, path,
+                             QStringLiteral("这个词库文件是更新版本的程序写的（格式版本 %1），"
+                                            "本程序只认得版本 %2 及以前的格式。")
+                                 .arg(version)
+                                 .arg(kSchemaVersion));
         return std::unique_ptr<WordLibrary>(new WordLibrary(path, std::move(db)));
     });
 }

@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,8 +22,10 @@ class Statement;
 
 namespace zv::store {
 
-// The schema version this program writes into PRAGMA user_version.
-inline constexpr int kSchemaVersion = 1;
+// The schema version this program writes into PRAGMA user_version. A file
+// of an older version is upgraded (upgrade()); one of a newer version is
+// refused, untouched.
+inline constexpr int kSchemaVersion = 2;
 
 // The one connection to the word library database data/LikeWords.db.
 //
@@ -58,6 +61,9 @@ public:
 
     const QString& path() const { return path_; }
     int schemaVersion() const;
+    // Brings a file of an older schema up to this program's, in one
+    // transaction: whole or not at all. Does nothing to a current file.
+    void upgrade();
     Revision revision() const;
 
     // All rows of `contents` in the order the store returns them, which is
@@ -88,6 +94,21 @@ public:
 
     // Every original word the library holds (rows without one left out).
     QSet<QString> words() const;
+
+    // Protected words (保护词), in the order they were added; a file not yet
+    // upgraded has none.
+    QStringList protectedWords() const;
+    // Adds the words that are not there yet (empty ones never), upgrading
+    // the file first; returns how many were added.
+    int addProtectedWords(const QStringList& words);
+    // Removes those of the words that are there; returns how many.
+    int removeProtectedWords(const QStringList& words);
+
+    // A choice of the program kept in the file, or nothing when never made
+    // (or the file is not yet upgraded).
+    std::optional<QString> preference(const QString& name) const;
+    // Keeps a choice, upgrading the file first.
+    void setPreference(const QString& name, const QString& value);
     // Writes an import plan: its additions at the end, in order, and its
     // replacements into every row of their word. A Cancelled from the
     // progress leaves the library as it was.

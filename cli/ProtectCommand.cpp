@@ -1,0 +1,90 @@
+#include "cli/ProtectCommand.h"
+
+#include "cli/Report.h"
+#include "store/WordLibrary.h"
+#include "store/WordListFile.h"
+#include "util/Files.h"
+#include "util/ProgramFolder.h"
+
+#include <unistd.h>
+
+namespace zv::cli {
+
+namespace {
+
+using store::WordLibrary;
+
+QStringList trimmedWords(const QStringList& given) {
+    QStringList words;
+    for (const QString& word : given) {
+        if (word.trimmed().isEmpty())
+            throw Failure{QStringLiteral("保护词不能是空的。")};
+        words << word.trimmed();
+    }
+    return words;
+}
+
+// The words of a list file, or of standard input for "-".
+QStringList listedWords(const ProtectOptions& options) {
+    const bool stream = options.file == u"-";
+    try {
+        if (!stream)
+            return store::readWordListFile(options.file, options.encoding);
+        const QByteArray bytes =
+            readWholeStream(STDIN_FILENO, QStringLiteral("标准输入"), store::kMaxWordListFileBytes);
+        return store::wordListOf(options.encoding ? decodeAs(bytes, *options.encoding)
+                                                  : decodeText(bytes).text);
+    } catch (const NotTextError& e) {
+        throw Failure{(stream ? QStringLiteral("标准输入") : options.file) + u'：' + e.reason() +
+                      u'。'};
+    }
+}
+
+int add(WordLibrary& library, const QStringList& words) {
+    const int added = library.addProtectedWords(words);
+    printLine(QStringLiteral("已添加 %1 个保护词（%2 个原来就有）。")
+                  .arg(added)
+                  .arg(words.size() - added));
+    return 0;
+}
+
+}  // namespace
+
+int runProtect(const ProtectOptions& options, const QString& programFolder) {
+    return reported([&] {
+        const QString path =
+            options.databasePath.isEmpty() ? databasePath(programFolder) : options.databasePath;
+        if (options.action == ProtectAction::List) {
+            for (const QString& word :
+                 WordLibrary::open(path, WordLibrary::Access::ReadOnly)->protectedWords())
+                printLine(word);
+            return 0;
+        }
+        const auto library = WordLibrary::open(path);
+        switch (options.action) {
+            case ProtectAction::Add:
+                return add(*library, trimmedWords(options.words));
+            case ProtectAction::Remove: {
+                const QStringList words = trimmedWords(options.words);
+                const int removed = library->removeProtectedWords(words);
+                printLine(QStringLiteral("已删除 %1 个保护词。").arg(removed));
+                if (removed < words.size())
+                    printError(
+                        QStringLiteral("有 %1 个词本来就不是保护词。").arg(words.size() - removed));
+                return 0;
+            }
+            case ProtectAction::Import: {
+                const QStringList words = listedWords(options);
+                printLine(QStringLiteral("从 %1 读到 %2 个词。")
+                              .arg(options.file == u"-" ? QStringLiteral("标准输入") : options.file)
+                              .arg(words.size()));
+                return add(*library, words);
+            }
+            case ProtectAction::List:
+                break;
+        }
+        return 0;
+    });
+}
+
+}  // namespace zv::cli
