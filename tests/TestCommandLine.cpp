@@ -4,6 +4,9 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -146,6 +149,12 @@ private slots:
             << QStringList{u"library"_s, u"export"_s, u"f"_s, u"--dry-run"_s};
         QTest::newRow("gbk is not a word list's only encoding, big5 is none")
             << QStringList{u"library"_s, u"export"_s, u"f"_s, u"--encoding"_s, u"big5"_s};
+        QTest::newRow("a report on standard output beside the article")
+            << QStringList{u"rewrite"_s, u"--report"_s, u"-"_s, u"a.txt"_s};
+        QTest::newRow("spans without a report") << QStringList{u"rewrite"_s, u"--report-spans"_s};
+        QTest::newRow("protect alone") << QStringList{u"protect"_s};
+        QTest::newRow("protect add without a word") << QStringList{u"protect"_s, u"add"_s};
+        QTest::newRow("protect list with a word") << QStringList{u"protect"_s, u"list"_s, u"x"_s};
     }
     void usageErrors_exitWith2() {
         QFETCH(QStringList, arguments);
@@ -402,6 +411,73 @@ private slots:
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, utf8(u"应对"_s));
         QCOMPARE(readFile(compiled), stale);
+    }
+
+    void protectedWords_areKeptFromRewriting() {
+        const QString db = db_;
+        auto protect = [db](QStringList arguments) {
+            return cli(QStringList{u"protect"_s} + arguments + QStringList{u"--db"_s, db});
+        };
+        QCOMPARE(protect({u"add"_s, u"面对"_s, u" 终点 "_s}).status, 0);
+        QCOMPARE(protect({u"list"_s}).out, utf8(u"面对\n终点\n"_s));
+        QCOMPARE(cli(rewrite({}), utf8(u"面对终点和起点"_s)).out, utf8(u"面对终点和出发点"_s));
+        const QString list = folder_->path() + u"/list.txt"_s;
+        writeFile(list, "\xef\xbb\xbf起点\r\n面对\r\n");
+        const Run imported = protect({u"import"_s, list});
+        QCOMPARE(imported.status, 0);
+        QVERIFY2(imported.out.contains(utf8(u"添加了 1 个"_s)) ||
+                     imported.out.contains(utf8(u"已添加 1 个保护词（1 个原来就有）"_s)),
+                 imported.out.constData());
+        const Run removed = protect({u"remove"_s, u"面对"_s, u"没有"_s});
+        QCOMPARE(removed.status, 0);
+        QVERIFY(removed.err.contains(u"1 个词本来就不是保护词"_s));
+        QCOMPARE(protect({u"list"_s}).out, utf8(u"终点\n起点\n"_s));
+        QCOMPARE(cli(rewrite({}), utf8(u"面对终点和起点"_s)).out, utf8(u"面临终点和起点"_s));
+    }
+
+    void aReport_givesEachArticlesFigures_andItsSpansWhenAsked() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(u"a.txt"_s), b = dir.filePath(u"b.txt"_s);
+        writeFile(a, utf8(u"面对终点\n和起点"_s));
+        writeFile(b, QByteArray("a\0b", 3));  // not text
+        const QString report = dir.filePath(u"report.json"_s);
+        const Run run = cli(rewrite({u"--output-dir"_s, dir.filePath(u"out"_s), u"--report"_s,
+                                     report, u"--report-spans"_s, a, b}));
+        QCOMPARE(run.status, 1);
+        const QJsonArray articles = QJsonDocument::fromJson(readFile(report)).array();
+        QCOMPARE(articles.size(), 2);
+        const QJsonObject first = articles[0].toObject();
+        QCOMPARE(first[u"input"_s].toString(), a);
+        QCOMPARE(first[u"replacements"_s].toInt(), 2);  // 面临, 起点 (出发点 stays blocked)
+        QCOMPARE(first[u"entries"_s].toInt(), 2);
+        QCOMPARE(first[u"keywords"_s].toInt(), 0);
+        // 4 of 9 code units, the written text's LF counted as two as the window does
+        QCOMPARE(first[u"changeRate"_s].toDouble(), 44.4);
+        const QJsonArray spans = first[u"spans"_s].toArray();
+        QCOMPARE(spans.size(), 2);
+        const QJsonObject second = spans[1].toObject();
+        QCOMPARE(second[u"begin"_s].toInt(), 2);
+        QCOMPARE(second[u"end"_s].toInt(), 4);
+        QCOMPARE(second[u"word"_s].toString(), u"终点"_s);
+        QCOMPARE(second[u"replacement"_s].toString(), u"起点"_s);
+        QCOMPARE(second[u"row"_s].toInt(), 1);
+        QCOMPARE(readFile(dir.filePath(u"out/a.txt"_s)), utf8(u"面临起点\n和起点"_s));
+        QVERIFY(articles[1].toObject().contains(u"error"_s));
+
+        const Run single = cli(rewrite({u"--report"_s, report}), utf8(u"面对"_s));
+        QCOMPARE(single.out, utf8(u"面临"_s));
+        const QJsonObject only = QJsonDocument::fromJson(readFile(report)).array()[0].toObject();
+        QCOMPARE(only[u"input"_s].toString(), u"-"_s);
+        QCOMPARE(only[u"changeRate"_s].toDouble(), 100.0);
+        QVERIFY(!only.contains(u"spans"_s));
+    }
+
+    void aLibraryOfANewerVersion_isRefused() {
+        test::executeSql(db_, {u"PRAGMA user_version = 3"_s});
+        const Run run = cli(rewrite({}), utf8(u"面对"_s));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"更新版本"_s), qPrintable(run.err));
+        QCOMPARE(cli({u"protect"_s, u"add"_s, u"x"_s, u"--db"_s, db_}).status, 1);
     }
 
     void aLibraryInAFolderThatCannotBeEntered_isNotCalledMissing() {

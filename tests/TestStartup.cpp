@@ -181,6 +181,15 @@ private slots:
         QCOMPARE(control<QPlainTextEdit>(window, "RichTextBox1")->x(), 12);
     }
 
+    void anOlderLibrary_isUpgradedAtStart() {
+        StartFixture run;
+        run.folder.createDatabase({u"INSERT INTO contents VALUES ('a', 'b')"_s});
+        QVERIFY(run.start());
+        QVERIFY(run.messages.shown().empty());
+        QCOMPARE(store::WordLibrary::open(run.folder.databasePath())->schemaVersion(),
+                 store::kSchemaVersion);
+    }
+
     void unusableDatabase_endsTheStartWithAMessage_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("reason");
@@ -190,6 +199,7 @@ private slots:
         QTest::newRow("no contentkey column")
             << u"DROP TABLE contents; CREATE TABLE contents (ConText TEXT)"_s
             << u"缺少列 contentkey"_s;
+        QTest::newRow("a newer version") << u"PRAGMA user_version = 3"_s << u"更新版本"_s;
     }
     void unusableDatabase_endsTheStartWithAMessage() {
         QFETCH(QString, setup);

@@ -12,6 +12,7 @@ using namespace zv::store;
 using Kind = StoreError::Kind;
 
 Q_DECLARE_METATYPE(zv::store::StoreError::Kind)
+Q_DECLARE_METATYPE(zv::store::WordLibrary::Access)
 
 namespace {
 
@@ -155,6 +156,72 @@ private slots:
             QVERIFY2(e.detail().contains(named), qPrintable(e.detail()));
         }
         QCOMPARE(folder.databaseBytes(), before);
+    }
+
+    void upgrade_bringsAnOlderFileUpToDate_onceAndWhole() {
+        test::ProgramFolderFixture folder;
+        folder.createDatabase({u"INSERT INTO contents VALUES ('a', 'b')"_s});
+        const auto library = WordLibrary::open(folder.databasePath());
+        QCOMPARE(library->schemaVersion(), 1);
+        QCOMPARE(library->protectedWords(), QStringList());  // read as it is
+        QVERIFY(!library->preference(u"x"_s));
+        library->upgrade();
+        QCOMPARE(library->schemaVersion(), 2);
+        library->upgrade();
+        QCOMPARE(library->schemaVersion(), 2);
+        QCOMPARE(conTexts(library->readContents()), QStringList{u"a"_s});
+        library->setPreference(u"x"_s, u"1"_s);
+        QCOMPARE(library->preference(u"x"_s).value_or(QString()), u"1"_s);
+    }
+
+    // An upgrade that cannot finish leaves the file exactly as it was: here
+    // a table of the user's own has the name a new one needs.
+    void upgrade_thatFails_leavesTheFileAsItWas() {
+        test::ProgramFolderFixture folder;
+        folder.createDatabase({u"CREATE TABLE preferences (mine TEXT)"_s});
+        const QByteArray before = folder.databaseBytes();
+        {
+            const auto library = WordLibrary::open(folder.databasePath());
+            QVERIFY_THROWS_EXCEPTION(StoreError, library->upgrade());
+            QVERIFY_THROWS_EXCEPTION(StoreError, library->addProtectedWords({u"a"_s}));
+            QCOMPARE(library->schemaVersion(), 1);
+        }
+        QCOMPARE(folder.databaseBytes(), before);
+    }
+
+    void aFileOfANewerVersion_isRefused_untouched_data() {
+        QTest::addColumn<WordLibrary::Access>("access");
+        QTest::newRow("for writing") << WordLibrary::Access::ReadWrite;
+        QTest::newRow("for reading") << WordLibrary::Access::ReadOnly;
+    }
+    void aFileOfANewerVersion_isRefused_untouched() {
+        QFETCH(WordLibrary::Access, access);
+        test::ProgramFolderFixture folder;
+        folder.createDatabase({u"PRAGMA user_version = 3"_s});
+        const QByteArray before = folder.databaseBytes();
+        try {
+            WordLibrary::open(folder.databasePath(), access);
+            QFAIL("opened");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.kind(), Kind::TooNew);
+            QVERIFY2(e.message().contains(u"更新版本"_s) && e.message().contains(u"版本 3"_s),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(folder.databaseBytes(), before);
+    }
+
+    void protectedWords_keepTheirOrder_andComeOnce() {
+        test::ProgramFolderFixture folder;
+        folder.createDatabase();
+        const auto library = WordLibrary::open(folder.databasePath());
+        QCOMPARE(library->addProtectedWords({u"品牌"_s, u"关键词"_s, u"品牌"_s, QString()}), 2);
+        QCOMPARE(library->schemaVersion(), 2);  // adding upgraded the file
+        QCOMPARE(library->addProtectedWords({u"关键词"_s, u"站长"_s}), 1);
+        QCOMPARE(library->protectedWords(), (QStringList{u"品牌"_s, u"关键词"_s, u"站长"_s}));
+        QCOMPARE(library->removeProtectedWords({u"关键词"_s, u"没有"_s}), 1);
+        QCOMPARE(WordLibrary::open(folder.databasePath(), WordLibrary::Access::ReadOnly)
+                     ->protectedWords(),
+                 (QStringList{u"品牌"_s, u"站长"_s}));
     }
 
     void open_ofAMissingFile_createsNothing() {

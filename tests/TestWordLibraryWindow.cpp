@@ -146,10 +146,9 @@ private slots:
             menu->close();
         });
         f.list()->customContextMenuRequested(QPoint(5, 5));
-        QCOMPARE(shown,
-                 QStringList({u"查找词条… Ctrl+F"_s, u"导入词库… Ctrl+Shift+I"_s,
-                              u"导出词库… Ctrl+Shift+E"_s, u"转换旧版词库… Ctrl+Shift+M"_s,
-                              u"保护词… Ctrl+Shift+P"_s}));
+        QCOMPARE(shown, QStringList({u"查找词条… Ctrl+F"_s, u"导入词库… Ctrl+Shift+I"_s,
+                                     u"导出词库… Ctrl+Shift+E"_s, u"转换旧版词库… Ctrl+Shift+M"_s,
+                                     u"保护词… Ctrl+Shift+P"_s}));
     }
 
     void import_showsThePlanFirst_thenWritesIt_andTheListFollows() {
