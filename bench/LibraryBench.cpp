@@ -3,10 +3,11 @@
 // list per keystroke, and the window's start with 200,000 pairs.
 //
 //   zv-library-bench [benchmark flags] SUPPLIED.db WORDS-42537.txt LEGACY.mdb LIBRARY-200000.db
-//                    [LIBRARY-42536.db ARTICLES-FOLDER [ARTICLE-100K.txt]]
+//                    [LIBRARY-42536.db ARTICLES-FOLDER [ARTICLE-100K.txt [ARTICLE-1M.txt]]]
 #include "rewrite/LibraryCache.h"
 #include "shell/BatchDialog.h"
 #include "shell/MainWindow.h"
+#include "shell/ReplacementHighlighter.h"
 #include "shell/WordListModel.h"
 #include "store/WordImport.h"
 #include "store/WordLibrary.h"
@@ -20,13 +21,15 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <cstdio>
 
 using namespace zv;
 
 namespace {
 
-QString gSupplied, gWords, gLegacy, gLibrary200k, gLibraryReal, gArticles, gArticle100k;
+QString gSupplied, gWords, gLegacy, gLibrary200k, gLibraryReal, gArticles, gArticle100k, gArticle1m;
 
 // A fresh copy of the supplied library, made outside the measured time.
 QString freshLibrary(benchmark::State& state, const QTemporaryDir& dir) {
@@ -131,6 +134,36 @@ void BM_WindowFirstGenerate(benchmark::State& state) {
     }
 }
 
+// A generation of the 1 MB article in the window with the real library:
+// substitution, the report, the text into the output editor and, on the
+// next turn of the event loop, the colours of every replacement.
+void BM_WindowGenerateHighlighted(benchmark::State& state) {
+    QTemporaryDir program;
+    QDir(program.path()).mkpath(QStringLiteral("data"));
+    QFile::copy(gLibraryReal, program.filePath(QStringLiteral("data/LikeWords.db")));
+    QFile article(gArticle1m);
+    article.open(QIODevice::ReadOnly);
+    rewrite::SeededRandom random(1);
+    shell::MainWindow window(shell::AppContext{program.path(), nullptr, &random});
+    window.load();
+    window.show();
+    window.findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox1"))
+        ->setPlainText(QString::fromUtf8(article.readAll()));
+    window.generate();  // the library ready, once
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.generate();
+        QCoreApplication::processEvents();
+    }
+    // How many paragraphs of the output show colours: all of them hold
+    // replacements.
+    int coloured = 0;
+    const auto* output = window.findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox2"));
+    for (QTextBlock b = output->document()->begin(); b.isValid(); b = b.next())
+        coloured += b.layout()->formats().isEmpty() ? 0 : 1;
+    state.counters["coloured paragraphs"] = coloured;
+}
+
 void BM_WindowBatch(benchmark::State& state) {
     QTemporaryDir program;
     QDir(program.path()).mkpath(QStringLiteral("data"));
@@ -169,6 +202,13 @@ int main(int argc, char** argv) {
     gWords = QString::fromLocal8Bit(argv[2]);
     gLegacy = QString::fromLocal8Bit(argv[3]);
     gLibrary200k = QString::fromLocal8Bit(argv[4]);
+    if (argc > 8) {
+        gArticle1m = QString::fromLocal8Bit(argv[8]);
+        benchmark::RegisterBenchmark("Window/generate/42536pairs/1MB/highlighted",
+                                     BM_WindowGenerateHighlighted)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
     if (argc > 7) {
         gArticle100k = QString::fromLocal8Bit(argv[7]);
         benchmark::RegisterBenchmark("Window/firstGenerate/200000pairs/100KB",

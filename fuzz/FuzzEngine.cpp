@@ -1,6 +1,9 @@
 // The generate operation against the plain row-by-row way of doing the same:
 // tag stripping, substitution in both modes, keyword insertion and both
-// views. Any difference, or a crash, is a finding.
+// views. Then once more with a report and protected words: the output must
+// be the one the plain way gives with those words' stretches left alone,
+// and the spans, replayed on the article, must give the text view. Any
+// difference, or a crash, is a finding.
 #include "FuzzInput.h"
 #include "ReferenceRewrite.h"
 #include "rewrite/Generate.h"
@@ -8,8 +11,8 @@
 #include "rewrite/RegExReplace.h"
 #include "util/Text.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace zv;
 
@@ -55,16 +58,55 @@ QString plainGenerate(const rewrite::GenerateRequest& request,
     if (request.insertKeywords)
         text = withCrLfBreaks(test::referenceInsertKeyword(
             text, request.keywords, std::max(1, request.frequency.toInt()), random));
-    return withCrLfBreaks(request.htmlView
-                              ? rewrite::textToHtml(text, request.insertKeywords ? &request.keywords
-                                                                                 : nullptr)
-                              : rewrite::htmlToText(text));
+    return withCrLfBreaks(
+        request.htmlView
+            ? rewrite::textToHtml(text, request.insertKeywords ? &request.keywords : nullptr)
+            : rewrite::htmlToText(text));
 }
 
 [[noreturn]] void differ(const char* what, const QString& engine, const QString& plain) {
     std::fprintf(stderr, "%s differs:\n engine: %s\n plain:  %s\n", what,
                  engine.toUtf8().constData(), plain.toUtf8().constData());
     std::abort();
+}
+
+// The same request, its article in the editor's form, with a report and
+// protected words. With the words' stretches left alone, the substituted
+// text is the plain labelled pass's; the report never changes the output;
+// and the spans put on the article give the text view, the editor's
+// line-break rule aside.
+void checkReport(rewrite::GenerateRequest r, const std::vector<store::ContentRow>& library,
+                 const rewrite::SubstitutionLibrary& compiled, std::uint64_t seed,
+                 FuzzedDataProvider& data) {
+    // As the window and the command line give it: every line break CR LF.
+    r.source = withCrLfBreaks(r.source);
+    for (int i = data.ConsumeIntegralInRange(0, 2); i > 0; --i)
+        r.protectedWords << fuzz::smallText(data, 3);
+    rewrite::GenerateRequest plainRequest = r;
+    r.report = true;
+    rewrite::GenerateResult with, without;
+    try {
+        rewrite::SeededRandom random(seed);
+        with = rewrite::generate(r, compiled, random);
+    } catch (const rewrite::MissingReplacementError&) {
+        return;
+    }
+    rewrite::SeededRandom random(seed);
+    without = rewrite::generate(plainRequest, compiled, random);
+    if (with.output != without.output)
+        differ("the output with a report", with.output, without.output);
+    if (!r.perClause && !r.insertKeywords) {
+        const auto frozen = rewrite::protectedStretches(with.article, r.protectedWords);
+        const QString substituted =
+            withCrLfBreaks(test::referencePassLabelled(library, with.article, frozen).text());
+        if (!substituted.contains(u"&nbsp;") && !substituted.contains(u"<br>") &&
+            substituted != with.textView)
+            differ("the output with protected words", with.textView, substituted);
+    }
+    if (!with.article.contains(u'&') && !with.article.contains(u'<') &&
+        withCrLfBreaks(rewrite::replayed(with.article, with.textView, with.spans)) != with.textView)
+        differ("the replayed spans", rewrite::replayed(with.article, with.textView, with.spans),
+               with.textView);
 }
 
 }  // namespace
@@ -79,9 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     QString engine, plain;
     bool engineFailed = false, plainFailed = false, noKeyword = false;
     rewrite::GenerateResult result;
+    const rewrite::SubstitutionLibrary compiled(library);
     try {
         rewrite::SeededRandom random(seed);
-        result = rewrite::generate(r, rewrite::SubstitutionLibrary(library), random);
+        result = rewrite::generate(r, compiled, random);
     } catch (const rewrite::MissingReplacementError&) {
         engineFailed = true;
     }
@@ -100,5 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         differ("the keyword check", result.output, plain);
     if (result.output != plain)
         differ("the output", result.output, plain);
+    checkReport(r, library, compiled, seed, data);
     return 0;
 }
