@@ -7,14 +7,19 @@
 #include "shell/QtMessages.h"
 #include "shell/Translations.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTimer>
 #include <cstdio>
 
@@ -55,7 +60,7 @@ void batchScene(shell::MainWindow& window, const QString& work, const QString& o
     dialog->close();
 }
 
-// The output editor's right-click menu, with its shortcuts.
+// The output editor's right-click menu on a replacement, with its shortcuts.
 void menuScene(shell::MainWindow& window, const QString& out) {
     auto* editor = window.findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox2"));
     QTimer::singleShot(500, [&window, out] {
@@ -73,7 +78,36 @@ void menuScene(shell::MainWindow& window, const QString& out) {
         std::printf("%s\n", qPrintable(out + QStringLiteral("/output-menu.png")));
         menu->close();
     });
-    emit editor->customContextMenuRequested(QPoint(300, 60));
+    // Over a replacement, so that its own commands show too.
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(editor->toPlainText().indexOf(QStringLiteral("出发点")) + 1);
+    emit editor->customContextMenuRequested(editor->cursorRect(cursor).center());
+}
+
+// A generation with a keyword: replacements and the keyword in colour, the
+// line of figures right of "伪原创：", and the tooltip of one replacement.
+void highlightScene(shell::MainWindow& window, const QString& out) {
+    window.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("伪原创工具"));
+    window.findChild<QLineEdit*>(QStringLiteral("Text12"))->setText(QStringLiteral("2"));
+    window.findChild<QCheckBox*>(QStringLiteral("Check2"))->setChecked(true);
+    window.findChild<QAbstractButton*>(QStringLiteral("Command2"))->click();
+    QCoreApplication::processEvents();
+    auto* editor = window.findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox2"));
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(editor->toPlainText().indexOf(QStringLiteral("打败")) + 1);
+    const QPoint at = editor->cursorRect(cursor).center();
+    QHelpEvent hover(QEvent::ToolTip, at, editor->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(editor->viewport(), &hover);
+    QEventLoop settle;
+    QTimer::singleShot(400, &settle, &QEventLoop::quit);
+    settle.exec();
+    QRect shown = window.frameGeometry();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->inherits("QTipLabel"))
+            shown = shown.united(top->geometry());
+    const QString path = out + QStringLiteral("/highlighted-output.png");
+    window.screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height()).save(path);
+    std::printf("%s\n", qPrintable(path));
 }
 
 }  // namespace
@@ -103,6 +137,7 @@ int main(int argc, char** argv) {
     window.move(40, 40);
     QCoreApplication::processEvents();
     batchScene(window, work.path(), out);
+    highlightScene(window, out);
     menuScene(window, out);
     return 0;
 }
