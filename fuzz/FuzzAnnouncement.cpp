@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (size == 0)
         return 0;
     const QByteArray body(reinterpret_cast<const char*>(bytes) + 1, qsizetype(size - 1));
-    const QString page = BytesToBstr(body, bytes[0] % 2 ? QStringLiteral("UTF-8")
-                                                        : QStringLiteral("GB2312"));
+    const QString page =
+        BytesToBstr(body, bytes[0] % 2 ? QStringLiteral("UTF-8") : QStringLiteral("GB2312"));
     const Banners before = defaultBanners();
     Banners after;
     try {

@@ -22,8 +22,8 @@ void require(bool condition) {
 }
 
 bool plannedWell(const ContentRow& row) {
-    return row.conText && row.contentKey && !row.conText->isEmpty() &&
-           !row.contentKey->isEmpty() && trimSpaces(*row.conText) == *row.conText &&
+    return row.conText && row.contentKey && !row.conText->isEmpty() && !row.contentKey->isEmpty() &&
+           trimSpaces(*row.conText) == *row.conText &&
            trimSpaces(*row.contentKey) == *row.contentKey;
 }
 
