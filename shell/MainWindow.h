@@ -154,7 +154,8 @@ public:
     const ReplacementHighlighter& highlighter() const { return *highlighter_; }
     // Opens the modify dialog on the pair that made a replacement.
     void modifyPairOfReplacement(const rewrite::RewriteSpan& span);
-    // Adds the word a replacement replaced to the protected words.
+    // Adds the stretch of the article that a replacement replaced to the
+    // protected words.
     void protectWordOfReplacement(const rewrite::RewriteSpan& span);
 
     // The settings panel and the slide.
@@ -239,6 +240,15 @@ private:
     void outputTextChanged();
     // The word and replacement of a library row, as the last generation had them.
     std::pair<QString, QString> pairOfRow(std::int32_t row) const;
+    // What protecting a replacement protects: the article's own text it
+    // replaced, which is more than its row's word where replacements were
+    // rewritten again.
+    QString wordToProtect(const rewrite::RewriteSpan& span) const;
+    // Starts compiling the word library again in the background after a
+    // write of the window's own: any write changes the state the compiled
+    // library is checked against, so the next generation would otherwise
+    // wait for it.
+    void prepareLibraryAhead();
     WordListContext wordListContext();
     // The selected entry, or nothing after telling the user to choose one.
     std::optional<int> requireSelectedEntry();

@@ -189,6 +189,7 @@ std::optional<rewrite::BatchJob> MainWindow::batchJob(bool currentPanel, bool ht
         job.library = libraryCache_.get(library);
         job.base = rewrite::requestFor(
             currentPanel ? panelValues() : settings::storedPanelValues(library), htmlView);
+        job.base.protectedWords = library.protectedWords();
         job.databasePath = library.path();
     } catch (const store::StoreError& e) {
         context_.messages->inform(

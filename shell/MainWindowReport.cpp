@@ -51,11 +51,13 @@ void MainWindow::buildReportActions() {
     addAction(highlightAction_);
     connect(highlightAction_, &QAction::triggered, this, [this](bool shown) {
         setHighlightShown(shown);
-        if (library_)
+        if (library_) {
             tolerated([&] {
                 library_->setPreference(kHighlightPreference,
                                         shown ? QStringLiteral("1") : QStringLiteral("0"));
             });
+            prepareLibraryAhead();
+        }
     });
     connect(ui_.outputEditor, &QPlainTextEdit::textChanged, this, &MainWindow::outputTextChanged);
     ui_.outputEditor->viewport()->installEventFilter(this);
@@ -89,6 +91,17 @@ std::pair<QString, QString> MainWindow::pairOfRow(std::int32_t row) const {
     const rewrite::LibraryImage& image = generatedWith_->image();
     const auto& entry = image.rows()[std::size_t(row)];
     return {image.string(entry.word).toString(), image.string(entry.replacement).toString()};
+}
+
+QString MainWindow::wordToProtect(const RewriteSpan& span) const {
+    const QString source =
+        generatedArticle_.mid(span.sourceBegin, span.sourceEnd - span.sourceBegin);
+    return source.isEmpty() ? pairOfRow(span.row).first : source;
+}
+
+void MainWindow::prepareLibraryAhead() {
+    if (library_)
+        tolerated([&] { libraryCache_.prepareAhead(library_->path()); });
 }
 
 QString MainWindow::toolTipOf(const RewriteSpan& span) const {
@@ -128,7 +141,7 @@ void MainWindow::addReplacementActions(QMenu* menu, const QPoint& at) {
     const auto [word, replacement] = pairOfRow(span.row);
     menu->addAction(QStringLiteral("修改此词条（%1 → %2）…").arg(shown(word), shown(replacement)),
                     this, [this, span] { modifyPairOfReplacement(span); });
-    menu->addAction(QStringLiteral("不再替换此词（“%1”）").arg(shown(word)), this,
+    menu->addAction(QStringLiteral("不再替换此词（“%1”）").arg(shown(wordToProtect(span))), this,
                     [this, span] { protectWordOfReplacement(span); });
 }
 
@@ -159,7 +172,7 @@ void MainWindow::modifyPairOfReplacement(const RewriteSpan& span) {
 }
 
 void MainWindow::protectWordOfReplacement(const RewriteSpan& span) {
-    const QString word = pairOfRow(span.row).first;
+    const QString word = wordToProtect(span);
     try {
         openConnection().addProtectedWords({word});
     } catch (const store::StoreError& e) {
@@ -168,6 +181,7 @@ void MainWindow::protectWordOfReplacement(const RewriteSpan& span) {
                                   MessageIcon::Warning);
         return;
     }
+    prepareLibraryAhead();
     ui_.reportLabel->setText(
         QStringLiteral("已把“%1”加入保护词：下次生成时不再替换它。").arg(shown(word)));
 }
@@ -186,6 +200,7 @@ void MainWindow::showProtectedWords() {
         },
         this);
     dialog.exec();
+    prepareLibraryAhead();
 }
 
 }  // namespace zv::shell

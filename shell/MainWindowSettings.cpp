@@ -62,6 +62,7 @@ bool MainWindow::writeSettings() {
         return false;
     }
     ui_.saveSettingsButton->setEnabled(false);
+    prepareLibraryAhead();
     context_.messages->inform(kNoticeTitle, QStringLiteral("成功保存！"), MessageIcon::Information);
     return true;
 }

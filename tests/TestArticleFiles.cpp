@@ -203,6 +203,20 @@ private slots:
         QVERIFY(readFile(g.path(u"out/0/a0.txt"_s)).contains(u"面临困难"_s.toUtf8()));
     }
 
+    void batch_leavesTheProtectedWordsAlone() {
+        FileFixture f;
+        store::WordLibrary::open(f.folder.databasePath())->addProtectedWords({u"挫折"_s});
+        writeFile(f.path(u"in/a.txt"_s), u"面对挫折，战胜失败"_s.toUtf8());
+        f.window->showBatch();
+        auto* dialog = f.window->findChild<BatchDialog*>();
+        dialog->addInputs({f.path(u"in"_s)});
+        dialog->setOutputFolder(f.path(u"out"_s));
+        QSignalSpy finished(dialog, &BatchDialog::batchFinished);
+        dialog->start();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(readFile(f.path(u"out/a.txt"_s)), u"面临挫折，打败失利"_s.toUtf8());
+    }
+
     void aStoppedBatch_leavesWholeFilesOnly_andTheLibraryCannotChangeMeanwhile() {
         FileFixture f;
         const QString in = f.path(u"many"_s);

@@ -164,6 +164,25 @@ private slots:
         QVERIFY(!outputMenuAt(f, overCharacter(f, 4)).contains(u"不再替换此词"_s));
     }
 
+    // 甲 became 乙, and 乙丙 then 丁: the stretch stands for 甲丙 of the
+    // article, and that is what must stay, not 乙丙, which it never held.
+    void notReplacingAgain_aStretchRewrittenTwice_protectsTheArticlesText() {
+        test::MainWindowFixture f;
+        test::executeSql(f.folder.databasePath(),
+                         {u"DELETE FROM contents"_s,
+                          u"INSERT INTO contents (ConText, contentkey) VALUES ('甲', '乙')"_s,
+                          u"INSERT INTO contents (ConText, contentkey) VALUES ('乙丙', '丁')"_s});
+        f.setSource(u"甲丙"_s);
+        f.click("Command2");
+        QCOMPARE(f.output(), u"丁"_s);
+        const QStringList menu = outputMenuAt(f, overCharacter(f, 0), u"不再替换此词"_s);
+        QVERIFY(menu.contains(u"不再替换此词（“甲丙”）"_s));
+        QCOMPARE(store::WordLibrary::open(f.folder.databasePath())->protectedWords(),
+                 QStringList{u"甲丙"_s});
+        f.click("Command2");
+        QCOMPARE(f.output(), u"甲丙"_s);
+    }
+
     void modifyingThePair_opensItsDialog_withTheEntrySelected() {
         test::MainWindowFixture f;
         f.click("Command2");
