@@ -56,9 +56,28 @@ QByteArray readOne(const rewrite::BatchJob& job, const QStringList& files) {
     }
 }
 
-int rewriteOne(const rewrite::BatchJob& job, const RewriteOptions& options) {
-    const QStringList& files = options.files;
-    const QString name = files.isEmpty() ? QStringLiteral("标准输入") : files.first();
+void refuseReportConflict(const RewriteOptions& options,
+                          const std::vector<rewrite::BatchTarget>& targets,
+                          const rewrite::BatchJob& job) {
+    if (options.reportPath.isEmpty())
+        return;
+    if (const auto conflict = reportConflict(options.reportPath, targets, job.databasePath))
+        throw Failure{*conflict};
+}
+
+// The article's failure, in the report as well when there is one.
+void reportFailure(const RewriteOptions& options, const QString& input, const Failure& failure) {
+    if (options.reportPath.isEmpty())
+        return;
+    try {
+        writeReport(options.reportPath, {failedArticleReport(input, failure.message)});
+    } catch (const Failure& unwritten) {
+        printError(unwritten.message);
+    }
+}
+
+rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QStringList& files,
+                                       const QString& name) {
     rewrite::GenerateRequest request = job.base;
     try {
         request.source = rewrite::articleFromBytes(readOne(job, files), job.inputEncoding).text;
@@ -66,19 +85,30 @@ int rewriteOne(const rewrite::BatchJob& job, const RewriteOptions& options) {
         throw Failure{name + u'：' + e.reason() + u'。'};
     }
     rewrite::SeededRandom random(job.seed);
-    rewrite::GenerateResult result;
     try {
-        result = rewrite::generate(std::move(request), *job.library, random);
+        return rewrite::generate(std::move(request), *job.library, random);
     } catch (const rewrite::MissingReplacementError& e) {
         throw Failure{QStringLiteral("%1：词库中的原词“%2”没有替换词。").arg(name, e.word())};
+    }
+}
+
+int rewriteOne(const rewrite::BatchJob& job, const RewriteOptions& options) {
+    const QStringList& files = options.files;
+    const QString name = files.isEmpty() ? QStringLiteral("标准输入") : files.first();
+    const QString input = files.isEmpty() ? QStringLiteral("-") : files.first();
+    refuseReportConflict(options, {{files.isEmpty() ? QString() : input, QString()}}, job);
+    rewrite::GenerateResult result;
+    try {
+        result = rewriteArticle(job, files, name);
+    } catch (const Failure& failure) {
+        reportFailure(options, input, failure);
+        throw;
     }
     writeStandardOutput(
         rewrite::articleBytes(std::move(result.output), TextEncoding::Utf8, LineBreaks::Lf));
     if (!options.reportPath.isEmpty())
-        writeReport(
-            options.reportPath,
-            {articleReport(files.isEmpty() ? QStringLiteral("-") : files.first(),
-                           QStringLiteral("-"), result, *job.library, options.reportSpans)});
+        writeReport(options.reportPath, {articleReport(input, QStringLiteral("-"), result,
+                                                       *job.library, options.reportSpans)});
     return 0;
 }
 
@@ -102,6 +132,7 @@ int rewriteBatch(rewrite::BatchJob job, const RewriteOptions& options) {
                     QStringLiteral("%1 是一个文件夹；要改写其中的文章，请加 --recursive。")
                         .arg(file)};
         targets = rewrite::batchTargets({options.files, options.recursive, {}}, options.outputDir);
+        refuseReportConflict(options, targets, job);
         if (!options.reportPath.isEmpty()) {
             // Each article has its own place: the threads never write the same one.
             reports.resize(targets.size());

@@ -3,6 +3,8 @@
 #include "cli/Report.h"
 #include "util/Files.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
@@ -36,16 +38,35 @@ QString asWritten(QStringView text) {
     return text.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// Where a path leads: the folder as the file system names it, and the name.
+QString placeOf(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                            : folder + u'/' + info.fileName();
+}
+
+bool samePlace(const QString& a, const QString& b) {
+    const auto first = fileIdentity(a);
+    const auto second = fileIdentity(b);
+    if (first && second)
+        return *first == *second;
+    return placeOf(a) == placeOf(b);
+}
+
 QJsonArray spansOf(const rewrite::GenerateResult& result,
                    const rewrite::SubstitutionLibrary& library) {
     const LfPositions lf(result.textView);
+    // The text of a span is what lies between its positions in the text as
+    // written: a CR that lost its LF to the next span is not part of it.
+    const QString written = asWritten(result.textView);
     const rewrite::LibraryImage& image = library.image();
     QJsonArray spans;
     for (const RewriteSpan& span : result.spans) {
-        QJsonObject s{
-            {"begin", lf(span.begin)},
-            {"end", lf(span.end)},
-            {"text", asWritten(QStringView(result.textView).mid(span.begin, span.size()))}};
+        const qsizetype begin = lf(span.begin), end = lf(span.end);
+        QJsonObject s{{"begin", begin},
+                      {"end", end},
+                      {"text", QStringView(written).mid(begin, end - begin).toString()}};
         if (span.kind == RewriteSpan::Kind::Keyword) {
             s.insert("kind", "keyword");
         } else {
@@ -83,6 +104,28 @@ QJsonObject failedArticleReport(const QString& input, const QString& reason) {
 
 QJsonObject keptArticleReport(const QString& input, const QString& output) {
     return {{"input", input}, {"output", output}, {"kept", true}};
+}
+
+std::optional<QString> reportConflict(const QString& reportPath,
+                                      const std::vector<rewrite::BatchTarget>& targets,
+                                      const QString& databasePath) {
+    if (reportPath == u"-")
+        return std::nullopt;
+    auto conflict = [&](const QString& what, const QString& path) {
+        return QStringLiteral(
+                   "报告文件 %1 就是%2 %3，写报告会覆盖它。没有写入任何文件。"
+                   "请给报告另选一个文件。")
+            .arg(reportPath, what, path);
+    };
+    if (samePlace(reportPath, databasePath))
+        return conflict(QStringLiteral("词库数据库"), databasePath);
+    for (const rewrite::BatchTarget& target : targets) {
+        if (!target.input.isEmpty() && samePlace(reportPath, target.input))
+            return conflict(QStringLiteral("输入文件"), target.input);
+        if (!target.output.isEmpty() && samePlace(reportPath, target.output))
+            return conflict(QStringLiteral("输出文件"), target.output);
+    }
+    return std::nullopt;
 }
 
 void writeReport(const QString& path, const std::vector<QJsonObject>& articles) {

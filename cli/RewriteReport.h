@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rewrite/Batch.h"
 #include "rewrite/Generate.h"
 
 #include <QJsonObject>
@@ -17,6 +18,13 @@ QJsonObject articleReport(const QString& input, const QString& output,
                           const rewrite::SubstitutionLibrary& library, bool withSpans);
 QJsonObject failedArticleReport(const QString& input, const QString& reason);
 QJsonObject keptArticleReport(const QString& input, const QString& output);
+
+// Why the report may not go to `reportPath`: it is the database, an input or
+// an output of the run (an output not there yet counts by its place).
+// Targets without an output are articles written to standard output.
+std::optional<QString> reportConflict(const QString& reportPath,
+                                      const std::vector<rewrite::BatchTarget>& targets,
+                                      const QString& databasePath);
 
 // Writes the array to a file, whole or not at all, or to standard output
 // for "-". Throws Failure.

@@ -472,6 +472,61 @@ private slots:
         QVERIFY(!only.contains(u"spans"_s));
     }
 
+    void aReport_neverGoesOverTheLibraryOrAnArticle_data() {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<QString>("report");  // "db", or a file of the test's folder
+        QTest::newRow("the library, one article") << false << u"db"_s;
+        QTest::newRow("the article itself") << false << u"a.txt"_s;
+        QTest::newRow("the library, a batch") << true << u"db"_s;
+        QTest::newRow("an article of the batch") << true << u"a.txt"_s;
+        QTest::newRow("an output the batch is to write") << true << u"out/a.txt"_s;
+    }
+    void aReport_neverGoesOverTheLibraryOrAnArticle() {
+        QFETCH(bool, batch);
+        QFETCH(QString, report);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(u"a.txt"_s);
+        writeFile(a, utf8(u"面对"_s));
+        const QString path = report == u"db" ? db_ : dir.filePath(report);
+        const QByteArray library = readFile(db_);
+        const QStringList output =
+            batch ? QStringList{u"--output-dir"_s, dir.filePath(u"out"_s)} : QStringList{};
+        const Run run = cli(rewrite(output + QStringList{u"--report"_s, path, a}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"报告文件"_s), qPrintable(run.err));
+        QCOMPARE(readFile(db_), library);
+        QCOMPARE(readFile(a), utf8(u"面对"_s));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"out/a.txt"_s)));
+        QVERIFY(run.out.isEmpty());
+    }
+
+    void aFailedArticle_isInTheReport_andASpansTextIsWhatItsPositionsHold() {
+        QTemporaryDir dir;
+        const QString report = dir.filePath(u"report.json"_s);
+        const QString picture = dir.filePath(u"a.png"_s);
+        writeFile(picture, QByteArray("\x89PNG\0\0", 6));
+        QCOMPARE(cli(rewrite({u"--report"_s, report, picture})).status, 1);
+        const QJsonObject failed = QJsonDocument::fromJson(readFile(report)).array()[0].toObject();
+        QCOMPARE(failed[u"input"_s].toString(), picture);
+        QVERIFY(failed[u"error"_s].toString().contains(u"不是文本"_s));
+
+        // A word that ends in CR takes the CR of a break: its replacement
+        // gets the break's CR back, and as written (LF) that is the next
+        // line break, not part of the span.
+        test::executeSql(db_, {u"INSERT INTO contents (ConText, contentkey) VALUES "
+                               u"('好' || char(13), '棒')"_s});
+        const Run run = cli(rewrite({u"--report"_s, report, u"--report-spans"_s}), "好\r\n");
+        QCOMPARE(run.out, utf8(u"棒\n"_s));
+        const QJsonObject span = QJsonDocument::fromJson(readFile(report))
+                                     .array()[0]
+                                     .toObject()[u"spans"_s]
+                                     .toArray()[0]
+                                     .toObject();
+        QCOMPARE(
+            span[u"text"_s].toString(),
+            QString::fromUtf8(run.out).mid(0, span[u"end"_s].toInt() - span[u"begin"_s].toInt()));
+    }
+
     void aLibraryOfANewerVersion_isRefused() {
         test::executeSql(db_, {u"PRAGMA user_version = 3"_s});
         const Run run = cli(rewrite({}), utf8(u"面对"_s));
