@@ -70,6 +70,42 @@ QString plainGenerate(const rewrite::GenerateRequest& request,
     std::abort();
 }
 
+// The plain labelled pass with protected stretches, on the whole text or on
+// each clause with the stretches' parts that fall into it.
+QString plainWithFrozen(const std::vector<store::ContentRow>& library, const QString& text,
+                        const std::vector<rewrite::TextRange>& frozen, bool perClause) {
+    if (!perClause)
+        return test::referencePassLabelled(library, text, frozen).text();
+    QStringList out;
+    qsizetype start = 0;
+    for (QStringView clause : rewrite::clausesOf(text)) {
+        std::vector<rewrite::TextRange> local;
+        for (const rewrite::TextRange& range : frozen)
+            if (range.end > start && range.begin < start + clause.size())
+                local.push_back({std::max(range.begin, start) - start,
+                                 std::min(range.end, start + clause.size()) - start});
+        out << test::referencePassLabelled(library, clause.toString(), local).text();
+        start += clause.size() + 1;
+    }
+    return out.join(QChar(0xFF0C));
+}
+
+// Whether some replacement or keyword went into a protected stretch of the
+// article: a replacement whose source overlaps one, or a keyword put in
+// strictly inside one.
+const rewrite::RewriteSpan* intoProtected(const rewrite::Spans& spans,
+                                          const std::vector<rewrite::TextRange>& frozen) {
+    for (const rewrite::RewriteSpan& span : spans)
+        for (const rewrite::TextRange& f : frozen) {
+            const bool inside = span.sourceEnd > span.sourceBegin
+                                    ? span.sourceBegin < f.end && f.begin < span.sourceEnd
+                                    : f.begin < span.sourceBegin && span.sourceBegin < f.end;
+            if (inside)
+                return &span;
+        }
+    return nullptr;
+}
+
 // The same request, its article in the editor's form, with a report and
 // protected words. With the words' stretches left alone, the substituted
 // text is the plain labelled pass's; the report never changes the output;
@@ -95,14 +131,17 @@ void checkReport(rewrite::GenerateRequest r, const std::vector<store::ContentRow
     without = rewrite::generate(plainRequest, compiled, random);
     if (with.output != without.output)
         differ("the output with a report", with.output, without.output);
-    if (!r.perClause && !r.insertKeywords) {
-        const auto frozen = rewrite::protectedStretches(with.article, r.protectedWords);
+    const auto frozen = rewrite::protectedStretches(with.article, r.protectedWords);
+    if (!r.insertKeywords) {
         const QString substituted =
-            withCrLfBreaks(test::referencePassLabelled(library, with.article, frozen).text());
+            withCrLfBreaks(plainWithFrozen(library, with.article, frozen, r.perClause));
         if (!substituted.contains(u"&nbsp;") && !substituted.contains(u"<br>") &&
             substituted != with.textView)
             differ("the output with protected words", with.textView, substituted);
     }
+    if (const rewrite::RewriteSpan* span = intoProtected(with.spans, frozen))
+        differ("a protected word", with.textView.mid(span->begin, span->size()),
+               with.article.mid(span->sourceBegin, span->sourceEnd - span->sourceBegin));
     if (!with.article.contains(u'&') && !with.article.contains(u'<') &&
         withCrLfBreaks(rewrite::replayed(with.article, with.textView, with.spans)) != with.textView)
         differ("the replayed spans", rewrite::replayed(with.article, with.textView, with.spans),

@@ -69,9 +69,12 @@ GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& libr
         }
         tolerated([&] {
             KeywordInsertions insertions;
-            QString inserted = insertKeyword(result.output, request.keywords,
-                                             settings::frequencyValue(request.frequency), random,
-                                             tracked ? &insertions : nullptr);
+            // The protected words as the output holds them: a keyword never
+            // splits one.
+            QString inserted = insertKeyword(
+                result.output, request.keywords, settings::frequencyValue(request.frequency),
+                random, tracked ? &insertions : nullptr,
+                protectedStretches(result.output, request.protectedWords));
             if (tracked)
                 applyEdits(spans, insertions.edits(), {EditKind::Keyword});
             keywordsInserted = insertions.count;

@@ -3,6 +3,7 @@
 #include "rewrite/Substitution.h"
 #include "util/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,25 +14,30 @@ namespace {
 constexpr char16_t kComma = u'\uFF0C';
 
 // The text as a list of chunks, so that many insertions into a long article
-// each move a chunk, not the whole text.
+// each move a chunk, not the whole text. Commas inside a protected stretch
+// (not at its end) are barred: an insertion after one would split it.
 class ChunkedText {
 public:
-    explicit ChunkedText(QStringView text) {
+    ChunkedText(QStringView text, const std::vector<TextRange>& protectedStretches) {
         for (qsizetype at = 0; at < text.size(); at += kChunk)
-            chunks_.push_back(text.mid(at, kChunk).toString());
+            chunks_.push_back({text.mid(at, kChunk).toString(), {}});
+        for (const TextRange& stretch : protectedStretches)
+            for (qsizetype at = stretch.begin; at + 1 < stretch.end; ++at)
+                if (text[at] == kComma)
+                    chunks_[std::size_t(at / kChunk)].barred.push_back(at % kChunk);
     }
 
-    // Inserts `what` right after the first "，" at or after `offset`.
-    // Returns where it went, or -1 when there is no such comma.
+    // Inserts `what` right after the first "，" at or after `offset` that is
+    // not barred. Returns where it went, or -1 when there is no such comma.
     qsizetype insertAfterCommaFrom(qsizetype offset, QStringView what) {
         std::size_t c = 0;
         qsizetype before = 0;  // the length of the chunks before c
-        while (c < chunks_.size() && offset >= chunks_[c].size()) {
-            offset -= chunks_[c].size();
-            before += chunks_[c++].size();
+        while (c < chunks_.size() && offset >= chunks_[c].text.size()) {
+            offset -= chunks_[c].text.size();
+            before += chunks_[c++].text.size();
         }
-        for (; c < chunks_.size(); before += chunks_[c++].size(), offset = 0) {
-            const qsizetype found = chunks_[c].indexOf(QChar(kComma), offset);
+        for (; c < chunks_.size(); before += chunks_[c++].text.size(), offset = 0) {
+            const qsizetype found = chunks_[c].freeCommaFrom(offset);
             if (found >= 0) {
                 chunks_[c].insert(found + 1, what);
                 splitIfLarge(c);
@@ -41,20 +47,51 @@ public:
         return -1;
     }
 
-    QString joined() const { return concatenated(chunks_); }
+    QString joined() const {
+        std::vector<QString> texts;
+        texts.reserve(chunks_.size());
+        for (const Chunk& chunk : chunks_)
+            texts.push_back(chunk.text);
+        return concatenated(texts);
+    }
 
 private:
     static constexpr qsizetype kChunk = 1024;
 
+    struct Chunk {
+        QString text;
+        std::vector<qsizetype> barred;  // ascending
+
+        qsizetype freeCommaFrom(qsizetype offset) const {
+            for (qsizetype found; (found = text.indexOf(QChar(kComma), offset)) >= 0;
+                 offset = found + 1)
+                if (!std::binary_search(barred.begin(), barred.end(), found))
+                    return found;
+            return -1;
+        }
+        void insert(qsizetype at, QStringView what) {
+            text.insert(at, what);
+            for (qsizetype& b : barred)
+                if (b >= at)
+                    b += what.size();
+        }
+    };
+
     void splitIfLarge(std::size_t c) {
-        if (chunks_[c].size() <= 4 * kChunk)
+        Chunk& chunk = chunks_[c];
+        if (chunk.text.size() <= 4 * kChunk)
             return;
-        QString tail = chunks_[c].mid(chunks_[c].size() / 2);
-        chunks_[c].truncate(chunks_[c].size() / 2);
+        const qsizetype half = chunk.text.size() / 2;
+        Chunk tail{chunk.text.mid(half), {}};
+        chunk.text.truncate(half);
+        const auto firstOfTail = std::lower_bound(chunk.barred.begin(), chunk.barred.end(), half);
+        for (auto b = firstOfTail; b != chunk.barred.end(); ++b)
+            tail.barred.push_back(*b - half);
+        chunk.barred.erase(firstOfTail, chunk.barred.end());
         chunks_.insert(chunks_.begin() + std::ptrdiff_t(c) + 1, std::move(tail));
     }
 
-    std::vector<QString> chunks_;
+    std::vector<Chunk> chunks_;
 };
 
 const QString& chooseKeyword(const KeywordRows& rows, RandomSource& random) {
@@ -125,7 +162,8 @@ std::vector<Edit> KeywordInsertions::edits() const {
 }
 
 QString insertKeyword(QStringView text, const KeywordRows& rows, double frequency,
-                      RandomSource& random, KeywordInsertions* made) {
+                      RandomSource& random, KeywordInsertions* made,
+                      const std::vector<TextRange>& protectedStretches) {
     const QString& keyword = chooseKeyword(rows, random);
     const std::vector<QStringView> pieces = clausesOf(text);
     const qsizetype commas = qsizetype(pieces.size()) - 1;
@@ -139,7 +177,7 @@ QString insertKeyword(QStringView text, const KeywordRows& rows, double frequenc
         offsetBefore[p + 1] = offsetBefore[p] + pieces[p].size();
 
     const QString inserted = keyword + QChar(kComma);
-    ChunkedText out(text);
+    ChunkedText out(text, protectedStretches);
     for (int i = 0; i < count; ++i) {
         const qsizetype at = out.insertAfterCommaFrom(
             offsetBefore[std::size_t(drawPosition(commas, random))], inserted);

@@ -52,8 +52,11 @@ private:
 // field (rows 0 to 4 uniformly, drawing again on an empty one) and inserts its
 // untrimmed text as a clause of its own after full-width commas drawn at
 // random, insertionCount times. Notes where, when asked.
+// No keyword goes inside one of `protectedStretches`: a comma there is passed
+// over for the next one.
 QString insertKeyword(QStringView text, const KeywordRows& rows, double frequency,
-                      RandomSource& random, KeywordInsertions* made = nullptr);
+                      RandomSource& random, KeywordInsertions* made = nullptr,
+                      const std::vector<TextRange>& protectedStretches = {});
 
 // "<a href=" + link + " target=_blank>" + keyword + "</a>".
 QString keywordLink(QStringView keyword, QStringView link);

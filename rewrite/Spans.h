@@ -8,6 +8,13 @@
 
 namespace zv::rewrite {
 
+// A stretch of a text: [begin, end) in UTF-16 code units.
+struct TextRange {
+    qsizetype begin;
+    qsizetype end;
+    friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+
 // A stretch of a rewritten text that the rewrite put there: a replacement
 // from the word library, or an inserted keyword.
 //

@@ -27,13 +27,6 @@ private:
     QString word_;
 };
 
-// A stretch of a text: [begin, end) in UTF-16 code units.
-struct TextRange {
-    qsizetype begin;
-    qsizetype end;
-    friend bool operator==(const TextRange&, const TextRange&) = default;
-};
-
 // How a substitution pass runs, beyond its text.
 struct PassOptions {
     unsigned threads = 0;  // a long text is shared among this many (0: one per core)

@@ -251,6 +251,31 @@ private slots:
         QCOMPARE(run(r, {row(u"乙丙"_s, u"X"_s), row(u"丙"_s, u"Y"_s)}).output, u"甲乙Y乙Y"_s);
     }
 
+    // A keyword goes in after a full-width comma; one inside a protected
+    // word is passed over for the next, so the word stays whole.
+    void aKeyword_neverSplitsAProtectedWord() {
+        GenerateRequest r = reporting(u"丙甲，丁，戊，己，庚，辛"_s);
+        r.insertKeywords = true;
+        r.keywords[0] = {u"KW"_s, QString()};
+        r.frequency = u"1"_s;
+        bool splitWhenNotProtected = false;
+        for (quint32 seed = 1; seed <= 40; ++seed) {
+            r.protectedWords.clear();
+            splitWhenNotProtected |= !run(r, {}, seed).output.contains(u"甲，丁，戊，己"_s);
+            r.protectedWords = {u"甲，丁，戊，己"_s};
+            const auto result = run(r, {}, seed);
+            QVERIFY2(result.output.contains(u"甲，丁，戊，己"_s), qPrintable(result.output));
+            QCOMPARE(replayed(r.source, result.textView, result.spans), result.output);
+        }
+        QVERIFY(splitWhenNotProtected);
+        // Long enough that the text is cut into pieces, which many
+        // insertions then split again.
+        r.source = u"丙甲，丁，戊，己，庚，辛"_s.repeated(2000);
+        const auto result = run(r, {});
+        QVERIFY(result.figures.keywords > 5000);
+        QCOMPARE(result.output.count(u"甲，丁，戊，己"_s), 2000);
+    }
+
     void keywordInsertions_joinWhereTheyMeet() {
         KeywordInsertions made;
         made.note(2, 3);  // into "ab，cd": after the comma
