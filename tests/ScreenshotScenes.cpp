@@ -3,9 +3,14 @@
 //   zv-screenshot-scenes SUPPLIED.db OUT_DIR
 #include "shell/Appearance.h"
 #include "shell/BatchDialog.h"
+#include "shell/CarryOverDialog.h"
+#include "shell/ExportWordsDialog.h"
+#include "shell/ImportWordsDialog.h"
 #include "shell/MainWindow.h"
+#include "shell/ProtectedWordsDialog.h"
 #include "shell/QtMessages.h"
 #include "shell/Translations.h"
+#include "store/WordLibrary.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 #include <cstdio>
@@ -110,6 +116,50 @@ void highlightScene(shell::MainWindow& window, const QString& out) {
     std::printf("%s\n", qPrintable(path));
 }
 
+// The dialogs of the word list's menu, each as it first shows; the import
+// with the plan of a file that has duplicates and bad lines.
+void wordListDialogScenes(shell::MainWindow& window, const QString& database, const QString& work,
+                          const QString& out) {
+    shell::QtMessages messages;
+    const auto library = store::WordLibrary::open(database);
+    library->addProtectedWords({QStringLiteral("ZorvaneSEO"), QStringLiteral("伪原创工具")});
+    const QString words = work + QStringLiteral("/我的词库.txt");
+    writeFile(words,
+              QStringLiteral("自由→自在\n软件→程序\n面对→面临\n坏行没有分隔\n网站→站点\n→空词\n")
+                  .toUtf8());
+    {
+        shell::ImportWordsDialog dialog(*library, messages, &window);
+        dialog.show();
+        auto* file = dialog.findChild<QLineEdit*>();
+        file->setText(words);
+        emit file->editingFinished();
+        save(&dialog, out + QStringLiteral("/import-dialog.png"));
+    }
+    {
+        shell::ExportWordsDialog dialog(*library, messages, &window);
+        dialog.show();
+        save(&dialog, out + QStringLiteral("/export-dialog.png"));
+    }
+    {
+        shell::CarryOverDialog dialog(*library, messages, &window);
+        dialog.show();
+        save(&dialog, out + QStringLiteral("/carry-over-dialog.png"));
+    }
+    {
+        shell::AppContext context{QString(), &messages, nullptr};
+        shell::ProtectedWordsDialog dialog(*library, context, {}, &window);
+        dialog.show();
+        save(&dialog, out + QStringLiteral("/protected-words-dialog.png"));
+    }
+    window.showFind();
+    auto* find = window.findChild<QLineEdit*>(QStringLiteral("findField"));
+    if (find)
+        find->setText(QStringLiteral("失"));
+    save(&window, out + QStringLiteral("/find-field.png"));
+    if (find)
+        QTest::keyClick(find, Qt::Key_Escape);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +187,7 @@ int main(int argc, char** argv) {
     window.move(40, 40);
     QCoreApplication::processEvents();
     batchScene(window, work.path(), out);
+    wordListDialogScenes(window, database, work.path(), out);
     highlightScene(window, out);
     menuScene(window, out);
     return 0;
