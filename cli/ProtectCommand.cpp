@@ -32,8 +32,7 @@ QStringList listedWords(const ProtectOptions& options) {
             return store::readWordListFile(options.file, options.encoding);
         const QByteArray bytes =
             readWholeStream(STDIN_FILENO, QStringLiteral("标准输入"), store::kMaxWordListFileBytes);
-        return store::wordListOf(options.encoding ? decodeAs(bytes, *options.encoding)
-                                                  : decodeText(bytes).text);
+        return store::wordListOf(decodeText(bytes, options.encoding).text);
     } catch (const NotTextError& e) {
         throw Failure{(stream ? QStringLiteral("标准输入") : options.file) + u'：' + e.reason() +
                       u'。'};

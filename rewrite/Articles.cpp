@@ -6,19 +6,9 @@
 namespace zv::rewrite {
 
 Article articleFromBytes(QByteArray bytes, std::optional<TextEncoding> encoding) {
-    Article article;
-    if (encoding) {
-        article.text = decodeAs(bytes, *encoding);
-        article.encoding = *encoding;
-        bytes = QByteArray();
-        article.lineBreaks = lineBreaksOf(article.text);
-    } else {
-        DecodedText decoded = decodeText(bytes);
-        bytes = QByteArray();
-        article = {std::move(decoded.text), decoded.encoding, decoded.lineBreaks};
-    }
-    article.text = withCrLfBreaks(std::move(article.text));
-    return article;
+    DecodedText decoded = decodeText(bytes, encoding);
+    bytes = QByteArray();
+    return {withCrLfBreaks(std::move(decoded.text)), decoded.encoding, decoded.lineBreaks};
 }
 
 Article readArticle(const QString& path, std::optional<TextEncoding> encoding, qint64 maxBytes) {

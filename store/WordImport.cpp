@@ -57,15 +57,9 @@ private:
 ImportPlan planImport(const QByteArray& bytes, const QSet<QString>& existingWords,
                       const ImportOptions& options, const Progress& progress) {
     ImportPlan plan;
-    QString text;
-    if (options.encoding) {
-        text = decodeAs(bytes, *options.encoding);
-        plan.encoding = *options.encoding;
-    } else {
-        DecodedText decoded = decodeText(bytes);
-        text = std::move(decoded.text);
-        plan.encoding = decoded.encoding;
-    }
+    const DecodedText decoded = decodeText(bytes, options.encoding);
+    const QString& text = decoded.text;
+    plan.encoding = decoded.encoding;
     const std::vector<QStringView> lines = linesOf(text);
     plan.form = options.form.value_or(detectPairForm(lines));
     plan.duplicates = options.duplicates;

@@ -1,5 +1,6 @@
 #include "store/WordListFile.h"
 
+#include "store/PairText.h"
 #include "util/Files.h"
 
 #include <QSet>
@@ -9,14 +10,11 @@ namespace zv::store {
 QStringList wordListOf(QStringView text) {
     QStringList words;
     QSet<QString> seen;
-    // Lines end in LF, CR LF or a lone CR.
-    for (QStringView line : text.tokenize(u'\n')) {
-        for (QStringView part : line.tokenize(u'\r')) {
-            const QString word = part.trimmed().toString();
-            if (!word.isEmpty() && !seen.contains(word)) {
-                seen.insert(word);
-                words << word;
-            }
+    for (QStringView line : linesOf(text)) {
+        const QString word = line.trimmed().toString();
+        if (!word.isEmpty() && !seen.contains(word)) {
+            seen.insert(word);
+            words << word;
         }
     }
     return words;
@@ -24,7 +22,7 @@ QStringList wordListOf(QStringView text) {
 
 QStringList readWordListFile(const QString& path, std::optional<TextEncoding> encoding) {
     const QByteArray bytes = readWholeFile(path, kMaxWordListFileBytes);
-    return wordListOf(encoding ? decodeAs(bytes, *encoding) : decodeText(bytes).text);
+    return wordListOf(decodeText(bytes, encoding).text);
 }
 
 }  // namespace zv::store

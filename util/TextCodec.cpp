@@ -10,39 +10,30 @@ namespace {
 
 constexpr auto kStateless = QStringConverter::Flag::Stateless;
 
-QStringDecoder decoderFor(TextEncoding encoding) {
+// The converter's name; Qt's own UTF codecs answer to theirs, ICU to the rest.
+const char* converterName(TextEncoding encoding) {
     switch (encoding) {
         case TextEncoding::Utf8:
         case TextEncoding::Utf8WithBom:
-            return QStringDecoder(QStringConverter::Utf8, kStateless);
+            return "UTF-8";
         case TextEncoding::Utf16Le:
-            return QStringDecoder(QStringConverter::Utf16LE, kStateless);
+            return "UTF-16LE";
         case TextEncoding::Utf16Be:
-            return QStringDecoder(QStringConverter::Utf16BE, kStateless);
+            return "UTF-16BE";
         case TextEncoding::Gb18030:
-            return QStringDecoder("GB18030", kStateless);
+            return "GB18030";
         case TextEncoding::Gbk:
-            return QStringDecoder("GBK", kStateless);
+            return "GBK";
     }
-    return QStringDecoder(QStringConverter::Utf8, kStateless);
+    return "UTF-8";
+}
+
+QStringDecoder decoderFor(TextEncoding encoding) {
+    return QStringDecoder(converterName(encoding), kStateless);
 }
 
 QStringEncoder encoderFor(TextEncoding encoding) {
-    switch (encoding) {
-        case TextEncoding::Utf8:
-            return QStringEncoder(QStringConverter::Utf8, kStateless);
-        case TextEncoding::Utf8WithBom:
-            return QStringEncoder(QStringConverter::Utf8, kStateless);
-        case TextEncoding::Utf16Le:
-            return QStringEncoder(QStringConverter::Utf16LE, kStateless);
-        case TextEncoding::Utf16Be:
-            return QStringEncoder(QStringConverter::Utf16BE, kStateless);
-        case TextEncoding::Gb18030:
-            return QStringEncoder("GB18030", kStateless);
-        case TextEncoding::Gbk:
-            return QStringEncoder("GBK", kStateless);
-    }
-    return QStringEncoder(QStringConverter::Utf8, kStateless);
+    return QStringEncoder(converterName(encoding), kStateless);
 }
 
 std::optional<QString> tryDecode(QByteArrayView bytes, TextEncoding encoding) {
@@ -98,9 +89,24 @@ DecodedText checked(QString text, TextEncoding encoding) {
     return {std::move(text), encoding, breaks};
 }
 
+DecodedText decodedAs(const QByteArray& bytes, TextEncoding encoding) {
+    const auto marked = markedEncoding(bytes);
+    const auto unmarked = [](TextEncoding e) {
+        return e == TextEncoding::Utf8WithBom ? TextEncoding::Utf8 : e;
+    };
+    const qsizetype skip =
+        marked && unmarked(marked->encoding) == unmarked(encoding) ? marked->skip : 0;
+    auto text = tryDecode(QByteArrayView(bytes).sliced(skip), encoding);
+    if (!text)
+        throw NotTextError(QStringLiteral("不是有效的 %1 文本").arg(encodingName(encoding)));
+    return checked(std::move(*text), encoding);
+}
+
 }  // namespace
 
-DecodedText decodeText(const QByteArray& bytes) {
+DecodedText decodeText(const QByteArray& bytes, std::optional<TextEncoding> encoding) {
+    if (encoding)
+        return decodedAs(bytes, *encoding);
     if (const auto marked = markedEncoding(bytes)) {
         auto text = tryDecode(QByteArrayView(bytes).sliced(marked->skip), marked->encoding);
         if (!text)
@@ -149,19 +155,6 @@ QString encodingName(TextEncoding encoding) {
             return QStringLiteral("GBK");
     }
     return {};
-}
-
-QString decodeAs(const QByteArray& bytes, TextEncoding encoding) {
-    const auto marked = markedEncoding(bytes);
-    const auto unmarked = [](TextEncoding e) {
-        return e == TextEncoding::Utf8WithBom ? TextEncoding::Utf8 : e;
-    };
-    const qsizetype skip =
-        marked && unmarked(marked->encoding) == unmarked(encoding) ? marked->skip : 0;
-    auto text = tryDecode(QByteArrayView(bytes).sliced(skip), encoding);
-    if (!text)
-        throw NotTextError(QStringLiteral("不是有效的 %1 文本").arg(encodingName(encoding)));
-    return checked(std::move(*text), encoding).text;
 }
 
 namespace {

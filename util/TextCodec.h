@@ -38,15 +38,15 @@ private:
 // valid UTF-8 is UTF-8, and anything else must be valid GB18030. Bytes with
 // a NUL character in them, or valid in no candidate, are refused with
 // NotTextError. A character cut off at the end counts as invalid.
-DecodedText decodeText(const QByteArray& bytes);
+// With an encoding given, the bytes are decoded in that one (a byte order
+// mark of it skipped), NotTextError when they are not valid in it.
+DecodedText decodeText(const QByteArray& bytes,
+                       std::optional<TextEncoding> encoding = std::nullopt);
 
 // A named encoding as the command line and the dialogs take it: "utf-8",
 // "gbk", "gb18030", "gb2312" (read as GB18030), "utf-16le", "utf-16be".
 std::optional<TextEncoding> encodingNamed(QStringView name);
 QString encodingName(TextEncoding encoding);
-
-// Decodes bytes in one given encoding; NotTextError when they are not valid.
-QString decodeAs(const QByteArray& bytes, TextEncoding encoding);
 
 // The characters of `text` that the encoding cannot hold (GBK lacks most of
 // Unicode; the others hold it all; none holds half a surrogate pair), each
