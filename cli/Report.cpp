@@ -1,13 +1,12 @@
 #include "cli/Report.h"
 
+#include "rewrite/Batch.h"
 #include "store/LegacyLibrary.h"
 #include "store/StoreError.h"
 #include "util/Files.h"
-#include "util/TextCodec.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <new>
 
 namespace zv::cli {
 
@@ -16,13 +15,9 @@ QString messageOf(const std::exception& e) {
         return store->message();
     if (const auto* file = dynamic_cast<const FileError*>(&e))
         return file->message();
-    if (const auto* text = dynamic_cast<const NotTextError*>(&e))
-        return text->reason() + u'。';
     if (const auto* legacy = dynamic_cast<const store::LegacyError*>(&e))
         return legacy->message();
-    if (dynamic_cast<const std::bad_alloc*>(&e))
-        return QStringLiteral("内存不足。");
-    return QStringLiteral("内部错误（%1）。").arg(QString::fromLocal8Bit(e.what()));
+    return rewrite::articleFailureReason(e);
 }
 
 void printError(const QString& message) {

@@ -20,22 +20,23 @@ namespace zv::cli {
 namespace {
 
 const QString kTooLargeAdvice = QStringLiteral("如确需处理，请用 --max-input-mb 提高上限。");
+const QString kStandardInput = QStringLiteral("标准输入");
 
 rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& programFolder) {
-    rewrite::BatchJob job;
-    job.databasePath =
-        options.databasePath.isEmpty() ? databasePath(programFolder) : options.databasePath;
-    const auto store =
-        store::WordLibrary::open(job.databasePath, store::WordLibrary::Access::ReadOnly);
+    const auto store = store::WordLibrary::open(
+        options.databasePath.isEmpty() ? databasePath(programFolder) : options.databasePath,
+        store::WordLibrary::Access::ReadOnly);
     settings::PanelValues panel = settings::storedPanelValues(*store);
     panel.switches = {options.stripTags.value_or(panel.switches[0]),
                       options.insertKeywords.value_or(panel.switches[1]),
                       options.perClause.value_or(panel.switches[2])};
-    job.base = rewrite::requestFor(panel, options.htmlView);
-    if (job.base.insertKeywords && !rewrite::anyKeyword(job.base.keywords))
-        throw Failure{QStringLiteral("关键词不能为空！")};
-    job.library = rewrite::prepareLibrary(*store).library;
-    job.base.protectedWords = store->protectedWords();
+    rewrite::BatchJob job;
+    try {
+        job = rewrite::batchJobFor(*store, rewrite::prepareLibrary(*store).library, panel,
+                                   options.htmlView);
+    } catch (const rewrite::BatchError& e) {
+        throw Failure{e.message()};
+    }
     job.base.report = !options.reportPath.isEmpty();
     job.seed = options.seed.value_or(rewrite::SeededRandom::freshSeed());
     job.inputEncoding = options.encoding;
@@ -44,16 +45,10 @@ rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& progr
     return job;
 }
 
-// The one article: a file, or standard input; its rewrite on standard output.
+// The one article: a file, or standard input.
 QByteArray readOne(const rewrite::BatchJob& job, const QStringList& files) {
-    try {
-        return files.isEmpty()
-                   ? readWholeStream(STDIN_FILENO, QStringLiteral("标准输入"), job.maxInputBytes)
-                   : readWholeFile(files.first(), job.maxInputBytes);
-    } catch (const FileError& e) {
-        throw Failure{e.message() +
-                      (e.kind() == FileError::Kind::TooLarge ? kTooLargeAdvice : QString())};
-    }
+    return files.isEmpty() ? readWholeStream(STDIN_FILENO, kStandardInput, job.maxInputBytes)
+                           : readWholeFile(files.first(), job.maxInputBytes);
 }
 
 void refuseReportConflict(const RewriteOptions& options,
@@ -76,25 +71,22 @@ void reportFailure(const RewriteOptions& options, const QString& input, const Fa
     }
 }
 
+// Fails as an article of a batch does, named.
 rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QStringList& files,
                                        const QString& name) {
-    rewrite::GenerateRequest request = job.base;
     try {
+        rewrite::GenerateRequest request = job.base;
         request.source = rewrite::articleFromBytes(readOne(job, files), job.inputEncoding).text;
-    } catch (const NotTextError& e) {
-        throw Failure{name + u'：' + e.reason() + u'。'};
-    }
-    rewrite::SeededRandom random(job.seed);
-    try {
+        rewrite::SeededRandom random(job.seed);
         return rewrite::generate(std::move(request), *job.library, random);
-    } catch (const rewrite::MissingReplacementError& e) {
-        throw Failure{QStringLiteral("%1：词库中的原词“%2”没有替换词。").arg(name, e.word())};
+    } catch (const std::exception& e) {
+        throw Failure{name + u'：' + rewrite::articleFailureReason(e, job.tooLargeAdvice)};
     }
 }
 
 int rewriteOne(const rewrite::BatchJob& job, const RewriteOptions& options) {
     const QStringList& files = options.files;
-    const QString name = files.isEmpty() ? QStringLiteral("标准输入") : files.first();
+    const QString name = files.isEmpty() ? kStandardInput : files.first();
     const QString input = files.isEmpty() ? QStringLiteral("-") : files.first();
     refuseReportConflict(options, {{files.isEmpty() ? QString() : input, QString()}}, job);
     rewrite::GenerateResult result;

@@ -116,8 +116,10 @@ void checkReport(rewrite::GenerateRequest r, const std::vector<store::ContentRow
                  FuzzedDataProvider& data) {
     // As the window and the command line give it: every line break CR LF.
     r.source = withCrLfBreaks(r.source);
+    QStringList protectedWords;
     for (int i = data.ConsumeIntegralInRange(0, 2); i > 0; --i)
-        r.protectedWords << fuzz::smallText(data, 3);
+        protectedWords << fuzz::smallText(data, 3);
+    r.protectedWords = protectedWords;
     rewrite::GenerateRequest plainRequest = r;
     r.report = true;
     rewrite::GenerateResult with, without;
@@ -131,7 +133,7 @@ void checkReport(rewrite::GenerateRequest r, const std::vector<store::ContentRow
     without = rewrite::generate(plainRequest, compiled, random);
     if (with.output != without.output)
         differ("the output with a report", with.output, without.output);
-    const auto frozen = rewrite::protectedStretches(with.article, r.protectedWords);
+    const auto frozen = r.protectedWords.stretchesIn(with.article);
     if (!r.insertKeywords) {
         const QString substituted =
             withCrLfBreaks(plainWithFrozen(library, with.article, frozen, r.perClause));

@@ -2,6 +2,7 @@
 
 #include "rewrite/Articles.h"
 #include "util/Files.h"
+#include "util/Threads.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,7 +11,6 @@
 #include <QSet>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace zv::rewrite {
 
@@ -39,9 +39,11 @@ std::vector<std::pair<QString, QString>> articlesIn(const QString& folder,
     return found;
 }
 
-QString reasonOf(const std::exception& e, const BatchJob& job) {
+}  // namespace
+
+QString articleFailureReason(const std::exception& e, const QString& tooLargeAdvice) {
     if (const auto* file = dynamic_cast<const FileError*>(&e))
-        return file->kind() == FileError::Kind::TooLarge ? file->reason() + job.tooLargeAdvice
+        return file->kind() == FileError::Kind::TooLarge ? file->reason() + tooLargeAdvice
                                                          : file->reason();
     if (const auto* text = dynamic_cast<const NotTextError*>(&e))
         return text->reason() + u'。';
@@ -51,6 +53,8 @@ QString reasonOf(const std::exception& e, const BatchJob& job) {
         return QStringLiteral("内存不足。");
     return QStringLiteral("内部错误（%1）。").arg(QString::fromLocal8Bit(e.what()));
 }
+
+namespace {
 
 // One article: read, rewritten as the job says, written whole or not at all.
 // Returns false when its output was already there and is kept.
@@ -83,6 +87,19 @@ void makeOutputFolders(const std::vector<BatchTarget>& targets) {
 }
 
 }  // namespace
+
+BatchJob batchJobFor(const store::WordLibrary& store,
+                     std::shared_ptr<const SubstitutionLibrary> library,
+                     const settings::PanelValues& panel, bool htmlView) {
+    BatchJob job;
+    job.base = requestFor(panel, htmlView);
+    if (job.base.insertKeywords && !anyKeyword(job.base.keywords))
+        throw BatchError(QStringLiteral("关键词不能为空！"));
+    job.base.protectedWords = store.protectedWords();
+    job.library = std::move(library);
+    job.databasePath = store.path();
+    return job;
+}
 
 std::vector<BatchTarget> batchTargets(const BatchInputs& inputs, const QString& outputDir) {
     std::vector<BatchTarget> targets;
@@ -145,8 +162,7 @@ BatchReport runBatch(const BatchJob& job, const std::vector<BatchTarget>& target
     std::atomic<std::size_t> next{0};
     std::mutex reporting;
     std::size_t finished = 0;
-    const unsigned cores =
-        job.threads ? job.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = threadsFor(job.threads);
     const auto workers = unsigned(std::min<std::size_t>(cores, targets.size()));
     // With a worker on each core, an article's own work stays on its worker.
     const unsigned perArticle = workers > 1 ? 1 : cores;
@@ -158,7 +174,7 @@ BatchReport runBatch(const BatchJob& job, const std::vector<BatchTarget>& target
             try {
                 written = rewriteArticle(job, targets[i], i, perArticle);
             } catch (const std::exception& e) {
-                failures[i] = reasonOf(e, job);
+                failures[i] = articleFailureReason(e, job.tooLargeAdvice);
             }
             if (job.onArticle && !written)
                 job.onArticle(i, ArticleOutcome{nullptr, failures[i] ? &*failures[i] : nullptr});
@@ -169,12 +185,7 @@ BatchReport runBatch(const BatchJob& job, const std::vector<BatchTarget>& target
                 progress(++finished, targets.size(), targets[i].input);
         }
     };
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < workers; ++t)
-        threads.emplace_back(worker);
-    worker();
-    for (auto& thread : threads)
-        thread.join();
+    runParts(workers, [&](std::size_t) { worker(); });
 
     for (std::size_t i = 0; i < targets.size(); ++i)
         if (failures[i])

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "rewrite/Generate.h"
+#include "settings/PanelValues.h"
+#include "store/WordLibrary.h"
 #include "util/TextCodec.h"
 
 #include <QString>
@@ -78,6 +80,19 @@ struct BatchJob {
     unsigned threads = 0;    // 0: one per core
     ArticleDone onArticle;   // may be empty
 };
+
+// The job of a batch over a stored library: the options and keywords of the
+// panel's values, the view, the stored protected words and the library
+// prepared for rewriting. Throws BatchError when keywords are to be inserted
+// and there is none, store::StoreError when the library cannot be read.
+BatchJob batchJobFor(const store::WordLibrary& store,
+                     std::shared_ptr<const SubstitutionLibrary> library,
+                     const settings::PanelValues& panel, bool htmlView);
+
+// Why an article could not be rewritten, for the user: its file (with
+// `tooLargeAdvice` after a file above the limit), its text, the library, or
+// the memory.
+QString articleFailureReason(const std::exception& e, const QString& tooLargeAdvice = {});
 
 struct BatchFailure {
     QString input;

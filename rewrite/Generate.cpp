@@ -44,7 +44,7 @@ GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& libr
     QString working = std::move(request.source);
     if (request.stripTags)
         working = regExReplace(working, u"<.*?>", u"");
-    const std::vector<TextRange> frozen = protectedStretches(working, request.protectedWords);
+    const std::vector<TextRange> frozen = request.protectedWords.stretchesIn(working);
     GenerateResult result;
     Spans spans;
     Spans* const tracked = request.report ? &spans : nullptr;
@@ -71,10 +71,10 @@ GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& libr
             KeywordInsertions insertions;
             // The protected words as the output holds them: a keyword never
             // splits one.
-            QString inserted = insertKeyword(
-                result.output, request.keywords, settings::frequencyValue(request.frequency),
-                random, tracked ? &insertions : nullptr,
-                protectedStretches(result.output, request.protectedWords));
+            QString inserted = insertKeyword(result.output, request.keywords,
+                                             settings::frequencyValue(request.frequency), random,
+                                             tracked ? &insertions : nullptr,
+                                             request.protectedWords.stretchesIn(result.output));
             if (tracked)
                 applyEdits(spans, insertions.edits(), {EditKind::Keyword});
             keywordsInserted = insertions.count;

@@ -18,7 +18,7 @@ struct GenerateRequest {
     KeywordRows keywords;
     QString frequency = QStringLiteral("20");  // the frequency field's text
     unsigned threads = 0;        // threads a long text's substitution may use; 0: one per core
-    QStringList protectedWords;  // 保护词: their occurrences in the article stay as they are
+    ProtectedWords protectedWords;  // 保护词: their occurrences in the article stay as they are
     bool report = false;         // tell what the rewrite put where
 };
 

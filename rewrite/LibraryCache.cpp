@@ -1,6 +1,7 @@
 #include "rewrite/LibraryCache.h"
 
 #include "util/Files.h"
+#include "util/Tolerated.h"
 
 namespace zv::rewrite {
 
@@ -60,15 +61,17 @@ void LibraryCache::prepareAhead(const QString& databasePath) {
 
 // The library prepared ahead is taken when it shows the database as it is
 // now; a failure there is met again, and reported, by get() itself.
-void LibraryCache::adoptPreparedAhead(const store::WordLibrary& store) {
-    try {
+bool LibraryCache::adoptPreparedAhead(const store::WordLibrary& store) {
+    bool adopted = false;
+    tolerated([&] {
         PreparedLibrary ahead = ahead_.get();
         if (ahead.stamp && ahead.stamp == store::stampOf(store.path())) {
             prepared_ = std::move(ahead);
             revision_ = store.revision();
+            adopted = true;
         }
-    } catch (const std::exception&) {
-    }
+    });
+    return adopted;
 }
 
 bool LibraryCache::current(const store::WordLibrary& store) const {
@@ -80,9 +83,8 @@ bool LibraryCache::current(const store::WordLibrary& store) const {
 }
 
 std::shared_ptr<const SubstitutionLibrary> LibraryCache::get(const store::WordLibrary& store) {
-    if (ahead_.valid())
-        adoptPreparedAhead(store);
-    if (!current(store)) {
+    const bool adopted = ahead_.valid() && adoptPreparedAhead(store);
+    if (!adopted && !current(store)) {
         prepared_ = prepareLibrary(store);
         revision_ = store.revision();
     }

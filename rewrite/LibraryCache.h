@@ -50,7 +50,8 @@ public:
 
 private:
     bool current(const store::WordLibrary& store) const;
-    void adoptPreparedAhead(const store::WordLibrary& store);
+    // Whether the library prepared ahead is current, and now the one kept.
+    bool adoptPreparedAhead(const store::WordLibrary& store);
 
     std::future<PreparedLibrary> ahead_;
     PreparedLibrary prepared_;

@@ -1,5 +1,7 @@
 #include "rewrite/Spans.h"
 
+#include "util/Text.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -175,22 +177,8 @@ QString withCrLfBreaksCarrying(QString text, Spans& spans) {
         else if (text[i] == u'\r')
             edits.push_back({i + 1, 0, 1});  // an LF after it
     }
-    if (edits.empty())
-        return text;
-    QString out;
-    out.reserve(text.size() + qsizetype(edits.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            out += u"\r\n";
-            ++i;
-        } else if (text[i] == u'\n' || text[i] == u'\r') {
-            out += u"\r\n";
-        } else {
-            out += text[i];
-        }
-    }
     applyEdits(spans, edits, {EditKind::LineBreak});
-    return out;
+    return withCrLfBreaks(std::move(text));
 }
 
 void appendShifted(Spans& to, const Spans& from, qsizetype offset, qsizetype sourceOffset) {

@@ -1,12 +1,12 @@
 #include "rewrite/Substitution.h"
 
 #include "util/Text.h"
+#include "util/Threads.h"
 
 #include <algorithm>
 #include <deque>
 #include <exception>
 #include <span>
-#include <thread>
 
 namespace zv::rewrite {
 
@@ -17,10 +17,6 @@ constexpr char16_t kClauseComma = u'\uFF0C';
 constexpr qsizetype kUnitsPerThread = 16 * 1024;
 // How much text the threads of a first scan take on in one round.
 constexpr qsizetype kUnitsPerRound = 4 * 1024 * 1024;
-
-unsigned threadsFor(unsigned asked) {
-    return asked ? asked : std::max(1u, std::thread::hardware_concurrency());
-}
 
 }  // namespace
 
@@ -39,14 +35,18 @@ std::vector<QStringView> clausesOf(QStringView text) {
     return clauses;
 }
 
-std::vector<TextRange> protectedStretches(QStringView text, const QStringList& words) {
+ProtectedWords::ProtectedWords(QStringList words) : words_(std::move(words)) {
+    if (!words_.isEmpty())
+        automaton_ = std::make_shared<const AhoCorasick>(
+            std::vector<QStringView>(words_.begin(), words_.end()));
+}
+
+std::vector<TextRange> ProtectedWords::stretchesIn(QStringView text) const {
     std::vector<TextRange> stretches;
-    if (words.isEmpty() || text.isEmpty())
+    if (!automaton_ || text.isEmpty())
         return stretches;
-    const std::vector<QStringView> views(words.begin(), words.end());
-    const AhoCorasick automaton(views);
-    automaton.forEachMatch(text, [&](int w, qsizetype end) {
-        stretches.push_back({end - words[w].size(), end});
+    automaton_->forEachMatch(text, [&](int w, qsizetype end) {
+        stretches.push_back({end - words_[w].size(), end});
     });
     std::sort(stretches.begin(), stretches.end(),
               [](const TextRange& a, const TextRange& b) { return a.begin < b.begin; });
@@ -80,11 +80,6 @@ qsizetype SubstitutionLibrary::longestWordOverlapping(QStringView replacement) c
 }
 
 namespace {
-
-struct Span {
-    qsizetype begin;
-    qsizetype end;
-};
 
 struct Holding {
     std::int32_t chunk;
@@ -127,7 +122,7 @@ struct SubstitutionLibrary::Scratch {
     std::vector<char> frozen;           // the chunk is a protected stretch, never touched
     std::vector<Spans> chunkSpans;      // what replacements put into each chunk, when asked
     std::vector<std::int32_t> queue;    // a heap of rows, the lowest on top
-    std::vector<Span> inserted;
+    std::vector<TextRange> inserted;
     std::vector<Edit> edits;
     std::vector<Holding> holding;
     QString spare;  // the buffer a replacement in a chunk is written into
@@ -154,7 +149,7 @@ qsizetype findWord(QStringView text, QStringView word, qsizetype from) {
 // long as its word is written over it in place; any other is written into
 // `spare`, which then swaps buffers with the text.
 void replaceAll(QString& text, QStringView word, QStringView replacement, qsizetype first,
-                std::vector<Span>& inserted, QString& spare) {
+                std::vector<TextRange>& inserted, QString& spare) {
     if (word.size() == replacement.size()) {
         for (qsizetype found = first; found >= 0;
              found = findWord(text, word, found + word.size())) {
@@ -194,7 +189,7 @@ struct SubstitutionLibrary::Pass {
     const LibraryImage& image;
     Scratch& s;
     std::vector<QString>& chunks;  // in text order; unchanged ones refer to the text
-    std::vector<Span>& inserted;
+    std::vector<TextRange>& inserted;
     AhoCorasick::State guard = AhoCorasick::kRoot;
     bool changed = false;
     bool tracking = false;
@@ -231,7 +226,7 @@ struct SubstitutionLibrary::Pass {
         }
         for (std::size_t c = 0; c < chunks.size(); ++c)
             if (!s.frozen[c])
-                scan(static_cast<std::int32_t>(c), 0, chunks[c].size(), -1);
+                scan(static_cast<std::int32_t>(c));
     }
 
     struct Seen {
@@ -264,12 +259,7 @@ struct SubstitutionLibrary::Pass {
         for (std::size_t round = 0; round < chunks.size(); round += perRound) {
             const std::size_t end = std::min(chunks.size(), round + perRound);
             auto bound = [&](std::size_t p) { return round + (end - round) * p / parts; };
-            std::vector<std::thread> helpers;
-            for (std::size_t p = 1; p < parts; ++p)
-                helpers.emplace_back(scanPart, p, bound(p), bound(p + 1));
-            scanPart(0, bound(0), bound(1));
-            for (auto& helper : helpers)
-                helper.join();
+            runParts(parts, [&](std::size_t p) { scanPart(p, bound(p), bound(p + 1)); });
             for (const auto& part : found)
                 for (const Seen& seen : part)
                     noteOccurrence(seen.word, seen.chunk, -1);
@@ -342,11 +332,10 @@ struct SubstitutionLibrary::Pass {
         }
     }
 
-    // Finds the words in part of a chunk and queues, for each, its first row
-    // after `after`.
-    void scan(std::int32_t chunk, qsizetype begin, qsizetype end, std::int32_t after) {
-        lib.automaton_.forEachMatch(QStringView(chunks[std::size_t(chunk)]).mid(begin, end - begin),
-                                    [&](int w, qsizetype) { noteOccurrence(w, chunk, after); });
+    // Finds the words in a chunk and queues, for each, its first row.
+    void scan(std::int32_t chunk) {
+        lib.automaton_.forEachMatch(chunks[std::size_t(chunk)],
+                                    [&](int w, qsizetype) { noteOccurrence(w, chunk, -1); });
     }
 
     void noteOccurrence(std::int32_t w, std::int32_t chunk, std::int32_t after) {
@@ -359,7 +348,7 @@ struct SubstitutionLibrary::Pass {
 
     // Whether a word that is not wholly inside the span may overlap it: it
     // would hold the code units on either side of one of the span's edges.
-    bool mayBeOverlapped(QStringView chunk, const Span& span) const {
+    bool mayBeOverlapped(QStringView chunk, const TextRange& span) const {
         const bool left =
             span.begin > 0 && span.begin < chunk.size() &&
             image.mayHoldPair(chunk[span.begin - 1].unicode(), chunk[span.begin].unicode());
@@ -384,7 +373,7 @@ struct SubstitutionLibrary::Pass {
                         noteOccurrence(w, chunk, after);
                 });
         };
-        for (const Span& span : inserted) {
+        for (const TextRange& span : inserted) {
             if (!mayBeOverlapped(text, span))
                 continue;
             const qsizetype from = std::max<qsizetype>(0, span.begin - reach);
@@ -405,7 +394,7 @@ struct SubstitutionLibrary::Pass {
     bool overlapsInserted(qsizetype begin, qsizetype end) const {
         const auto after = std::upper_bound(
             inserted.begin(), inserted.end(), begin,
-            [](qsizetype position, const Span& span) { return position < span.end; });
+            [](qsizetype position, const TextRange& span) { return position < span.end; });
         return after != inserted.end() && after->begin < end;
     }
 
@@ -627,12 +616,7 @@ QString SubstitutionLibrary::substituteClauses(QStringView text, const PassOptio
             failures[p] = std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t p = 1; p < count; ++p)
-        helpers.emplace_back(rewritePart, p);
-    rewritePart(0);
-    for (auto& helper : helpers)
-        helper.join();
+    runParts(count, rewritePart);
     for (const auto& failure : failures)
         if (failure)
             std::rethrow_exception(failure);

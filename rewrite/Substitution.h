@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -83,10 +84,24 @@ private:
     qsizetype longestWordOverlapping(QStringView replacement) const;
 };
 
-// Where protected words occur in a text: every occurrence of every word,
-// overlapping ones included, as stretches sorted and joined where they
-// overlap or touch. Empty words protect nothing.
-std::vector<TextRange> protectedStretches(QStringView text, const QStringList& words);
+// The protected words (保护词), ready to be found: the automaton is built
+// once and shared by every copy, so that a batch builds it once for all its
+// articles.
+class ProtectedWords {
+public:
+    ProtectedWords() = default;
+    ProtectedWords(QStringList words);  // implicit: a list of words is what it protects
+    ProtectedWords(std::initializer_list<QString> words) : ProtectedWords(QStringList(words)) {}
+    const QStringList& words() const { return words_; }
+    // Where the words occur in a text: every occurrence of every word,
+    // overlapping ones included, as stretches sorted and joined where they
+    // overlap or touch. Empty words protect nothing.
+    std::vector<TextRange> stretchesIn(QStringView text) const;
+
+private:
+    QStringList words_;
+    std::shared_ptr<const AhoCorasick> automaton_;
+};
 
 // The clauses of a text, cut at every "，"; empty pieces are kept, and an
 // empty text has none.

@@ -186,20 +186,16 @@ std::optional<rewrite::BatchJob> MainWindow::batchJob(bool currentPanel, bool ht
     rewrite::BatchJob job;
     try {
         store::WordLibrary& library = openConnection();
-        job.library = libraryCache_.get(library);
-        job.base = rewrite::requestFor(
+        job = rewrite::batchJobFor(
+            library, libraryCache_.get(library),
             currentPanel ? panelValues() : settings::storedPanelValues(library), htmlView);
-        job.base.protectedWords = library.protectedWords();
-        job.databasePath = library.path();
     } catch (const store::StoreError& e) {
         context_.messages->inform(
             kNoticeTitle, QStringLiteral("无法读取词库，批量伪原创没有开始。\n\n") + e.message(),
             MessageIcon::Critical);
         return std::nullopt;
-    }
-    if (job.base.insertKeywords && !rewrite::anyKeyword(job.base.keywords)) {
-        context_.messages->inform(kNoticeTitle, QStringLiteral("关键词不能为空！"),
-                                  MessageIcon::Information);
+    } catch (const rewrite::BatchError& e) {
+        context_.messages->inform(kNoticeTitle, e.message(), MessageIcon::Information);
         return std::nullopt;
     }
     job.seed = std::uint64_t(context_.random->below(std::numeric_limits<int>::max()));

@@ -81,8 +81,10 @@ public:
         r.insertKeywords = random_.bounded(2) == 0;
         r.frequency = QString::number(1 + random_.bounded(3));
         r.keywords[int(random_.bounded(5))].keyword = u"k"_s + text(2);
+        QStringList protectedWords;
         for (int i = int(random_.bounded(3)); i > 0; --i)
-            r.protectedWords << text(3);
+            protectedWords << text(3);
+        r.protectedWords = protectedWords;
         return r;
     }
     quint32 seed() { return random_.generate(); }
@@ -236,7 +238,7 @@ private slots:
             QCOMPARE(result.figures.replacements, 3);
             QCOMPARE(replayed(r.source, result.textView, result.spans), result.output);
         }
-        r.protectedWords.clear();
+        r.protectedWords = {};
         r.perClause = false;
         QCOMPARE(run(r, rows).output, u"自在硬件让站点改良更自在，硬件也要改良，站点改良。"_s);
     }
@@ -260,7 +262,7 @@ private slots:
         r.frequency = u"1"_s;
         bool splitWhenNotProtected = false;
         for (quint32 seed = 1; seed <= 40; ++seed) {
-            r.protectedWords.clear();
+            r.protectedWords = {};
             splitWhenNotProtected |= !run(r, {}, seed).output.contains(u"甲，丁，戊，己"_s);
             r.protectedWords = {u"甲，丁，戊，己"_s};
             const auto result = run(r, {}, seed);
