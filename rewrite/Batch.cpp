@@ -16,12 +16,6 @@ namespace zv::rewrite {
 
 namespace {
 
-struct IdentityLess {
-    bool operator()(const FileIdentity& a, const FileIdentity& b) const {
-        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
-    }
-};
-
 // The articles in a folder, with their paths below it, in name order.
 std::vector<std::pair<QString, QString>> articlesIn(const QString& folder,
                                                     const BatchInputs& inputs) {
@@ -127,7 +121,7 @@ std::vector<BatchTarget> batchTargets(const BatchInputs& inputs, const QString& 
 
 std::optional<QString> overwriteConflict(const std::vector<BatchTarget>& targets,
                                          const QString& databasePath) {
-    std::map<FileIdentity, QString, IdentityLess> inputs;
+    std::map<FileIdentity, QString> inputs;
     for (const BatchTarget& target : targets)
         if (const auto id = fileIdentity(target.input))
             inputs.emplace(*id, target.input);

@@ -55,7 +55,6 @@ public:
     explicit SubstitutionLibrary(std::shared_ptr<const LibraryImage> image);
     ~SubstitutionLibrary();
 
-    std::size_t rowCount() const { return image_->rows().size(); }
     const LibraryImage& image() const { return *image_; }
 
     // One pass over the whole text; the first scan of a long text is shared

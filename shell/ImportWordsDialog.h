@@ -30,7 +30,6 @@ public:
     void planFromFile();
     // The 导入 button: writes the plan and closes the dialog.
     void import();
-    const std::optional<store::ImportPlan>& plan() const { return plan_; }
 
 private:
     store::ImportOptions options() const;

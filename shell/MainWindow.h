@@ -134,7 +134,6 @@ public:
     void carryOverOldLibrary();
     // The list and the count read anew from the library, nothing selected.
     void reloadWordList();
-    const WordListModel& wordEntries() const { return wordEntries_; }
 
     // Articles as files.
     void openArticle();
@@ -166,7 +165,6 @@ public:
     void beginSettingsView();
     void slideDownStep();
     void slideUpStep();
-    const settings::Slide& slide() const { return slide_; }
 
     // The banner line.
     void scrollBanners();

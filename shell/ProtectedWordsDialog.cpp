@@ -89,10 +89,9 @@ void ProtectedWordsDialog::say(const QString& text) {
     status_->setText(text);
 }
 
-bool ProtectedWordsDialog::refused(const store::StoreError& e) {
+void ProtectedWordsDialog::refused(const store::StoreError& e) {
     context_.messages->inform(kNoticeTitle, QStringLiteral("保护词没有改变。\n\n") + e.message(),
                               MessageIcon::Warning);
-    return true;
 }
 
 void ProtectedWordsDialog::add(const QStringList& words, const QString& from) {

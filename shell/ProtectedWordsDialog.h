@@ -34,7 +34,7 @@ private:
     void add(const QStringList& words, const QString& from);
     void reload();
     void say(const QString& text);
-    bool refused(const store::StoreError& e);
+    void refused(const store::StoreError& e);
 
     store::WordLibrary& library_;
     const AppContext& context_;

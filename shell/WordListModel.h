@@ -36,7 +36,6 @@ public:
     // Shows only the entries whose word or replacement holds `text`, letter
     // case aside; an empty text shows all.
     void setFilter(const QString& text);
-    const QString& filter() const { return filter_; }
     // The entry a shown row stands for, and the row an entry is shown in
     // (-1 when the filter hides it).
     int entryAt(int row) const;

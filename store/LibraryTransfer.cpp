@@ -144,7 +144,7 @@ void WordLibrary::createSupplied(const QString& path) {
     guarded(path, [&] {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec(builtInSql("schema.sql"));
-        db.exec(builtInSql("upgrade-2.sql"));
+        upgradeSchema(db);
         db.exec(builtInSql("seed.sql"));
     });
 }

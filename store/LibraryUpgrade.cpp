@@ -11,21 +11,30 @@ namespace zv::store {
 
 using namespace sql;
 
+int WordLibrary::knownVersion() const {
+    if (knownVersion_ < kSchemaVersion)
+        knownVersion_ = schemaVersion();
+    return knownVersion_;
+}
+
 void WordLibrary::upgrade() {
+    if (knownVersion() >= kSchemaVersion)
+        return;
     guarded(path_, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         // Read inside the transaction: another program may have upgraded it.
         if (db_->execAndGet("PRAGMA user_version").getInt() >= kSchemaVersion)
             return;
-        db_->exec(builtInSql("upgrade-2.sql"));
+        upgradeSchema(*db_);
         transaction.commit();
+        knownVersion_ = kSchemaVersion;
         ++ownChanges_;
     });
 }
 
 QStringList WordLibrary::protectedWords() const {
     QStringList words;
-    if (schemaVersion() < 2)
+    if (knownVersion() < 2)
         return words;
     guarded(path_, [&] {
         SQLite::Statement query(*db_, "SELECT word FROM protected_words ORDER BY id");
@@ -55,7 +64,7 @@ int WordLibrary::addProtectedWords(const QStringList& words) {
 }
 
 int WordLibrary::removeProtectedWords(const QStringList& words) {
-    if (schemaVersion() < 2)
+    if (knownVersion() < 2)
         return 0;
     return guarded(path_, [&] {
         SQLite::Transaction transaction(*db_);
@@ -73,7 +82,7 @@ int WordLibrary::removeProtectedWords(const QStringList& words) {
 }
 
 std::optional<QString> WordLibrary::preference(const QString& name) const {
-    if (schemaVersion() < 2)
+    if (knownVersion() < 2)
         return std::nullopt;
     return guarded(path_, [&]() -> std::optional<QString> {
         SQLite::Statement query(*db_, "SELECT value FROM preferences WHERE name = ?");

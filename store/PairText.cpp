@@ -39,17 +39,6 @@ QString formLabel(PairForm form) {
     return {};
 }
 
-QString separatorLabel(PairForm form) {
-    switch (form) {
-        case PairForm::Tab:
-            return QStringLiteral("Tab");
-        case PairForm::Space:
-            return QStringLiteral("空格");
-        default:
-            return separatorOf(form);
-    }
-}
-
 std::optional<PairForm> pairFormNamed(QStringView name) {
     static const std::array<std::pair<const char16_t*, PairForm>, 10> names{{
         {u"arrow", PairForm::Arrow},

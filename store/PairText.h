@@ -21,8 +21,6 @@ inline constexpr PairForm kPairForms[] = {PairForm::Arrow, PairForm::Tab, PairFo
 QChar separatorOf(PairForm form);
 // How the form is named for the user: "原词→替换词" and so on.
 QString formLabel(PairForm form);
-// The separator as the user reads it: "→", "Tab", ",", "=", "空格".
-QString separatorLabel(PairForm form);
 // The form a command-line name stands for: "arrow" or "→", "tab", "comma"
 // or ",", "equals" or "=", "space" or " ".
 std::optional<PairForm> pairFormNamed(QStringView name);

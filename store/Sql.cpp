@@ -3,6 +3,7 @@
 #include "util/Text.h"
 
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 #include <QFile>
 
@@ -50,6 +51,10 @@ std::string builtInSql(const char* name) {
     if (!file.open(QIODevice::ReadOnly))
         throw std::logic_error("the library's SQL is not built into the program");
     return file.readAll().toStdString();
+}
+
+void upgradeSchema(SQLite::Database& db) {
+    db.exec(builtInSql("upgrade-2.sql"));
 }
 
 FieldText fieldText(const SQLite::Column& column) {

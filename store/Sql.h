@@ -30,6 +30,10 @@ FieldText fieldText(const SQLite::Column& column);
 // the supplied rows.
 std::string builtInSql(const char* name);
 
+// Brings the first version's tables up to this program's schema: every
+// upgrade script in order. The caller holds the transaction.
+void upgradeSchema(SQLite::Database& db);
+
 // Column positions by name, compared without regard to ASCII letter case as
 // the engine itself compares names; -1 for a column the table lacks.
 class ColumnMap {

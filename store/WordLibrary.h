@@ -150,8 +150,13 @@ private:
     // Throws a StoreError naming the fixed row that a write found missing.
     void requireRow(int changed, const char* table, int id) const;
 
+    // The schema version, read again only while below this program's: a
+    // version never goes down, so a current file needs no more reading.
+    int knownVersion() const;
+
     QString path_;
     std::unique_ptr<SQLite::Database> db_;
+    mutable int knownVersion_ = 0;
     std::uint64_t ownChanges_ = 0;
     std::uint64_t connection_;
 };
