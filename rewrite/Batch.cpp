@@ -16,6 +16,15 @@ namespace zv::rewrite {
 
 namespace {
 
+QString canonical(const QString& path) {
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : resolved;
+}
+
+bool within(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(folder + u'/');
+}
+
 // The articles in a folder, with their paths below it, in name order.
 std::vector<std::pair<QString, QString>> articlesIn(const QString& folder,
                                                     const BatchInputs& inputs) {
@@ -93,6 +102,29 @@ BatchJob batchJobFor(const store::WordLibrary& store,
     job.library = std::move(library);
     job.databasePath = store.path();
     return job;
+}
+
+QString suggestedOutputFolder(const QStringList& inputs) {
+    if (inputs.isEmpty())
+        return {};
+    const QFileInfo first(inputs.first());
+    QString folder = first.isDir() ? first.absoluteFilePath() + QStringLiteral("-伪原创")
+                                   : first.absolutePath() + QStringLiteral("/伪原创");
+    const QString base = folder;
+    for (int n = 2; QFileInfo(folder).isFile(); ++n)
+        folder = base + QString::number(n);
+    return folder;
+}
+
+bool outputFolderAmongInputs(const QString& outputFolder, const QStringList& inputs) {
+    const QString output = canonical(outputFolder);
+    for (const QString& path : inputs) {
+        const QFileInfo input(path);
+        const QString folder = canonical(input.isDir() ? input.filePath() : input.path());
+        if (input.isDir() ? within(output, folder) : output == folder)
+            return true;
+    }
+    return false;
 }
 
 std::vector<BatchTarget> batchTargets(const BatchInputs& inputs, const QString& outputDir) {

@@ -49,6 +49,16 @@ struct BatchInputs {
 // output, or an input is missing.
 std::vector<BatchTarget> batchTargets(const BatchInputs& inputs, const QString& outputDir);
 
+// Where the outputs of a batch go unless the user says otherwise: beside the
+// first input, never one of them: "文章-伪原创" for a folder 文章, "伪原创" in
+// the folder of a file. Empty without inputs.
+QString suggestedOutputFolder(const QStringList& inputs);
+
+// Whether an output folder is the folder of an input file, or an input folder
+// or one inside it, however reached: outputs there would mix with the
+// articles, and a later batch would take them for articles.
+bool outputFolderAmongInputs(const QString& outputFolder, const QStringList& inputs);
+
 // Why a batch must not start, or nothing when it may: an output that would be
 // one of the inputs (the same file however it is reached: through a symbolic
 // link, a hard link, or an output folder that is the input folder) or the

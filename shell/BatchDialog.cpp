@@ -1,12 +1,11 @@
 #include "shell/BatchDialog.h"
 
+#include "shell/DialogParts.h"
 #include "util/Files.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,15 +21,6 @@
 namespace zv::shell {
 
 namespace {
-
-QString canonical(const QString& path) {
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    return resolved.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : resolved;
-}
-
-bool within(const QString& path, const QString& folder) {
-    return path == folder || path.startsWith(folder + u'/');
-}
 
 // Two choices in a row, the first checked.
 std::pair<QRadioButton*, QRadioButton*> choice(QWidget* parent, const QString& first,
@@ -122,11 +112,7 @@ BatchDialog::BatchDialog(Messages& messages, std::function<QString(const FileQue
     summary_->setObjectName(QStringLiteral("summary"));
     summary_->setTextFormat(Qt::PlainText);
     summary_->setWordWrap(true);
-    failures_ = new QPlainTextEdit(this);
-    failures_->setObjectName(QStringLiteral("failures"));
-    failures_->setReadOnly(true);
-    failures_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    failures_->hide();
+    failures_ = hiddenListBox(this, "failures");
 
     auto* buttons = new QDialogButtonBox(this);
     startButton_ = buttons->addButton(QStringLiteral("开始"), QDialogButtonBox::ActionRole);
@@ -178,7 +164,7 @@ void BatchDialog::addInputs(const QStringList& paths) {
         if (!path.isEmpty() && inputs_->findItems(path, Qt::MatchExactly).isEmpty())
             inputs_->addItem(path);
     if (outputField_->text().isEmpty())
-        outputField_->setText(suggestedOutputFolder());
+        outputField_->setText(rewrite::suggestedOutputFolder(inputPaths()));
 }
 
 void BatchDialog::setOutputFolder(const QString& folder) {
@@ -193,7 +179,7 @@ void BatchDialog::chooseFiles() {
     if (chooseFile_)
         addInputs(chooseFile_({FileQuestion::Kind::OpenMany,
                                QStringLiteral("选择要改写的文章"),
-                               QStringLiteral("文章 (*.txt *.htm *.html *.md);;所有文件 (*)"),
+                               kArticleFilter,
                                {}})
                       .split(u'\n', Qt::SkipEmptyParts));
 }
@@ -208,29 +194,11 @@ void BatchDialog::removeChosenInputs() {
     qDeleteAll(inputs_->selectedItems());
 }
 
-// Beside the first input, never one of them: "文章-伪原创" for a folder
-// 文章, "伪原创" in the folder of a file.
-QString BatchDialog::suggestedOutputFolder() const {
-    if (inputs_->count() == 0)
-        return {};
-    const QFileInfo first(inputs_->item(0)->text());
-    QString folder = first.isDir() ? first.absoluteFilePath() + QStringLiteral("-伪原创")
-                                   : first.absolutePath() + QStringLiteral("/伪原创");
-    const QString base = folder;
-    for (int n = 2; QFileInfo(folder).isFile(); ++n)
-        folder = base + QString::number(n);
-    return folder;
-}
-
-bool BatchDialog::outputIsAnInputFolder() const {
-    const QString output = canonical(outputField_->text());
-    for (int i = 0; i < inputs_->count(); ++i) {
-        const QFileInfo input(inputs_->item(i)->text());
-        const QString folder = canonical(input.isDir() ? input.filePath() : input.path());
-        if (input.isDir() ? within(output, folder) : output == folder)
-            return true;
-    }
-    return false;
+QStringList BatchDialog::inputPaths() const {
+    QStringList paths;
+    for (int i = 0; i < inputs_->count(); ++i)
+        paths << inputs_->item(i)->text();
+    return paths;
 }
 
 void BatchDialog::start() {
@@ -242,8 +210,8 @@ void BatchDialog::start() {
         return;
     }
     if (outputField_->text().isEmpty())
-        outputField_->setText(suggestedOutputFolder());
-    if (outputIsAnInputFolder()) {
+        outputField_->setText(rewrite::suggestedOutputFolder(inputPaths()));
+    if (rewrite::outputFolderAmongInputs(outputField_->text(), inputPaths())) {
         messages_.inform(
             kNoticeTitle,
             QStringLiteral("输出文件夹不能是要改写的文章所在的文件夹（或其中的文件夹），"
@@ -256,14 +224,11 @@ void BatchDialog::start() {
         return;
     job->overwrite = overwrite_->isChecked();
     seed_ = job->seed;
-    QStringList paths;
-    for (int i = 0; i < inputs_->count(); ++i)
-        paths << inputs_->item(i)->text();
     std::vector<rewrite::BatchTarget> targets;
     try {
-        targets = rewrite::batchTargets(
-            {paths, subfolders_->isChecked(), nameFilter_->text().split(u';', Qt::SkipEmptyParts)},
-            outputField_->text());
+        targets = rewrite::batchTargets({inputPaths(), subfolders_->isChecked(),
+                                         nameFilter_->text().split(u';', Qt::SkipEmptyParts)},
+                                        outputField_->text());
     } catch (const rewrite::BatchError& e) {
         failBeforeStart(e.message());
         return;
@@ -347,11 +312,7 @@ void BatchDialog::saveFailures() {
                      QStringLiteral("文本文件 (*.txt)"), QStringLiteral("批量伪原创失败列表.txt")});
     if (path.isEmpty())
         return;
-    try {
-        writeFileAtomically(path, QByteArray(rewrite::failuresReport(*report_).toUtf8() + '\n'));
-    } catch (const FileError& e) {
-        messages_.inform(kNoticeTitle, e.message(), MessageIcon::Critical);
-    }
+    saveList(messages_, path, rewrite::failuresReport(*report_));
 }
 
 void BatchDialog::setBusy(bool busy) {

@@ -58,8 +58,7 @@ private:
     void chooseFiles();
     void chooseFolder();
     void removeChosenInputs();
-    QString suggestedOutputFolder() const;
-    bool outputIsAnInputFolder() const;
+    QStringList inputPaths() const;
     void showProgress(std::size_t finished, std::size_t total, const QString& current);
     void finish(const rewrite::BatchReport& report);
     void failBeforeStart(const QString& message);

@@ -1,12 +1,14 @@
 #include "shell/DialogParts.h"
 
 #include "store/PairText.h"
+#include "util/Files.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -39,6 +41,34 @@ QComboBox* pairFormBox(QWidget* parent, bool withAutomatic) {
     for (store::PairForm form : store::kPairForms)
         box->addItem(store::formLabel(form), int(form));
     return box;
+}
+
+QComboBox* encodingBox(QWidget* parent, std::span<const TextEncoding> encodings,
+                       bool withAutomatic) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("encodingBox"));
+    if (withAutomatic)
+        box->addItem(QStringLiteral("自动判断"), -1);
+    for (TextEncoding encoding : encodings)
+        box->addItem(encodingName(encoding), int(encoding));
+    return box;
+}
+
+QPlainTextEdit* hiddenListBox(QWidget* parent, const char* objectName) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setReadOnly(true);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->hide();
+    return box;
+}
+
+void saveList(Messages& messages, const QString& path, const QString& list) {
+    try {
+        writeFileAtomically(path, QByteArray(list.toUtf8() + '\n'));
+    } catch (const FileError& e) {
+        messages.inform(kNoticeTitle, e.message(), MessageIcon::Critical);
+    }
 }
 
 ProgressShown::ProgressShown(QWidget* parent, const QString& label)

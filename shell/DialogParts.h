@@ -1,14 +1,18 @@
 #pragma once
 
 #include "store/WordImport.h"
+#include "util/Messages.h"
+#include "util/TextCodec.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressDialog;
 class QWidget;
 
@@ -25,6 +29,22 @@ FileRow fileRow(QWidget* dialog, const QString& title, const QString& filter, bo
 
 // A combo box of the word list forms, optionally led by "自动判断".
 QComboBox* pairFormBox(QWidget* parent, bool withAutomatic);
+
+// A combo box of encodings, optionally led by "自动判断" (data -1); each
+// item's data is the encoding.
+QComboBox* encodingBox(QWidget* parent, std::span<const TextEncoding> encodings,
+                       bool withAutomatic);
+
+// A read-only box for a list of lines (bad lines, failures, problems),
+// hidden until there is something to list.
+QPlainTextEdit* hiddenListBox(QWidget* parent, const char* objectName);
+
+// Writes such a list to a file, whole or not at all; a failure is told.
+void saveList(Messages& messages, const QString& path, const QString& list);
+
+// The articles a file dialog offers.
+inline const QString kArticleFilter =
+    QStringLiteral("文章 (*.txt *.htm *.html *.md);;所有文件 (*)");
 
 // A long job's progress, shown with a cancel button once it takes longer
 // than a moment. The callback hands it to the store's jobs; it returns false

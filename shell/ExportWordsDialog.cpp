@@ -15,6 +15,12 @@
 
 namespace zv::shell {
 
+namespace {
+
+const TextEncoding kEncodings[] = {TextEncoding::Utf8, TextEncoding::Gbk, TextEncoding::Gb18030};
+
+}  // namespace
+
 ExportWordsDialog::ExportWordsDialog(store::WordLibrary& library, Messages& messages,
                                      QWidget* parent)
     : QDialog(parent), library_(library), messages_(messages) {
@@ -25,10 +31,7 @@ ExportWordsDialog::ExportWordsDialog(store::WordLibrary& library, Messages& mess
     fileField_ = file.field;
     formBox_ = pairFormBox(this, false);
     formBox_->setObjectName(QStringLiteral("formBox"));
-    encodingBox_ = new QComboBox(this);
-    encodingBox_->setObjectName(QStringLiteral("encodingBox"));
-    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Gbk, TextEncoding::Gb18030})
-        encodingBox_->addItem(encodingName(encoding), int(encoding));
+    encodingBox_ = encodingBox(this, kEncodings, false);
     lineBreakBox_ = new QComboBox(this);
     lineBreakBox_->setObjectName(QStringLiteral("lineBreakBox"));
     lineBreakBox_->addItem(QStringLiteral("LF（Linux、macOS）"), int(LineBreaks::Lf));
@@ -42,11 +45,7 @@ ExportWordsDialog::ExportWordsDialog(store::WordLibrary& library, Messages& mess
     skipUnwritable_ = new QCheckBox(QStringLiteral("跳过无法写出的词条（并列出它们）"), this);
     skipUnwritable_->setObjectName(QStringLiteral("skipUnwritable"));
     form->addRow(QString(), skipUnwritable_);
-    problems_ = new QPlainTextEdit(this);
-    problems_->setObjectName(QStringLiteral("problems"));
-    problems_->setReadOnly(true);
-    problems_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    problems_->hide();
+    problems_ = hiddenListBox(this, "problems");
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* exportButton =

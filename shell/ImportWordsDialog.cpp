@@ -38,11 +38,7 @@ ImportWordsDialog::ImportWordsDialog(store::WordLibrary& library, Messages& mess
     fileField_ = file.field;
     formBox_ = pairFormBox(this, true);
     formBox_->setObjectName(QStringLiteral("formBox"));
-    encodingBox_ = new QComboBox(this);
-    encodingBox_->setObjectName(QStringLiteral("encodingBox"));
-    encodingBox_->addItem(QStringLiteral("自动判断"), -1);
-    for (TextEncoding encoding : kEncodings)
-        encodingBox_->addItem(encodingName(encoding), int(encoding));
+    encodingBox_ = encodingBox(this, kEncodings, true);
     auto* skipExisting = new QRadioButton(QStringLiteral("跳过（保留词库中的词条）"), this);
     skipExisting->setChecked(true);
     replaceExisting_ = new QRadioButton(QStringLiteral("改用文件中的替换词"), this);
@@ -61,11 +57,7 @@ ImportWordsDialog::ImportWordsDialog(store::WordLibrary& library, Messages& mess
     summary_->setObjectName(QStringLiteral("summary"));
     summary_->setTextFormat(Qt::PlainText);
     summary_->setWordWrap(true);
-    badLines_ = new QPlainTextEdit(this);
-    badLines_->setObjectName(QStringLiteral("badLines"));
-    badLines_->setReadOnly(true);
-    badLines_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    badLines_->hide();
+    badLines_ = hiddenListBox(this, "badLines");
 
     auto* buttons = new QDialogButtonBox(this);
     importButton_ = buttons->addButton(QStringLiteral("导入"), QDialogButtonBox::AcceptRole);
@@ -179,11 +171,7 @@ void ImportWordsDialog::saveBadLines() {
         QStringLiteral("文本文件 (*.txt)"));
     if (path.isEmpty() || !plan_)
         return;
-    try {
-        writeFileAtomically(path, QByteArray(store::badLinesReport(*plan_).toUtf8() + '\n'));
-    } catch (const FileError& e) {
-        messages_.inform(kNoticeTitle, e.message(), MessageIcon::Critical);
-    }
+    saveList(messages_, path, store::badLinesReport(*plan_));
 }
 
 }  // namespace zv::shell

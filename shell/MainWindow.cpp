@@ -149,8 +149,7 @@ settings::PanelValues MainWindow::panelValues() const {
 }
 
 rewrite::GenerateRequest MainWindow::generateRequest() const {
-    rewrite::GenerateRequest request =
-        rewrite::requestFor(panelValues(), ui_.viewButton->text() == rewrite::kHtmlViewCaption);
+    rewrite::GenerateRequest request = rewrite::requestFor(panelValues(), inHtmlView());
     request.source = editorText(ui_.sourceEditor);
     request.report = true;
     return request;

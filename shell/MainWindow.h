@@ -218,6 +218,13 @@ private:
     void openLink(const QString& link);
     void showSlide();
     std::vector<QWidget*> settingsPanel() const;
+    // An action on its shortcuts from anywhere in the window, for the menus
+    // too; and one that runs a command of the window.
+    QAction* windowAction(const QString& text, const QList<QKeySequence>& keys);
+    QAction* windowAction(const QString& text, const QList<QKeySequence>& keys,
+                          void (MainWindow::*run)());
+    // Whether the output shows HTML: the view button offers the text view.
+    bool inHtmlView() const;
     void buildArticleActions();
     void showEditorMenu(QPlainTextEdit* editor, const QPoint& at);
     bool sourceDropEvent(QEvent* event);

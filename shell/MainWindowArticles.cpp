@@ -5,6 +5,7 @@
 #include "rewrite/OutputView.h"
 #include "settings/PanelValues.h"
 #include "shell/BatchDialog.h"
+#include "shell/DialogParts.h"
 #include "shell/EditorText.h"
 #include "shell/MainWindow.h"
 #include "util/Files.h"
@@ -24,8 +25,6 @@ namespace {
 // A larger article would keep the window busy for long: it is for the batch.
 constexpr qint64 kMaxArticleBytes = qint64(64) * 1024 * 1024;
 
-const QString kArticleFilter = QStringLiteral("文章 (*.txt *.htm *.html *.md);;所有文件 (*)");
-
 QString localFileOf(const QMimeData* data) {
     if (!data || !data->hasUrls())
         return {};
@@ -37,30 +36,40 @@ QString localFileOf(const QMimeData* data) {
 
 }  // namespace
 
+QAction* MainWindow::windowAction(const QString& text, const QList<QKeySequence>& keys) {
+    auto* action = new QAction(text, this);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    return action;
+}
+
+QAction* MainWindow::windowAction(const QString& text, const QList<QKeySequence>& keys,
+                                  void (MainWindow::*run)()) {
+    QAction* action = windowAction(text, keys);
+    connect(action, &QAction::triggered, this, run);
+    return action;
+}
+
+bool MainWindow::inHtmlView() const {
+    return ui_.viewButton->text() == rewrite::kHtmlViewCaption;
+}
+
 void MainWindow::buildArticleActions() {
-    auto action = [this](const QString& text, const QList<QKeySequence>& keys,
-                         void (MainWindow::*run)()) {
-        auto* a = new QAction(text, this);
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, run);
-        addAction(a);
-        return a;
-    };
     articleActions_ = {
-        action(QStringLiteral("打开文章…"), {QKeySequence(Qt::CTRL | Qt::Key_O)},
-               &MainWindow::openArticle),
-        action(QStringLiteral("保存结果…"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
-               &MainWindow::saveResult),
-        action(QStringLiteral("按原文的编码保存结果…"),
-               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-               &MainWindow::saveResultLikeTheSource),
-        action(QStringLiteral("批量伪原创…"), {QKeySequence(Qt::CTRL | Qt::Key_B)},
-               &MainWindow::showBatch),
-        action(QStringLiteral("生成伪原创"),
-               {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
-                QKeySequence(Qt::Key_F5)},
-               &MainWindow::generate),
+        windowAction(QStringLiteral("打开文章…"), {QKeySequence(Qt::CTRL | Qt::Key_O)},
+                     &MainWindow::openArticle),
+        windowAction(QStringLiteral("保存结果…"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
+                     &MainWindow::saveResult),
+        windowAction(QStringLiteral("按原文的编码保存结果…"),
+                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                     &MainWindow::saveResultLikeTheSource),
+        windowAction(QStringLiteral("批量伪原创…"), {QKeySequence(Qt::CTRL | Qt::Key_B)},
+                     &MainWindow::showBatch),
+        windowAction(QStringLiteral("生成伪原创"),
+                     {QKeySequence(Qt::CTRL | Qt::Key_Return),
+                      QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::Key_F5)},
+                     &MainWindow::generate),
     };
     articleActions_.saveLikeTheSource->setEnabled(false);  // until an article is opened
     for (QPlainTextEdit* editor : {ui_.sourceEditor, ui_.outputEditor}) {
@@ -149,7 +158,7 @@ void MainWindow::saveResultLikeTheSource() {
 void MainWindow::writeResult(bool likeTheSource) {
     if (!context_.chooseFile)
         return;
-    const bool html = ui_.viewButton->text() == rewrite::kHtmlViewCaption;
+    const bool html = inHtmlView();
     const QString base = opened_ ? QFileInfo(opened_->path).completeBaseName() + u'-' : QString();
     const QString path = context_.chooseFile(
         {FileQuestion::Kind::Save, QStringLiteral("保存结果"),
@@ -209,7 +218,7 @@ void MainWindow::showBatch() {
             *context_.messages, context_.chooseFile,
             [this](bool currentPanel, bool htmlView) { return batchJob(currentPanel, htmlView); },
             this);
-        batch_->setHtmlView(ui_.viewButton->text() == rewrite::kHtmlViewCaption);
+        batch_->setHtmlView(inHtmlView());
     }
     batch_->show();
     batch_->raise();

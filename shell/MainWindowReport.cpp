@@ -43,12 +43,10 @@ QString shown(QString word) {
 
 void MainWindow::buildReportActions() {
     highlighter_ = new ReplacementHighlighter(ui_.outputEditor);
-    highlightAction_ = new QAction(QStringLiteral("标出替换和关键词"), this);
+    highlightAction_ = windowAction(QStringLiteral("标出替换和关键词"),
+                                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)});
     highlightAction_->setCheckable(true);
     highlightAction_->setChecked(true);
-    highlightAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
-    highlightAction_->setShortcutContext(Qt::WindowShortcut);
-    addAction(highlightAction_);
     connect(highlightAction_, &QAction::triggered, this, [this](bool shown) {
         setHighlightShown(shown);
         if (library_) {

@@ -46,25 +46,18 @@ void MainWindow::connectWordListHandlers() {
 // The commands beyond the three buttons: in the list's right-click menu, and
 // on their shortcuts from anywhere in the window.
 void MainWindow::buildWordListActions() {
-    auto action = [this](const QString& text, QKeySequence keys, void (MainWindow::*run)()) {
-        auto* a = new QAction(text, this);
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, run);
-        addAction(a);
-        return a;
-    };
     wordListActions_ = {
-        action(QStringLiteral("查找词条…"), QKeySequence(Qt::CTRL | Qt::Key_F),
-               &MainWindow::showFind),
-        action(QStringLiteral("导入词库…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
-               &MainWindow::importWords),
-        action(QStringLiteral("导出词库…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
-               &MainWindow::exportWords),
-        action(QStringLiteral("转换旧版词库…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
-               &MainWindow::carryOverOldLibrary),
-        action(QStringLiteral("保护词…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
-               &MainWindow::showProtectedWords),
+        windowAction(QStringLiteral("查找词条…"), {QKeySequence(Qt::CTRL | Qt::Key_F)},
+                     &MainWindow::showFind),
+        windowAction(QStringLiteral("导入词库…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+                     &MainWindow::importWords),
+        windowAction(QStringLiteral("导出词库…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
+                     &MainWindow::exportWords),
+        windowAction(QStringLiteral("转换旧版词库…"),
+                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+                     &MainWindow::carryOverOldLibrary),
+        windowAction(QStringLiteral("保护词…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+                     &MainWindow::showProtectedWords),
     };
 }
 
