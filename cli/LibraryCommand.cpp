@@ -5,9 +5,7 @@
 #include "store/WordExport.h"
 #include "store/WordLibrary.h"
 #include "util/Files.h"
-#include "util/ProgramFolder.h"
 
-#include <unistd.h>
 #include <QStringList>
 
 namespace zv::cli {
@@ -19,16 +17,9 @@ using store::WordLibrary;
 // Bad lines shown in a message; a dry run shows them all.
 constexpr std::size_t kBadLinesShown = 20;
 
-QString libraryPath(const LibraryOptions& options, const QString& programFolder) {
-    return options.databasePath.isEmpty() ? databasePath(programFolder) : options.databasePath;
-}
-
 store::ImportPlan planList(const WordLibrary& library, const LibraryOptions& options) {
-    if (options.file != u"-")
-        return store::planImportFile(library, options.file, options.import);
-    return store::planImport(
-        readWholeStream(STDIN_FILENO, QStringLiteral("标准输入"), store::kMaxWordListBytes),
-        library.words(), options.import);
+    return store::planImport(readInput(options.file, store::kMaxWordListBytes), library.words(),
+                             options.import);
 }
 
 int importList(const LibraryOptions& options, const QString& path) {
@@ -114,9 +105,8 @@ int stats(const QString& path) {
 
 }  // namespace
 
-int runLibrary(const LibraryOptions& options, const QString& programFolder) {
+int runLibrary(const LibraryOptions& options, const QString& path) {
     return reported([&] {
-        const QString path = libraryPath(options, programFolder);
         switch (options.action) {
             case LibraryAction::Import:
                 return importList(options, path);

@@ -106,6 +106,8 @@ private:
             const QString& arg = args_[at_];
             if (!onlyPlain && arg == u"--")
                 onlyPlain = true;
+            else if (!onlyPlain && arg == u"--db")
+                value(arg, out_.databasePath);  // every command's
             else if (!onlyPlain && arg.startsWith(u"--"))
                 option(arg);
             else
@@ -130,8 +132,6 @@ private:
             }
         }
         QString v;
-        if (arg == u"--db")
-            return value(arg, o.databasePath);
         if (arg == u"--output-dir")
             return value(arg, o.outputDir);
         if (arg == u"--view") {
@@ -178,6 +178,15 @@ private:
         return fail(QStringLiteral("未知的选项 ") + arg);
     }
 
+    // An encoding by one of the names encodingNamed() knows.
+    bool encodingValue(const QString& option, std::optional<TextEncoding>& into) {
+        QString v;
+        if (!value(option, v))
+            return false;
+        into = encodingNamed(v);
+        return into || fail(QStringLiteral("不认识的编码 ") + v);
+    }
+
     bool wholeNumber(const QString& option, qint64 least, qint64 most, qint64& into) {
         QString v;
         if (!value(option, v))
@@ -209,14 +218,8 @@ private:
     bool protectOption(const QString& arg) {
         auto& o = out_.protect;
         QString v;
-        if (arg == u"--db")
-            return value(arg, o.databasePath);
-        if (o.action == ProtectAction::Import && arg == u"--encoding") {
-            if (!value(arg, v))
-                return false;
-            o.encoding = encodingNamed(v);
-            return o.encoding || fail(QStringLiteral("不认识的编码 ") + v);
-        }
+        if (o.action == ProtectAction::Import && arg == u"--encoding")
+            return encodingValue(arg, o.encoding);
         return fail(QStringLiteral("未知的选项 ") + arg);
     }
 
@@ -257,8 +260,6 @@ private:
         auto& o = out_.library;
         QString v;
         const auto action = o.action;
-        if (arg == u"--db")
-            return value(arg, o.databasePath);
         if (action == LibraryAction::Import && arg == u"--separator") {
             if (!value(arg, v))
                 return false;
@@ -274,11 +275,9 @@ private:
         }
         if ((action == LibraryAction::Import || action == LibraryAction::Export) &&
             arg == u"--encoding") {
-            if (!value(arg, v))
+            std::optional<TextEncoding> encoding;
+            if (!encodingValue(arg, encoding))
                 return false;
-            const auto encoding = encodingNamed(v);
-            if (!encoding)
-                return fail(QStringLiteral("不认识的编码 ") + v);
             action == LibraryAction::Import ? void(o.import.encoding = encoding)
                                             : void(o.exportEncoding = *encoding);
             return true;

@@ -14,7 +14,6 @@ namespace zv::cli {
 // The options of `zorvaneseo-cli rewrite`. A switch left unset takes the
 // stored option switch.
 struct RewriteOptions {
-    QString databasePath;  // empty: data/LikeWords.db in the program folder
     std::optional<bool> stripTags;
     std::optional<bool> perClause;
     std::optional<bool> insertKeywords;
@@ -34,8 +33,7 @@ enum class LibraryAction { Import, Export, Migrate, Stats };
 // The options of `zorvaneseo-cli library ...`.
 struct LibraryOptions {
     LibraryAction action = LibraryAction::Stats;
-    QString databasePath;  // empty: data/LikeWords.db in the program folder
-    QString file;          // the text file, or the old library; "-" for a stream
+    QString file;  // the text file, or the old library; "-" for a stream
     store::ImportOptions import;
     bool dryRun = false;
     bool skipBadLines = false;
@@ -51,9 +49,8 @@ enum class ProtectAction { List, Add, Remove, Import };
 // The options of `zorvaneseo-cli protect ...`.
 struct ProtectOptions {
     ProtectAction action = ProtectAction::List;
-    QString databasePath;  // empty: data/LikeWords.db in the program folder
-    QStringList words;     // add, remove
-    QString file;          // import
+    QStringList words;  // add, remove
+    QString file;       // import
     std::optional<TextEncoding> encoding;
 };
 
@@ -61,6 +58,7 @@ enum class Command { Help, Version, Rewrite, Library, Protect };
 
 struct ParsedCommandLine {
     Command command = Command::Help;
+    QString databasePath;  // --db of any command; empty: data/LikeWords.db in the program folder
     RewriteOptions rewrite;
     LibraryOptions library;
     ProtectOptions protect;

@@ -4,9 +4,7 @@
 #include "store/WordLibrary.h"
 #include "store/WordListFile.h"
 #include "util/Files.h"
-#include "util/ProgramFolder.h"
 
-#include <unistd.h>
 
 namespace zv::cli {
 
@@ -26,16 +24,11 @@ QStringList trimmedWords(const QStringList& given) {
 
 // The words of a list file, or of standard input for "-".
 QStringList listedWords(const ProtectOptions& options) {
-    const bool stream = options.file == u"-";
+    const QByteArray bytes = readInput(options.file, store::kMaxWordListFileBytes);
     try {
-        if (!stream)
-            return store::readWordListFile(options.file, options.encoding);
-        const QByteArray bytes =
-            readWholeStream(STDIN_FILENO, QStringLiteral("标准输入"), store::kMaxWordListFileBytes);
         return store::wordListOf(decodeText(bytes, options.encoding).text);
     } catch (const NotTextError& e) {
-        throw Failure{(stream ? QStringLiteral("标准输入") : options.file) + u'：' + e.reason() +
-                      u'。'};
+        throw Failure{inputName(options.file) + u'：' + e.reason() + u'。'};
     }
 }
 
@@ -49,10 +42,8 @@ int add(WordLibrary& library, const QStringList& words) {
 
 }  // namespace
 
-int runProtect(const ProtectOptions& options, const QString& programFolder) {
+int runProtect(const ProtectOptions& options, const QString& path) {
     return reported([&] {
-        const QString path =
-            options.databasePath.isEmpty() ? databasePath(programFolder) : options.databasePath;
         if (options.action == ProtectAction::List) {
             for (const QString& word :
                  WordLibrary::open(path, WordLibrary::Access::ReadOnly)->protectedWords())
@@ -75,7 +66,7 @@ int runProtect(const ProtectOptions& options, const QString& programFolder) {
             case ProtectAction::Import: {
                 const QStringList words = listedWords(options);
                 printLine(QStringLiteral("从 %1 读到 %2 个词。")
-                              .arg(options.file == u"-" ? QStringLiteral("标准输入") : options.file)
+                              .arg(inputName(options.file))
                               .arg(words.size()));
                 return add(*library, words);
             }

@@ -5,6 +5,7 @@
 #include "store/StoreError.h"
 #include "util/Files.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 
@@ -18,6 +19,15 @@ QString messageOf(const std::exception& e) {
     if (const auto* legacy = dynamic_cast<const store::LegacyError*>(&e))
         return legacy->message();
     return rewrite::articleFailureReason(e);
+}
+
+QByteArray readInput(const QString& path, qint64 maxBytes) {
+    return path == u"-" ? readWholeStream(STDIN_FILENO, inputName(path), maxBytes)
+                        : readWholeFile(path, maxBytes);
+}
+
+QString inputName(const QString& path) {
+    return path == u"-" ? QStringLiteral("标准输入") : path;
 }
 
 void printError(const QString& message) {

@@ -17,6 +17,11 @@ struct Failure {
 // file, text, old library), or what the library said.
 QString messageOf(const std::exception& e);
 
+// A file named on the command line, or standard input for "-": its bytes up
+// to a limit, and its name in messages.
+QByteArray readInput(const QString& path, qint64 maxBytes);
+QString inputName(const QString& path);
+
 void printError(const QString& message);
 // A line on standard output.
 void printLine(const QString& text);

@@ -8,7 +8,6 @@
 #include "settings/PanelValues.h"
 #include "store/WordLibrary.h"
 #include "util/Files.h"
-#include "util/ProgramFolder.h"
 
 #include <unistd.h>
 #include <QFileInfo>
@@ -20,12 +19,9 @@ namespace zv::cli {
 namespace {
 
 const QString kTooLargeAdvice = QStringLiteral("如确需处理，请用 --max-input-mb 提高上限。");
-const QString kStandardInput = QStringLiteral("标准输入");
 
-rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& programFolder) {
-    const auto store = store::WordLibrary::open(
-        options.databasePath.isEmpty() ? databasePath(programFolder) : options.databasePath,
-        store::WordLibrary::Access::ReadOnly);
+rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& databasePath) {
+    const auto store = store::WordLibrary::open(databasePath, store::WordLibrary::Access::ReadOnly);
     settings::PanelValues panel = settings::storedPanelValues(*store);
     panel.switches = {options.stripTags.value_or(panel.switches[0]),
                       options.insertKeywords.value_or(panel.switches[1]),
@@ -43,12 +39,6 @@ rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& progr
     job.maxInputBytes = options.maxInputMegabytes * 1024 * 1024;
     job.tooLargeAdvice = kTooLargeAdvice;
     return job;
-}
-
-// The one article: a file, or standard input.
-QByteArray readOne(const rewrite::BatchJob& job, const QStringList& files) {
-    return files.isEmpty() ? readWholeStream(STDIN_FILENO, kStandardInput, job.maxInputBytes)
-                           : readWholeFile(files.first(), job.maxInputBytes);
 }
 
 void refuseReportConflict(const RewriteOptions& options,
@@ -72,26 +62,26 @@ void reportFailure(const RewriteOptions& options, const QString& input, const Fa
 }
 
 // Fails as an article of a batch does, named.
-rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QStringList& files,
-                                       const QString& name) {
+rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QString& input) {
     try {
         rewrite::GenerateRequest request = job.base;
-        request.source = rewrite::articleFromBytes(readOne(job, files), job.inputEncoding).text;
+        request.source =
+            rewrite::articleFromBytes(readInput(input, job.maxInputBytes), job.inputEncoding).text;
         rewrite::SeededRandom random(job.seed);
         return rewrite::generate(std::move(request), *job.library, random);
     } catch (const std::exception& e) {
-        throw Failure{name + u'：' + rewrite::articleFailureReason(e, job.tooLargeAdvice)};
+        throw Failure{inputName(input) + u'：' +
+                      rewrite::articleFailureReason(e, job.tooLargeAdvice)};
     }
 }
 
 int rewriteOne(const rewrite::BatchJob& job, const RewriteOptions& options) {
     const QStringList& files = options.files;
-    const QString name = files.isEmpty() ? kStandardInput : files.first();
     const QString input = files.isEmpty() ? QStringLiteral("-") : files.first();
     refuseReportConflict(options, {{files.isEmpty() ? QString() : input, QString()}}, job);
     rewrite::GenerateResult result;
     try {
-        result = rewriteArticle(job, files, name);
+        result = rewriteArticle(job, input);
     } catch (const Failure& failure) {
         reportFailure(options, input, failure);
         throw;
@@ -154,9 +144,9 @@ int rewriteBatch(rewrite::BatchJob job, const RewriteOptions& options) {
 
 }  // namespace
 
-int runRewrite(const RewriteOptions& options, const QString& programFolder) {
+int runRewrite(const RewriteOptions& options, const QString& databasePath) {
     return reported([&] {
-        const rewrite::BatchJob job = prepareJob(options, programFolder);
+        const rewrite::BatchJob job = prepareJob(options, databasePath);
         return options.outputDir.isEmpty() ? rewriteOne(job, options) : rewriteBatch(job, options);
     });
 }

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
                      zv::cli::kUsage);
         return kUsageError;
     }
+    const QString database =
+        parsed.databasePath.isEmpty() ? zv::databasePath(zv::programFolder()) : parsed.databasePath;
     switch (parsed.command) {
         case zv::cli::Command::Help:
             std::fputs(zv::cli::kUsage, stdout);
@@ -34,11 +36,11 @@ int main(int argc, char** argv) {
             std::printf("zorvaneseo-cli %s\n", zv::kVersion.toUtf8().constData());
             return 0;
         case zv::cli::Command::Rewrite:
-            return zv::cli::runRewrite(parsed.rewrite, zv::programFolder());
+            return zv::cli::runRewrite(parsed.rewrite, database);
         case zv::cli::Command::Protect:
-            return zv::cli::runProtect(parsed.protect, zv::programFolder());
+            return zv::cli::runProtect(parsed.protect, database);
         case zv::cli::Command::Library:
             break;
     }
-    return zv::cli::runLibrary(parsed.library, zv::programFolder());
+    return zv::cli::runLibrary(parsed.library, database);
 }
