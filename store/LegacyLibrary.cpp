@@ -1,5 +1,6 @@
 #include "store/LegacyLibrary.h"
 
+#include "util/Files.h"
 #include "util/Text.h"
 
 #include <mdbtools.h>
@@ -236,10 +237,7 @@ QString LegacyError::message() const {
 }
 
 bool isJetDatabase(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(20);
+    const QByteArray header = fileHead(path, 20);
     return header.size() == 20 &&
            (header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB");
 }

@@ -26,13 +26,9 @@ using namespace sql;
 
 constexpr int kBusyTimeoutMs = 2000;
 
-QByteArray encodedPath(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 void requireReadableFile(const QString& path) {
     struct stat info {};
-    if (::stat(encodedPath(path).constData(), &info) != 0) {
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         const int error = errno;
         if (error == ENOENT)
             throw StoreError(Kind::Missing, path, QStringLiteral("文件不存在。"));
@@ -42,20 +38,17 @@ void requireReadableFile(const QString& path) {
     }
     if (!S_ISREG(info.st_mode))
         throw StoreError(Kind::Unreadable, path, QStringLiteral("这不是一个文件。"));
-    if (::access(encodedPath(path).constData(), R_OK) != 0)
+    if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
         throw StoreError(Kind::Unreadable, path, QStringLiteral("没有读取这个文件的权限。"));
 }
 
 bool writable(const QString& path) {
-    return ::access(encodedPath(path).constData(), W_OK) == 0;
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
 // Whether the file's header says write-ahead logging (format versions 2).
 bool inWalMode(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(20);
+    const QByteArray header = fileHead(path, 20);
     return header.size() == 20 && header[18] == 2 && header[19] == 2;
 }
 

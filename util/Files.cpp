@@ -18,6 +18,16 @@ QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
+// A size limit in bytes written for the user: "64 MB".
+QString sizeText(qint64 bytes) {
+    constexpr qint64 kMb = 1024 * 1024;
+    if (bytes >= kMb && bytes % kMb == 0)
+        return QStringLiteral("%1 MB").arg(bytes / kMb);
+    if (bytes >= kMb)
+        return QStringLiteral("%1 MB").arg(double(bytes) / kMb, 0, 'f', 1);
+    return QStringLiteral("%1 字节").arg(bytes);
+}
+
 FileError systemFailure(const QString& path, const QString& what, int error) {
     return {FileError::Kind::System, path,
             QStringLiteral("%1（%2）。").arg(what, systemErrorText(error)), error};
@@ -158,13 +168,9 @@ std::optional<FileIdentity> fileIdentity(const QString& path) {
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-QString sizeText(qint64 bytes) {
-    constexpr qint64 kMb = 1024 * 1024;
-    if (bytes >= kMb && bytes % kMb == 0)
-        return QStringLiteral("%1 MB").arg(bytes / kMb);
-    if (bytes >= kMb)
-        return QStringLiteral("%1 MB").arg(double(bytes) / kMb, 0, 'f', 1);
-    return QStringLiteral("%1 字节").arg(bytes);
+QByteArray fileHead(const QString& path, qint64 bytes) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
 }
 
 QByteArray readWholeFile(const QString& path, qint64 maxBytes) {

@@ -47,8 +47,9 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> fileIdentity(const QString& path);
 
-// A size limit in bytes written for the user: "64 MB".
-QString sizeText(qint64 bytes);
+// The first bytes of a file, as many as it has up to `bytes`; nothing when
+// it cannot be read.
+QByteArray fileHead(const QString& path, qint64 bytes);
 
 // The whole content of a file, or of a device or pipe, read up to `maxBytes`:
 // a longer input is refused before it fills memory. Throws FileError.
