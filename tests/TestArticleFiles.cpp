@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QStringEncoder>
 
 using namespace zv;
 using namespace zv::shell;
@@ -19,22 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QByteArray gbk(const QString& text) {
-    QStringEncoder encoder("GB18030");
-    return encoder(text);
-}
+using test::gbk;
+using test::readFile;
+using test::utf16WithBom;
+using test::writeFile;
 
 // A main window whose file dialogs answer from a queue.
 struct FileFixture : test::MainWindowFixture {
@@ -63,9 +50,8 @@ class TestArticleFiles : public QObject {
 private slots:
     void open_readsEachEncoding_asOneUndoableEdit_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
         QTest::newRow("GBK, CR LF") << gbk(u"面对\r\n挫折"_s);
-        QTest::newRow("UTF-16 with a mark") << QByteArray(utf16(u"面对\n挫折"_s));
+        QTest::newRow("UTF-16 with a mark") << utf16WithBom(u"面对\n挫折"_s);
         QTest::newRow("UTF-8 with a mark, CR") << "\xEF\xBB\xBF" + u"面对\r挫折"_s.toUtf8();
     }
     void open_readsEachEncoding_asOneUndoableEdit() {

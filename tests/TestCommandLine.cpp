@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +16,11 @@ using namespace zv;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using test::gbk;
+using test::readFile;
+using test::utf16WithBom;
+using test::writeFile;
 
 struct Run {
     int status = -1;
@@ -45,17 +49,6 @@ const QStringList kChainRows{
 
 QByteArray utf8(const QString& text) {
     return text.toUtf8();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // Runs zorvaneseo-cli as a user who owns none of the test's files (nobody,
@@ -189,7 +182,6 @@ private slots:
     }
 
     void gbkInput() {
-        QStringEncoder gbk("GB18030");
         const QByteArray input = gbk(u"面对终点"_s);
         const Run run = cli(rewrite({u"--encoding"_s, u"gbk"_s}), input);
         QCOMPARE(run.status, 0);
@@ -560,10 +552,8 @@ private slots:
 
     void inputEncoding_isFoundInEachFile_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QStringEncoder gbk("GB18030");
-        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-        QTest::newRow("GBK") << QByteArray(gbk(u"面对终点"_s));
-        QTest::newRow("UTF-16 with a mark") << QByteArray(utf16(u"面对终点"_s));
+        QTest::newRow("GBK") << gbk(u"面对终点"_s);
+        QTest::newRow("UTF-16 with a mark") << utf16WithBom(u"面对终点"_s);
         QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + utf8(u"面对终点"_s);
         QTest::newRow("UTF-8") << utf8(u"面对终点"_s);
     }
@@ -627,7 +617,6 @@ private slots:
     }
 
     void libraryImport_takesAFormAndAnEncodingWhenTold() {
-        QStringEncoder gbk("GB18030");
         const QString list = folder_->path() + u"/gbk.txt"_s;
         writeFile(list, gbk(u"甲=乙 丙\r\n丁=戊\r\n"_s));
         const Run run =

@@ -22,11 +22,6 @@ bool noChildLeft() {
     return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeExecutable(const QString& path, const QByteArray& text) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -175,7 +170,7 @@ private slots:
         registerComponentsOnFirstRun(program, messages);
 
         // The tools get copies in a folder without spaces.
-        const QStringList calls = QString::fromUtf8(readAll(record_)).split(u'\n');
+        const QStringList calls = QString::fromUtf8(test::readFile(record_)).split(u'\n');
         QCOMPARE(calls.size(), 24);
         const QString staging = QFileInfo(calls[7]).path();
         QVERIFY(!staging.contains(u' '));
@@ -205,8 +200,8 @@ private slots:
                                    QString()};
         QCOMPARE(calls, expected);
         QVERIFY(!QFileInfo::exists(staging));  // cleaned up afterwards
-        QCOMPARE(readAll(program + u"/data/wins.ini"_s), markerContent());
-        QVERIFY(readAll(installedMenuEntry())
+        QCOMPARE(test::readFile(program + u"/data/wins.ini"_s), markerContent());
+        QVERIFY(test::readFile(installedMenuEntry())
                     .contains(("Exec=\"" + program + "/zorvaneseo\"").toUtf8()));
         QVERIFY(messages.shown().empty());
     }
@@ -220,7 +215,7 @@ private slots:
         qunsetenv("ZV_INSTALL_NOTHING");
         QFile::remove(record_);
         registerComponentsOnFirstRun(folder.path(), messages);
-        QVERIFY(readAll(record_).startsWith("xdg-icon-resource"));
+        QVERIFY(test::readFile(record_).startsWith("xdg-icon-resource"));
         QVERIFY(QFileInfo::exists(folder.path() + u"/data/wins.ini"_s));
         QVERIFY(messages.shown().empty());
     }
@@ -279,7 +274,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder.path() + u"/data/wins.ini"_s));
         test::RecordingMessages messages;
         registerComponentsOnFirstRun(folder.path(), messages);
-        QVERIFY(readAll(record_).startsWith("xdg-icon-resource"));
+        QVERIFY(test::readFile(record_).startsWith("xdg-icon-resource"));
         QVERIFY(QFileInfo(folder.path() + u"/data/wins.ini"_s).isDir());
         QVERIFY(messages.shown().empty());
     }

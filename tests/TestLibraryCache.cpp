@@ -24,17 +24,6 @@ const QStringList kPairs{u"INSERT INTO contents (ConText, contentkey) VALUES ('�
                          u"INSERT INTO contents (ConText, contentkey) VALUES ('挫折', '困难')"_s};
 const QString kArticle = u"面对挫折"_s;
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 void runSqliteShell(const QString& databasePath, const QString& sql) {
     QProcess shell;
     shell.start(u"sqlite3"_s, {databasePath, sql});
@@ -114,11 +103,11 @@ private slots:
         test::executeSql(db_, {u"PRAGMA journal_mode = WAL"_s});
         QVERIFY(!prepare().fromCompiledFile);
         QVERIFY(prepare().fromCompiledFile);  // reading leaves the stamp alone
-        const QByteArray before = fileBytes(db_);
+        const QByteArray before = test::readFile(db_);
         SQLite::Database keeper(db_.toStdString(), SQLite::OPEN_READWRITE);
         keeper.exec("PRAGMA wal_autocheckpoint = 0");
         keeper.exec("UPDATE contents SET contentkey = '面向' WHERE ConText = '面对'");
-        QCOMPARE(fileBytes(db_), before);
+        QCOMPARE(test::readFile(db_), before);
         const PreparedLibrary after = prepare();
         QVERIFY(!after.fromCompiledFile);
         QCOMPARE(after.library->substitute(kArticle), u"面向困难"_s);
@@ -171,7 +160,7 @@ private slots:
         QFETCH(int, keep);
         QFETCH(QByteArray, garbage);
         prepare();
-        QByteArray bytes = fileBytes(compiled_);
+        QByteArray bytes = test::readFile(compiled_);
         if (keep == -1)
             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
         else if (keep == -2)
@@ -180,7 +169,7 @@ private slots:
             bytes.chop(1);
         else
             bytes = bytes.left(keep) + garbage;
-        writeBytes(compiled_, bytes);
+        test::writeFile(compiled_, bytes);
 
         const PreparedLibrary prepared = prepare();
         QVERIFY(!prepared.fromCompiledFile);

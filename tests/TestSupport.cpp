@@ -3,7 +3,9 @@
 #include <SQLiteCpp/Database.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <stdexcept>
 
 namespace zv::test {
@@ -43,6 +45,28 @@ void ProgramFolderFixture::writeDatabaseBytes(const QByteArray& bytes) const {
 QByteArray ProgramFolderFixture::databaseBytes() const {
     QFile file(databasePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray gbk(const QString& text) {
+    QStringEncoder encoder("GB18030");
+    return encoder(text);
+}
+
+QByteArray utf16WithBom(const QString& text) {
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encoder(text);
 }
 
 void executeSql(const QString& databasePath, const QStringList& statements) {

@@ -31,6 +31,16 @@ private:
     QTemporaryDir dir_;
 };
 
+// A test's own files: written whole, folders made as needed (a failure ends
+// the test program); read whole, empty when missing or unreadable.
+void writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+
+// Text as users' files hold it: GBK (written as the GB18030 that holds it),
+// and UTF-16 little-endian with a byte order mark.
+QByteArray gbk(const QString& text);
+QByteArray utf16WithBom(const QString& text);
+
 // Runs SQL statements on a database file, outside the program's own store.
 void executeSql(const QString& databasePath, const QStringList& statements);
 

@@ -1,4 +1,5 @@
 // Reading text files in the encodings users have, and writing them back.
+#include "TestSupport.h"
 #include "util/TextCodec.h"
 
 #include <QStringEncoder>
@@ -10,14 +11,7 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(zv::TextEncoding)
 Q_DECLARE_METATYPE(zv::LineBreaks)
 
-namespace {
-
-QByteArray gbk(const QString& text) {
-    QStringEncoder encoder("GB18030");
-    return encoder(text);
-}
-
-}  // namespace
+using test::gbk;
 
 class TestTextCodec : public QObject {
     Q_OBJECT

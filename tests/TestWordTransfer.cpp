@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <QTest>
 
 using namespace zv;
@@ -71,13 +70,11 @@ private slots:
     void encodingsAndLineEnds_areRead_data() {
         QTest::addColumn<QByteArray>("bytes");
         const QString text = u"面对→面临\r\n\r\n𠮷野家→吉野家\r\n"_s;
-        QStringEncoder gb("GB18030");
-        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
         QTest::newRow("UTF-8, CR LF") << text.toUtf8();
         QTest::newRow("UTF-8 with a mark, LF")
             << "\xEF\xBB\xBF" + QString(text).replace(u"\r\n"_s, u"\n"_s).toUtf8();
-        QTest::newRow("GB18030, CR") << QByteArray(gb(QString(text).replace(u"\r\n"_s, u"\r"_s)));
-        QTest::newRow("UTF-16 with a mark") << QByteArray(utf16(text));
+        QTest::newRow("GB18030, CR") << test::gbk(QString(text).replace(u"\r\n"_s, u"\r"_s));
+        QTest::newRow("UTF-16 with a mark") << test::utf16WithBom(text);
     }
     void encodingsAndLineEnds_areRead() {
         QFETCH(QByteArray, bytes);
