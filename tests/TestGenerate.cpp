@@ -1,3 +1,4 @@
+#include "RewriteCases.h"
 #include "rewrite/Generate.h"
 #include "rewrite/OutputView.h"
 #include "rewrite/RegExReplace.h"
@@ -10,15 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-store::ContentRow row(const QString& word, const QString& replacement) {
-    return {word, replacement};
-}
-
-GenerateResult run(GenerateRequest request, const std::vector<store::ContentRow>& rows = {}) {
-    const SubstitutionLibrary library(rows);
-    SeededRandom random(1);
-    return generate(request, library, random);
-}
+using test::generateWith;
+using test::row;
 
 GenerateRequest request(const QString& source) {
     GenerateRequest r;
@@ -84,27 +78,27 @@ private slots:
         const std::vector<store::ContentRow> rows{row(u"面对"_s, u"面临"_s),
                                                   row(u"挫折"_s, u"困难"_s)};
         auto r = request(u"面对挫折，面对\r\n"_s);
-        QCOMPARE(run(r, rows).output, u"面临困难，面临\r\n"_s);
+        QCOMPARE(generateWith(r, rows).output, u"面临困难，面临\r\n"_s);
         r.perClause = true;
-        QCOMPARE(run(r, rows).output, u"面临困难，面临\r\n"_s);
+        QCOMPARE(generateWith(r, rows).output, u"面临困难，面临\r\n"_s);
     }
 
     void stripTags_thenRenderAsText() {
         auto r = request(u"<p>词</p>&nbsp;<br>3 < 5 and 6 > 2"_s);
         r.stripTags = true;
-        QCOMPARE(run(r).output, u"词 3  2"_s);
+        QCOMPARE(generateWith(r).output, u"词 3  2"_s);
         r.stripTags = false;
-        QCOMPARE(run(r).output, u"<p>词</p> \r\n3 < 5 and 6 > 2"_s);
+        QCOMPARE(generateWith(r).output, u"<p>词</p> \r\n3 < 5 and 6 > 2"_s);
     }
 
     void htmlView_rendersEverySpaceAndBreak() {
         auto r = request(u"<b class=x>a b</b>\r\nc"_s);
         r.htmlView = true;
-        QCOMPARE(run(r).output, u"<b&nbsp;class=x>a&nbsp;b</b><br>c"_s);
+        QCOMPARE(generateWith(r).output, u"<b&nbsp;class=x>a&nbsp;b</b><br>c"_s);
     }
 
     void loneBreaks_comeOutAsTheEditorShowsThem() {
-        QCOMPARE(run(request(u"a\nb\rc"_s)).output, u"a\r\nb\r\nc"_s);
+        QCOMPARE(generateWith(request(u"a\nb\rc"_s)).output, u"a\r\nb\r\nc"_s);
     }
 
     void noKeyword_endsTheRunWithTheSubstitutedTextUnrendered() {
@@ -112,7 +106,7 @@ private slots:
         r.insertKeywords = true;
         r.htmlView = true;
         r.keywords[2] = {u"   "_s, u"http://a.example/"_s};
-        const auto result = run(r, {row(u"c"_s, u"C"_s)});
+        const auto result = generateWith(r, {row(u"c"_s, u"C"_s)});
         QCOMPARE(result.outcome, GenerateResult::Outcome::NoKeyword);
         QCOMPARE(result.output, u"a b，C，d"_s);
     }
@@ -122,7 +116,7 @@ private slots:
         r.insertKeywords = true;
         r.htmlView = true;
         r.keywords[4] = {u"关键"_s, u"http://k.example/"_s};
-        const auto result = run(r);
+        const auto result = generateWith(r);
         QCOMPARE(result.outcome, GenerateResult::Outcome::Done);
         QCOMPARE(result.output.count(u"<a href=http://k.example/ target=_blank>关键</a>"_s), 1);
         QCOMPARE(result.output.count(u'，'), 3);  // U + K
@@ -133,7 +127,7 @@ private slots:
         r.insertKeywords = true;
         r.htmlView = true;
         r.keywords[0] = {u"SEO"_s, u"u"_s};
-        QCOMPARE(run(r).output, u"<a href=u target=_blank>SEO</a>，x"_s);
+        QCOMPARE(generateWith(r).output, u"<a href=u target=_blank>SEO</a>，x"_s);
     }
 
     void sameSeed_sameResult() {
@@ -141,7 +135,7 @@ private slots:
         r.insertKeywords = true;
         r.keywords[0] = {u"甲"_s, {}};
         r.keywords[3] = {u"乙"_s, {}};
-        QCOMPARE(run(r).output, run(r).output);
+        QCOMPARE(generateWith(r).output, generateWith(r).output);
     }
 };
 

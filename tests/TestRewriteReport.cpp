@@ -1,4 +1,5 @@
 #include "ReferenceRewrite.h"
+#include "RewriteCases.h"
 #include "rewrite/Generate.h"
 #include "rewrite/Spans.h"
 #include "util/Text.h"
@@ -14,33 +15,10 @@ using Kind = RewriteSpan::Kind;
 
 namespace {
 
-store::ContentRow row(const QString& word, const QString& replacement) {
-    return {word, replacement};
-}
-
-// The sixteen rows of the worked example, in their order.
-Rows demoRows() {
-    const char16_t* pairs[][2] = {
-        {u"面对", u"面临"},   {u"挫折", u"困难"}, {u"战胜", u"打败"}, {u"失败", u"失利"},
-        {u"起点", u"出发点"}, {u"终点", u"起点"}, {u"无论", u"不管"}, {u"个人", u"小我"},
-        {u"还是", u"仍是"},   {u"告诉", u"通知"}, {u"必然", u"必定"}, {u"预示", u"预兆"},
-        {u"灿烂", u"辉煌"},   {u"明天", u"今天"}, {u"朋友", u"伴侣"}, {u"微笑", u"浅笑"}};
-    Rows rows;
-    for (const auto& [word, replacement] : pairs)
-        rows.push_back(row(QString::fromUtf16(word), QString::fromUtf16(replacement)));
-    return rows;
-}
-
-const QString kDemoArticle =
-    u"面对挫折时，用勇气去战胜挫折这是失败的终点，也将会是辉煌的起点。\r\n"
-    u"无论是个人还是整个民族，告诉他们：\"雨后的彩虹，必然预示着灿烂的明天。\"\r\n"
-    u"朋友，用微笑去面对挫折吧！ \r\n"_s;
-
-GenerateResult run(GenerateRequest request, const Rows& rows, quint32 seed = 1) {
-    const SubstitutionLibrary library(rows);
-    SeededRandom random(seed);
-    return generate(std::move(request), library, random);
-}
+using test::demoRows;
+using test::generateWith;
+using test::kDemoArticle;
+using test::row;
 
 GenerateRequest reporting(const QString& source) {
     GenerateRequest r;
@@ -56,18 +34,11 @@ QString textOf(const GenerateResult& result, const RewriteSpan& span) {
 // Words, texts and keywords over a small alphabet with commas, spaces and
 // line breaks, so that replacements chain, keywords land inside and beside
 // them, and the editor's line-break rule has work to do.
-class RandomCase {
+class RandomCase : public test::RandomText {
 public:
-    explicit RandomCase(quint32 seed) : random_(seed) {}
+    using RandomText::RandomText;
 
-    QString text(int maxLength) {
-        static const QString alphabet = u"aabbcd， x\n\r"_s;
-        QString out;
-        const int length = int(random_.bounded(maxLength + 1));
-        for (int i = 0; i < length; ++i)
-            out += alphabet[int(random_.bounded(alphabet.size()))];
-        return out;
-    }
+    QString text(int maxLength) { return RandomText::text(maxLength, u"aabbcd， x\n\r"_s); }
     Rows rows() {
         Rows rows;
         for (int i = int(random_.bounded(10)); i > 0; --i)
@@ -88,9 +59,6 @@ public:
         return r;
     }
     quint32 seed() { return random_.generate(); }
-
-private:
-    QRandomGenerator random_;
 };
 
 // A failing case, line breaks shown.
@@ -109,7 +77,7 @@ class TestRewriteReport : public QObject {
 
 private slots:
     void workedExample_spansAndFigures() {
-        const auto result = run(reporting(kDemoArticle), demoRows());
+        const auto result = generateWith(reporting(kDemoArticle), demoRows());
         QCOMPARE(result.textView, result.output);
         const RewriteFigures& f = result.figures;
         QCOMPARE(f.replacements, 19);
@@ -140,13 +108,13 @@ private slots:
             const quint32 draws = random.seed();
             GenerateResult with, without;
             try {
-                with = run(r, rows, draws);
+                with = generateWith(r, rows, draws);
             } catch (const MissingReplacementError&) {
                 continue;
             }
             GenerateRequest plain = r;
             plain.report = false;
-            without = run(plain, rows, draws);
+            without = generateWith(plain, rows, draws);
             QCOMPARE(with.output, without.output);
             QVERIFY2(withCrLfBreaks(replayed(r.source, with.textView, with.spans)) == with.textView,
                      qPrintable(describe(seed, r, with)));
@@ -166,7 +134,7 @@ private slots:
         r.insertKeywords = true;
         r.frequency = u"3"_s;
         r.keywords[1].keyword = u"建站"_s;
-        const auto result = run(r, {row(u"面对"_s, u"面临"_s)});
+        const auto result = generateWith(r, {row(u"面对"_s, u"面临"_s)});
         QCOMPARE(result.figures.keywords, 21);  // floor(60 / 3) + 1
         qsizetype keywordSpans = 0, keywordUnits = 0;
         for (const RewriteSpan& span : result.spans) {
@@ -201,7 +169,7 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, output);
         QFETCH(QString, spanText);
-        const auto result = run(reporting(source), {row(u"w"_s, replacement)});
+        const auto result = generateWith(reporting(source), {row(u"w"_s, replacement)});
         QCOMPARE(result.output, output);
         QCOMPARE(result.spans.size(), std::size_t(1));
         QCOMPARE(textOf(result, result.spans[0]), spanText);
@@ -213,13 +181,13 @@ private slots:
     void theTextViewsRendering_movesTheSpans() {
         // "&nbsp;" and "<br>" made half of a replacement, half of the article
         const auto result =
-            run(reporting(u"wsp;abr>c"_s), {row(u"w"_s, u"x&nb"_s), row(u"a"_s, u"A<"_s)});
+            generateWith(reporting(u"wsp;abr>c"_s), {row(u"w"_s, u"x&nb"_s), row(u"a"_s, u"A<"_s)});
         QCOMPARE(result.output, u"x A\r\nc"_s);
         QCOMPARE(result.textView, result.output);
         QCOMPARE(result.spans.size(), std::size_t(2));
         QCOMPARE(textOf(result, result.spans[0]), u"x "_s);
         QCOMPARE(textOf(result, result.spans[1]), u"A\r\n"_s);
-        const auto plain = run(reporting(u"w&nbsp;a <br>b"_s), {row(u"w"_s, u"x"_s)});
+        const auto plain = generateWith(reporting(u"w&nbsp;a <br>b"_s), {row(u"w"_s, u"x"_s)});
         QCOMPARE(plain.output, u"x a \r\nb"_s);
         QCOMPARE(textOf(plain, plain.spans[0]), u"x"_s);
     }
@@ -233,14 +201,15 @@ private slots:
         r.protectedWords = {u"自由软件"_s, u"网站优化"_s};
         for (const bool perClause : {false, true}) {
             r.perClause = perClause;
-            const auto result = run(r, rows);
+            const auto result = generateWith(r, rows);
             QCOMPARE(result.output, u"自由软件让网站优化更自在，硬件也要改良，网站优化。"_s);
             QCOMPARE(result.figures.replacements, 3);
             QCOMPARE(replayed(r.source, result.textView, result.spans), result.output);
         }
         r.protectedWords = {};
         r.perClause = false;
-        QCOMPARE(run(r, rows).output, u"自在硬件让站点改良更自在，硬件也要改良，站点改良。"_s);
+        QCOMPARE(generateWith(r, rows).output,
+                 u"自在硬件让站点改良更自在，硬件也要改良，站点改良。"_s);
     }
 
     // A protected word is a barrier: no word that overlaps it matches, also
@@ -248,9 +217,10 @@ private slots:
     void aProtectedStretch_isABarrier() {
         GenerateRequest r = reporting(u"甲乙丙乙丙"_s);
         r.protectedWords = {u"甲乙"_s};
-        QCOMPARE(run(r, {row(u"乙丙"_s, u"X"_s)}).output, u"甲乙丙X"_s);
+        QCOMPARE(generateWith(r, {row(u"乙丙"_s, u"X"_s)}).output, u"甲乙丙X"_s);
         r.protectedWords = {u"乙"_s};
-        QCOMPARE(run(r, {row(u"乙丙"_s, u"X"_s), row(u"丙"_s, u"Y"_s)}).output, u"甲乙Y乙Y"_s);
+        QCOMPARE(generateWith(r, {row(u"乙丙"_s, u"X"_s), row(u"丙"_s, u"Y"_s)}).output,
+                 u"甲乙Y乙Y"_s);
     }
 
     // A keyword goes in after a full-width comma; one inside a protected
@@ -263,9 +233,10 @@ private slots:
         bool splitWhenNotProtected = false;
         for (quint32 seed = 1; seed <= 40; ++seed) {
             r.protectedWords = {};
-            splitWhenNotProtected |= !run(r, {}, seed).output.contains(u"甲，丁，戊，己"_s);
+            splitWhenNotProtected |=
+                !generateWith(r, {}, seed).output.contains(u"甲，丁，戊，己"_s);
             r.protectedWords = {u"甲，丁，戊，己"_s};
-            const auto result = run(r, {}, seed);
+            const auto result = generateWith(r, {}, seed);
             QVERIFY2(result.output.contains(u"甲，丁，戊，己"_s), qPrintable(result.output));
             QCOMPARE(replayed(r.source, result.textView, result.spans), result.output);
         }
@@ -273,7 +244,7 @@ private slots:
         // Long enough that the text is cut into pieces, which many
         // insertions then split again.
         r.source = u"丙甲，丁，戊，己，庚，辛"_s.repeated(2000);
-        const auto result = run(r, {});
+        const auto result = generateWith(r, {});
         QVERIFY(result.figures.keywords > 5000);
         QCOMPARE(result.output.count(u"甲，丁，戊，己"_s), 2000);
     }

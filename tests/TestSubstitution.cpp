@@ -1,4 +1,5 @@
 #include "ReferenceRewrite.h"
+#include "RewriteCases.h"
 #include "rewrite/AhoCorasick.h"
 #include "rewrite/Substitution.h"
 
@@ -13,29 +14,10 @@ Q_DECLARE_METATYPE(Rows)
 
 namespace {
 
-store::ContentRow row(const char16_t* word, const char16_t* replacement) {
-    return {word ? store::FieldText(QString::fromUtf16(word)) : std::nullopt,
-            replacement ? store::FieldText(QString::fromUtf16(replacement)) : std::nullopt};
-}
+using test::demoRows;
+using test::kDemoArticle;
+using test::row;
 
-Rows demoRows(bool endBeforeStart) {
-    Rows rows{row(u"面对", u"面临"), row(u"挫折", u"困难"), row(u"战胜", u"打败"),
-              row(u"失败", u"失利")};
-    const Rows chain = endBeforeStart ? Rows{row(u"终点", u"起点"), row(u"起点", u"出发点")}
-                                      : Rows{row(u"起点", u"出发点"), row(u"终点", u"起点")};
-    rows.insert(rows.end(), chain.begin(), chain.end());
-    const Rows rest{row(u"无论", u"不管"), row(u"个人", u"小我"), row(u"还是", u"仍是"),
-                    row(u"告诉", u"通知"), row(u"必然", u"必定"), row(u"预示", u"预兆"),
-                    row(u"灿烂", u"辉煌"), row(u"明天", u"今天"), row(u"朋友", u"伴侣"),
-                    row(u"微笑", u"浅笑")};
-    rows.insert(rows.end(), rest.begin(), rest.end());
-    return rows;
-}
-
-const QString kDemoArticle =
-    u"面对挫折时，用勇气去战胜挫折这是失败的终点，也将会是辉煌的起点。\r\n"
-    u"无论是个人还是整个民族，告诉他们：\"雨后的彩虹，必然预示着灿烂的明天。\"\r\n"
-    u"朋友，用微笑去面对挫折吧！ \r\n"_s;
 const QString kDemoOutput =
     u"面临困难时，用勇气去打败困难这是失利的起点，也将会是辉煌的出发点。\r\n"
     u"不管是小我仍是整个民族，通知他们：\"雨后的彩虹，必定预兆着辉煌的今天。\"\r\n"
@@ -43,23 +25,16 @@ const QString kDemoOutput =
 
 // Random words and texts over a small alphabet, so words overlap, chain and
 // get created across the edges of replacements; "，" and " " take part.
-class RandomCase {
+class RandomCase : public test::RandomText {
 public:
-    explicit RandomCase(quint32 seed) : random_(seed) {}
+    using RandomText::RandomText;
+    using RandomText::text;
 
     QString text(int maxLength) { return text(maxLength, u"aabbcd， x"_s); }
 
     // A long text that also holds code units no word has, where the engine
     // cuts it into chunks.
     QString longText(int maxLength) { return text(maxLength, u"aabbcd， x。\n"_s); }
-
-    QString text(int maxLength, const QString& alphabet) {
-        QString out;
-        const int length = int(random_.bounded(maxLength + 1));
-        for (int i = 0; i < length; ++i)
-            out += alphabet[int(random_.bounded(alphabet.size()))];
-        return out;
-    }
 
     Rows rows() {
         Rows rows;
@@ -77,9 +52,6 @@ public:
         }
         return rows;
     }
-
-private:
-    QRandomGenerator random_;
 };
 
 // The outcome of a pass as text, a missing replacement shown by its word.
