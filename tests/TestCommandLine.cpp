@@ -28,15 +28,19 @@ struct Run {
     QString err;
 };
 
-Run cli(const QStringList& arguments, const QByteArray& input = {}) {
+Run runProgram(const QString& program, const QStringList& arguments, const QByteArray& input) {
     QProcess process;
-    process.start(QStringLiteral(ZV_CLI), arguments);
+    process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         qFatal("zorvaneseo-cli did not finish");
     return {process.exitCode(), process.readAllStandardOutput(),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+Run cli(const QStringList& arguments, const QByteArray& input = {}) {
+    return runProgram(QStringLiteral(ZV_CLI), arguments, input);
 }
 
 // The demo word pairs 面对 -> 面临 ... with the chain 终点 -> 起点 -> 出发点
@@ -64,19 +68,13 @@ public:
             copy_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     }
     Run cli(const QStringList& arguments, const QByteArray& input = {}) const {
-        QProcess process;
         if (::geteuid() == 0)
-            process.start(u"setpriv"_s, QStringList{u"--reuid=65534"_s, u"--regid=65534"_s,
-                                                    u"--clear-groups"_s, copy_} +
-                                            arguments);
-        else
-            process.start(copy_, arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(60000))
-            qFatal("zorvaneseo-cli did not finish");
-        return {process.exitCode(), process.readAllStandardOutput(),
-                QString::fromUtf8(process.readAllStandardError())};
+            return runProgram(
+                u"setpriv"_s,
+                QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, copy_} +
+                    arguments,
+                input);
+        return runProgram(copy_, arguments, input);
     }
 
 private:
@@ -659,7 +657,7 @@ private slots:
     }
 
     void libraryMigrate_carriesTheOldLibraryOver_andLeavesItAlone() {
-        const QString old = QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/edge-encoded.mdb");
+        const QString old = test::legacyDataFile("edge-encoded.mdb");
         const QByteArray before = readFile(old);
         Run run = cli(library({u"migrate"_s, old}));
         QCOMPARE(run.status, 0);

@@ -1,4 +1,5 @@
 // Reading the old Windows program's Jet 4 word library exactly.
+#include "TestSupport.h"
 #include "store/LegacyLibrary.h"
 
 #include <QCryptographicHash>
@@ -11,10 +12,6 @@ using namespace zv::store;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString data(const char* name) {
-    return QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/") + QString::fromLatin1(name);
-}
 
 QByteArray digest(const QString& path) {
     QFile file(path);
@@ -34,8 +31,8 @@ class TestLegacyLibrary : public QObject {
 private slots:
     void everyRowComesExactly_withPasswordOrEncodedPages_data() {
         QTest::addColumn<QString>("file");
-        QTest::newRow("password") << data("edge-password.mdb");
-        QTest::newRow("password and encoded pages") << data("edge-encoded.mdb");
+        QTest::newRow("password") << test::legacyDataFile("edge-password.mdb");
+        QTest::newRow("password and encoded pages") << test::legacyDataFile("edge-encoded.mdb");
     }
     void everyRowComesExactly_withPasswordOrEncodedPages() {
         QFETCH(QString, file);
@@ -77,7 +74,7 @@ private slots:
     }
 
     void memoTextOfAnyLength_comesWhole() {
-        const LegacyLibrary library = readLegacyLibrary(data("memo.mdb"));
+        const LegacyLibrary library = readLegacyLibrary(test::legacyDataFile("memo.mdb"));
         QCOMPARE(library.contents.size(), size_t(4));
         const QString article =
             u"伪原创是站长常用的方法，把文章里的词语替换成同义词，再在逗号处插入关键词，生成新的文"
@@ -102,7 +99,7 @@ private slots:
         } catch (const LegacyError& e) {
             QVERIFY(e.message().contains(notJet.fileName()));
         }
-        QVERIFY(isJetDatabase(data("demo-plain.mdb")));
+        QVERIFY(isJetDatabase(test::legacyDataFile("demo-plain.mdb")));
     }
 };
 

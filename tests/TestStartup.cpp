@@ -225,8 +225,7 @@ private slots:
 
     void anOldLibraryFoundAtStart_isCarriedOverOnYes() {
         StartFixture run;
-        QVERIFY(QFile::copy(QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/edge-password.mdb"),
-                            run.folder.databasePath()));
+        QVERIFY(QFile::copy(test::legacyDataFile("edge-password.mdb"), run.folder.databasePath()));
         const QByteArray old = run.folder.databaseBytes();
         run.messages.queueAnswer(Answer::Yes);
         MainWindow* window = run.start();
@@ -242,8 +241,7 @@ private slots:
 
     void anOldLibraryFoundAtStart_isLeftAloneOnNo_andTheStartStops() {
         StartFixture run;
-        QVERIFY(QFile::copy(QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/edge-password.mdb"),
-                            run.folder.databasePath()));
+        QVERIFY(QFile::copy(test::legacyDataFile("edge-password.mdb"), run.folder.databasePath()));
         const QByteArray old = run.folder.databaseBytes();
         run.messages.queueAnswer(Answer::No);
         QVERIFY(!run.start());

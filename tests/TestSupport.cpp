@@ -59,6 +59,10 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString legacyDataFile(const char* name) {
+    return QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/") + QString::fromLatin1(name);
+}
+
 QByteArray gbk(const QString& text) {
     QStringEncoder encoder("GB18030");
     return encoder(text);

@@ -41,6 +41,9 @@ QByteArray readFile(const QString& path);
 QByteArray gbk(const QString& text);
 QByteArray utf16WithBom(const QString& text);
 
+// A file of the old program's library format from tests/data/legacy/.
+QString legacyDataFile(const char* name);
+
 // Runs SQL statements on a database file, outside the program's own store.
 void executeSql(const QString& databasePath, const QStringList& statements);
 

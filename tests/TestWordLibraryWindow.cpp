@@ -197,7 +197,7 @@ private slots:
     void carryOver_bringsTheOldPairsKeywordsAndSwitches() {
         test::MainWindowFixture f;
         whenDialogOpens<CarryOverDialog>([&](CarryOverDialog* dialog) {
-            chooseFile(dialog, QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/edge-encoded.mdb"));
+            chooseFile(dialog, test::legacyDataFile("edge-encoded.mdb"));
             QVERIFY(dialog->findChild<QLabel*>(u"summary"_s)->text().contains(u"27 个词条"_s));
             dialog->findChild<QRadioButton*>(u"replace"_s)->setChecked(true);
             dialog->carryOver();

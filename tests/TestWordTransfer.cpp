@@ -34,10 +34,6 @@ QStringList numbers(const std::vector<ImportLine>& lines) {
     return out;
 }
 
-QString legacyFile(const char* name) {
-    return QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/") + QString::fromLatin1(name);
-}
-
 }  // namespace
 
 class TestWordTransfer : public QObject {
@@ -238,7 +234,7 @@ private slots:
     }
 
     void carryOver_addsOrReplaces_keepingEveryValueExactly() {
-        const LegacyLibrary legacy = readLegacyLibrary(legacyFile("edge-password.mdb"));
+        const LegacyLibrary legacy = readLegacyLibrary(test::legacyDataFile("edge-password.mdb"));
         test::ProgramFolderFixture folder;
         folder.installSuppliedDatabase();
         auto library = WordLibrary::open(folder.databasePath());
@@ -266,7 +262,7 @@ private slots:
 
     void anOldLibraryInPlace_becomesANewOne_andIsKeptBeside() {
         test::ProgramFolderFixture folder;
-        QFile::copy(legacyFile("edge-encoded.mdb"), folder.databasePath());
+        QFile::copy(test::legacyDataFile("edge-encoded.mdb"), folder.databasePath());
         const QByteArray old = folder.databaseBytes();
         QFile taken(folder.databasePath() + u".jet"_s);  // a name already taken
         QVERIFY(taken.open(QIODevice::WriteOnly));
@@ -285,7 +281,7 @@ private slots:
 
     void anOldLibraryThatCannotBeRead_staysWhereItWas() {
         test::ProgramFolderFixture folder;
-        QFile source(legacyFile("edge-password.mdb"));
+        QFile source(test::legacyDataFile("edge-password.mdb"));
         QVERIFY(source.open(QIODevice::ReadOnly));
         folder.writeDatabaseBytes(source.read(8192));  // cut off after two pages
         const QByteArray before = folder.databaseBytes();
