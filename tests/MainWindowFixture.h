@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 namespace zv::test {
 
@@ -27,10 +29,24 @@ struct MainWindowFixture {
             folder.installSuppliedDatabase();
         else
             folder.createDatabase(statements);
-        window = std::make_unique<shell::MainWindow>(
-            shell::AppContext{folder.path(), &messages, &random, [](int) {}});
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->load();
+        openWindow();
+    }
+
+    // The window (again), loaded, with what `adjust` changes in its context.
+    void openWindow(const std::function<void(shell::AppContext&)>& adjust = {}) {
+        window.reset();
+        window = reopen(adjust);
+    }
+    // Another window on the same folder, as the next start of the program.
+    std::unique_ptr<shell::MainWindow> reopen(
+        const std::function<void(shell::AppContext&)>& adjust = {}) {
+        shell::AppContext context{folder.path(), &messages, &random, [](int) {}};
+        if (adjust)
+            adjust(context);
+        auto opened = std::make_unique<shell::MainWindow>(context);
+        opened->setAttribute(Qt::WA_DeleteOnClose, false);
+        opened->load();
+        return opened;
     }
 
     template <typename T>

@@ -29,15 +29,12 @@ struct FileFixture : test::MainWindowFixture {
     std::vector<FileQuestion> questions;
 
     FileFixture() {
-        window.reset();
-        AppContext context{folder.path(), &messages, &random, [](int) {}};
-        context.chooseFile = [this](const FileQuestion& question) {
-            questions.push_back(question);
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        };
-        window = std::make_unique<MainWindow>(context);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->load();
+        openWindow([this](AppContext& context) {
+            context.chooseFile = [this](const FileQuestion& question) {
+                questions.push_back(question);
+                return answers.isEmpty() ? QString() : answers.takeFirst();
+            };
+        });
     }
     QString path(const QString& name) const { return folder.path() + u'/' + name; }
 };

@@ -57,13 +57,10 @@ struct BannerFixture : test::MainWindowFixture {
     std::vector<QUrl> opened;
 
     explicit BannerFixture(std::shared_ptr<FakeHttp> fake) : http(std::move(fake)) {
-        window.reset();
-        shell::AppContext context{folder.path(), &messages, &random, [](int) {}};
-        context.makeHttpClient = [this](auto) { return http; };
-        context.openUrl = [this](const QUrl& url) { opened.push_back(url); };
-        window = std::make_unique<shell::MainWindow>(context);
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->load();
+        openWindow([this](shell::AppContext& context) {
+            context.makeHttpClient = [this](auto) { return http; };
+            context.openUrl = [this](const QUrl& url) { opened.push_back(url); };
+        });
     }
 };
 
@@ -252,14 +249,11 @@ private slots:
         qputenv("ZORVANESEO_NOTICE_URL",
                 QByteArray("http://127.0.0.1:") + QByteArray::number(port) + "/gonggao.htm");
         test::MainWindowFixture f;
-        f.window.reset();
-        shell::AppContext context{f.folder.path(), &f.messages, &f.random, [](int) {}};
-        context.makeHttpClient = [](auto cancelled) {
-            return std::make_shared<CurlHttpClient>(FetchLimits{}, cancelled);
-        };
-        f.window = std::make_unique<shell::MainWindow>(context);
-        f.window->setAttribute(Qt::WA_DeleteOnClose, false);
-        f.window->load();
+        f.openWindow([](shell::AppContext& context) {
+            context.makeHttpClient = [](auto cancelled) {
+                return std::make_shared<CurlHttpClient>(FetchLimits{}, cancelled);
+            };
+        });
         f.window->firstNoticeRead();
         QTRY_COMPARE(f.window->banners().noticeLink, u"http://a.example/"_s);
         f.window->scrollBanners();

@@ -114,13 +114,11 @@ private slots:
                      ->preference(shell::kHighlightPreference)
                      .value_or(QString()),
                  u"0"_s);
-        shell::MainWindow again(shell::AppContext{f.folder.path(), &f.messages, &f.random});
-        again.setAttribute(Qt::WA_DeleteOnClose, false);
-        again.load();
-        for (QAction* action : again.actions())
+        const auto again = f.reopen();
+        for (QAction* action : again->actions())
             if (action->text() == u"标出替换和关键词"_s)
                 QVERIFY(!action->isChecked());
-        QVERIFY(!again.highlighter().visible());
+        QVERIFY(!again->highlighter().visible());
     }
 
     void theHtmlView_isNotColoured_butReported() {

@@ -136,12 +136,11 @@ private slots:
         QCOMPARE(*switches[1].num, u"1"_s);
         QCOMPARE(*switches[2].num, u"1"_s);
 
-        shell::MainWindow again({f.folder.path(), &f.messages, &f.random, [](int) {}});
-        again.load();
-        QCOMPARE(again.findChild<QLineEdit*>(u"Text1"_s)->text(), u"SEO"_s);
-        QCOMPARE(again.findChild<QLineEdit*>(u"Text12"_s)->text(), u"2.5"_s);
-        QVERIFY(again.findChild<QCheckBox*>(u"Check2"_s)->isChecked());
-        QVERIFY(!again.findChild<QCheckBox*>(u"Check1"_s)->isChecked());
+        const auto again = f.reopen();
+        QCOMPARE(again->findChild<QLineEdit*>(u"Text1"_s)->text(), u"SEO"_s);
+        QCOMPARE(again->findChild<QLineEdit*>(u"Text12"_s)->text(), u"2.5"_s);
+        QVERIFY(again->findChild<QCheckBox*>(u"Check2"_s)->isChecked());
+        QVERIFY(!again->findChild<QCheckBox*>(u"Check1"_s)->isChecked());
     }
 
     void save_withAMissingRow_writesNothing_andSaysWhichRow() {

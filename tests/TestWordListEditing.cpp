@@ -55,9 +55,8 @@ private slots:
         QCOMPARE(f.count(), u"17"_s);
         QCOMPARE(rowsOf(f.folder.databasePath()).back(), std::pair(u"测试"_s, u"考试"_s));
 
-        shell::MainWindow again({f.folder.path(), &f.messages, &f.random, [](int) {}});
-        again.load();
-        QCOMPARE(again.findChild<QListView*>(u"List1"_s)->model()->index(16, 0).data().toString(),
+        const auto again = f.reopen();
+        QCOMPARE(again->findChild<QListView*>(u"List1"_s)->model()->index(16, 0).data().toString(),
                  u"测试 考试"_s);
     }
 
