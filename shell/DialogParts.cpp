@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,19 @@ void saveList(Messages& messages, const QString& path, const QString& list) {
     } catch (const FileError& e) {
         messages.inform(kNoticeTitle, e.message(), MessageIcon::Critical);
     }
+}
+
+QString chooseFileToSave(const std::function<QString(const FileQuestion&)>& chooseFile,
+                         Messages& messages, const FileQuestion& question) {
+    if (!chooseFile)
+        return {};
+    const QString path = chooseFile(question);
+    if (path.isEmpty() || !QFileInfo::exists(path) ||
+        messages.askYesNo(kNoticeTitle,
+                          QStringLiteral("文件 %1 已经存在，要替换它吗？").arg(path)) ==
+            Answer::Yes)
+        return path;
+    return {};
 }
 
 ProgressShown::ProgressShown(QWidget* parent, const QString& label)

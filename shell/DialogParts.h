@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/AppContext.h"
 #include "store/WordImport.h"
 #include "util/Messages.h"
 #include "util/TextCodec.h"
@@ -45,6 +46,11 @@ void saveList(Messages& messages, const QString& path, const QString& list);
 // The articles a file dialog offers.
 inline const QString kArticleFilter =
     QStringLiteral("文章 (*.txt *.htm *.html *.md);;所有文件 (*)");
+
+// Asks where to save through the window's file question; a file already
+// there is replaced only after 是. Empty when the user cancelled or said no.
+QString chooseFileToSave(const std::function<QString(const FileQuestion&)>& chooseFile,
+                         Messages& messages, const FileQuestion& question);
 
 // A long job's progress, shown with a cancel button once it takes longer
 // than a moment. The callback hands it to the store's jobs; it returns false

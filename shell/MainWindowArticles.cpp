@@ -156,20 +156,14 @@ void MainWindow::saveResultLikeTheSource() {
 }
 
 void MainWindow::writeResult(bool likeTheSource) {
-    if (!context_.chooseFile)
-        return;
     const bool html = inHtmlView();
     const QString base = opened_ ? QFileInfo(opened_->path).completeBaseName() + u'-' : QString();
-    const QString path = context_.chooseFile(
+    const QString path = chooseFileToSave(
+        context_.chooseFile, *context_.messages,
         {FileQuestion::Kind::Save, QStringLiteral("保存结果"),
          html ? QStringLiteral("网页 (*.html *.htm);;所有文件 (*)") : kArticleFilter,
          base + (html ? QStringLiteral("伪原创.html") : QStringLiteral("伪原创.txt"))});
     if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) &&
-        context_.messages->askYesNo(kNoticeTitle,
-                                    QStringLiteral("文件 %1 已经存在，要替换它吗？").arg(path)) !=
-            Answer::Yes)
         return;
     const TextEncoding encoding = likeTheSource ? opened_->encoding : TextEncoding::Utf8;
     const LineBreaks breaks = likeTheSource ? opened_->lineBreaks : LineBreaks::Lf;
