@@ -122,6 +122,7 @@ BatchDialog::BatchDialog(Messages& messages, std::function<QString(const FileQue
     stopButton_->setEnabled(false);
     saveFailuresButton_ =
         buttons->addButton(QStringLiteral("保存失败列表…"), QDialogButtonBox::ActionRole);
+    saveFailuresButton_->setObjectName(QStringLiteral("saveFailuresButton"));
     saveFailuresButton_->setEnabled(false);
     buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
 
@@ -305,11 +306,12 @@ void BatchDialog::failBeforeStart(const QString& message) {
 }
 
 void BatchDialog::saveFailures() {
-    if (!report_ || !chooseFile_)
+    if (!report_)
         return;
-    const QString path =
-        chooseFile_({FileQuestion::Kind::Save, QStringLiteral("保存失败列表"),
-                     QStringLiteral("文本文件 (*.txt)"), QStringLiteral("批量伪原创失败列表.txt")});
+    const QString path = chooseFileToSave(
+        chooseFile_, messages_,
+        {FileQuestion::Kind::Save, QStringLiteral("保存失败列表"),
+         QStringLiteral("文本文件 (*.txt)"), QStringLiteral("批量伪原创失败列表.txt")});
     if (path.isEmpty())
         return;
     saveList(messages_, path, rewrite::failuresReport(*report_));

@@ -186,6 +186,29 @@ private slots:
         QVERIFY(readFile(g.path(u"out/0/a0.txt"_s)).contains(u"面临困难"_s.toUtf8()));
     }
 
+    void theListOfFailures_replacesAFileOnlyWhenTheUserSaysSo() {
+        FileFixture f;
+        writeFile(f.path(u"in/bad.txt"_s), QByteArray("\0\x01", 2));
+        f.window->showBatch();
+        auto* dialog = f.window->findChild<BatchDialog*>();
+        dialog->addInputs({f.path(u"in"_s)});
+        dialog->setOutputFolder(f.path(u"out"_s));
+        QSignalSpy finished(dialog, &BatchDialog::batchFinished);
+        dialog->start();
+        QVERIFY(finished.wait(30000));
+        const QString list = f.path(u"failures.txt"_s);
+        writeFile(list, "the user's own notes");
+        auto* save = dialog->findChild<QPushButton*>(u"saveFailuresButton"_s);
+        f.answers << list;
+        f.messages.queueAnswer(Answer::No);
+        save->click();
+        QCOMPARE(readFile(list), QByteArray("the user's own notes"));
+        f.answers << list;
+        f.messages.queueAnswer(Answer::Yes);
+        save->click();
+        QVERIFY(readFile(list).contains("bad.txt"));
+    }
+
     void batch_leavesTheProtectedWordsAlone() {
         FileFixture f;
         store::WordLibrary::open(f.folder.databasePath())->addProtectedWords({u"挫折"_s});
