@@ -88,10 +88,26 @@ void BM_FilterKeystroke(benchmark::State& state) {
     state.counters["entries"] = double(model.entryCount());
 }
 
+// A program folder of the benchmark's own with a copy of a library.
+class Program {
+public:
+    explicit Program(const QString& library) {
+        QDir(dir_.path()).mkpath(QStringLiteral("data"));
+        QFile::copy(library, database());
+    }
+    QString path() const { return dir_.path(); }
+    QString database() const { return dir_.filePath(QStringLiteral("data/LikeWords.db")); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QString articleText(const QString& path) {
+    return QString::fromUtf8(readWholeFile(path, qint64(1) << 30));
+}
+
 void BM_WindowStart200k(benchmark::State& state) {
-    QTemporaryDir program;
-    QDir(program.path()).mkpath(QStringLiteral("data"));
-    QFile::copy(gLibrary200k, program.filePath(QStringLiteral("data/LikeWords.db")));
+    const Program program(gLibrary200k);
     for (auto _ : state) {
         shell::MainWindow window(shell::AppContext{program.path()});
         window.load();
@@ -100,20 +116,17 @@ void BM_WindowStart200k(benchmark::State& state) {
     }
 }
 
-// The window's 批量伪原创 over 1,000 articles, from the click on 开始 to the
-// summary: the library prepared, the articles rewritten on all cores.
 // The first generation right after the window's start, with 200,000 pairs
 // and a 100 KB article: with the compiled library file beside the database
 // (argument 1), and without it, as after a change by another program (0).
 void BM_WindowFirstGenerate(benchmark::State& state) {
-    QTemporaryDir program;
-    QDir(program.path()).mkpath(QStringLiteral("data"));
-    const QString db = program.filePath(QStringLiteral("data/LikeWords.db"));
-    QFile::copy(gLibrary200k, db);
-    QFile article(gArticle100k);
-    article.open(QIODevice::ReadOnly);
-    const QString text = QString::fromUtf8(article.readAll());
+    const Program program(gLibrary200k);
+    const QString db = program.database();
+    const QString text = articleText(gArticle100k);
     rewrite::SeededRandom random(1);
+    // A file this program has opened before: its schema upgraded at that
+    // first start, which would change its state once more.
+    store::WordLibrary::open(db)->upgrade();
     if (state.range(0) == 1)
         rewrite::prepareLibrary(*store::WordLibrary::open(db));
     for (auto _ : state) {
@@ -138,17 +151,13 @@ void BM_WindowFirstGenerate(benchmark::State& state) {
 // substitution, the report, the text into the output editor and, on the
 // next turn of the event loop, the colours of every replacement.
 void BM_WindowGenerateHighlighted(benchmark::State& state) {
-    QTemporaryDir program;
-    QDir(program.path()).mkpath(QStringLiteral("data"));
-    QFile::copy(gLibraryReal, program.filePath(QStringLiteral("data/LikeWords.db")));
-    QFile article(gArticle1m);
-    article.open(QIODevice::ReadOnly);
+    const Program program(gLibraryReal);
     rewrite::SeededRandom random(1);
     shell::MainWindow window(shell::AppContext{program.path(), nullptr, &random});
     window.load();
     window.show();
     window.findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox1"))
-        ->setPlainText(QString::fromUtf8(article.readAll()));
+        ->setPlainText(articleText(gArticle1m));
     window.generate();  // the library ready, once
     QCoreApplication::processEvents();
     for (auto _ : state) {
@@ -164,17 +173,17 @@ void BM_WindowGenerateHighlighted(benchmark::State& state) {
     state.counters["coloured paragraphs"] = coloured;
 }
 
+// The window's 批量伪原创 over 1,000 articles, from the click on 开始 to the
+// summary: the library prepared, the articles rewritten on all cores.
 void BM_WindowBatch(benchmark::State& state) {
-    QTemporaryDir program;
-    QDir(program.path()).mkpath(QStringLiteral("data"));
-    QFile::copy(gLibraryReal, program.filePath(QStringLiteral("data/LikeWords.db")));
+    const Program program(gLibraryReal);
     rewrite::SeededRandom random(1);
     shell::MainWindow window(shell::AppContext{program.path(), nullptr, &random});
     window.load();
     window.showBatch();
     auto* dialog = window.findChild<shell::BatchDialog*>();
     dialog->addInputs({gArticles});
-    dialog->setOutputFolder(program.filePath(QStringLiteral("out")));
+    dialog->setOutputFolder(program.path() + QStringLiteral("/out"));
     dialog->findChild<QCheckBox*>(QStringLiteral("overwrite"))->setChecked(true);
     for (auto _ : state) {
         QEventLoop loop;

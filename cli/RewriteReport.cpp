@@ -2,6 +2,7 @@
 
 #include "cli/Report.h"
 #include "util/Files.h"
+#include "util/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,10 +35,6 @@ private:
     std::vector<qsizetype> carriageReturns_;
 };
 
-QString asWritten(QStringView text) {
-    return text.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 // Where a path leads: the folder as the file system names it, and the name.
 QString placeOf(const QString& path) {
     const QFileInfo info(path);
@@ -59,7 +56,7 @@ QJsonArray spansOf(const rewrite::GenerateResult& result,
     const LfPositions lf(result.textView);
     // The text of a span is what lies between its positions in the text as
     // written: a CR that lost its LF to the next span is not part of it.
-    const QString written = asWritten(result.textView);
+    const QString written = withLineBreaks(result.textView, LineBreaks::Lf);
     const rewrite::LibraryImage& image = library.image();
     QJsonArray spans;
     for (const RewriteSpan& span : result.spans) {

@@ -3,6 +3,7 @@
 // promises are checked: a banner changes whole or not at all, a new text is
 // framed by 7 and 6 spaces, a new link holds no space, and only http and
 // https addresses are ever opened.
+#include "FuzzInput.h"
 #include "web/Banners.h"
 #include "web/Fetch.h"
 
@@ -13,23 +14,18 @@ using namespace zv::web;
 
 namespace {
 
-void require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
 void checkBanner(const QString& text, const QString& link, const QString& oldText,
                  const QString& oldLink) {
     if (text == oldText && link == oldLink)
         return;
-    require(!link.isEmpty() && !link.contains(u' '));
-    require(text.startsWith(QString(7, u' ')) && text.endsWith(QString(6, u' ')));
+    fuzz::require(!link.isEmpty() && !link.contains(u' '));
+    fuzz::require(text.startsWith(QString(7, u' ')) && text.endsWith(QString(6, u' ')));
     if (const auto url = openableLink(link)) {
         const QString scheme = url->scheme().toLower();
-        require(scheme == u"http" || scheme == u"https");
+        fuzz::require(scheme == u"http" || scheme == u"https");
     }
     const QString once = rotated(text);
-    require(once.size() == text.size());
+    fuzz::require(once.size() == text.size());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
-// Turning a fuzzer's bytes into the texts the harnesses need.
+// Turning a fuzzer's bytes into the texts the harnesses need, and telling
+// the fuzzer of a broken promise.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <QString>
+#include <cstdlib>
 
 namespace zv::fuzz {
 
@@ -20,6 +22,12 @@ inline QString smallText(FuzzedDataProvider& data, std::size_t maxLength,
             out += QChar(data.ConsumeIntegral<char16_t>());
     }
     return out;
+}
+
+// A promise the code under test broke: the fuzzer keeps the input.
+inline void require(bool condition) {
+    if (!condition)
+        std::abort();
 }
 
 }  // namespace zv::fuzz

@@ -3,6 +3,7 @@
 // plan's promises are checked: every pair planned is trimmed and non-empty,
 // no word is planned twice, line numbers are real lines, and the pairs
 // written out again read back as the same pairs.
+#include "FuzzInput.h"
 #include "store/WordExport.h"
 #include "store/WordImport.h"
 #include "util/Text.h"
@@ -16,11 +17,6 @@ using namespace zv::store;
 
 namespace {
 
-void require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
 bool plannedWell(const ContentRow& row) {
     return row.conText && row.contentKey && !row.conText->isEmpty() && !row.contentKey->isEmpty() &&
            trimSpaces(*row.conText) == *row.conText &&
@@ -31,12 +27,12 @@ void checkPlan(const ImportPlan& plan, std::size_t lines) {
     QSet<QString> words;
     for (const auto* rows : {&plan.additions, &plan.replacements})
         for (const ContentRow& row : *rows) {
-            require(plannedWell(row));
-            require(!words.contains(*row.conText));
+            fuzz::require(plannedWell(row));
+            fuzz::require(!words.contains(*row.conText));
             words.insert(*row.conText);
         }
     for (const ImportLine& bad : plan.badLines)
-        require(bad.number >= 1 && std::size_t(bad.number) <= lines);
+        fuzz::require(bad.number >= 1 && std::size_t(bad.number) <= lines);
 }
 
 // Written out in the plan's form and read back, the additions come back.
@@ -47,10 +43,10 @@ void checkRoundTrip(const ImportPlan& plan) {
     ImportOptions options;
     options.form = plan.form;
     const ImportPlan again = planImport(out.bytes, {}, options);
-    require(again.badLines.empty() && again.additions.size() == plan.additions.size());
+    fuzz::require(again.badLines.empty() && again.additions.size() == plan.additions.size());
     for (std::size_t i = 0; i < plan.additions.size(); ++i)
-        require(again.additions[i].conText == plan.additions[i].conText &&
-                again.additions[i].contentKey == plan.additions[i].contentKey);
+        fuzz::require(again.additions[i].conText == plan.additions[i].conText &&
+                      again.additions[i].contentKey == plan.additions[i].contentKey);
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ struct GenerateRequest {
     bool htmlView = false;        // the view button reads "文本"
     KeywordRows keywords;
     QString frequency = QStringLiteral("20");  // the frequency field's text
-    unsigned threads = 0;        // threads a long text's substitution may use; 0: one per core
+    unsigned threads = 0;           // threads a long text's substitution may use; 0: one per core
     ProtectedWords protectedWords;  // 保护词: their occurrences in the article stay as they are
-    bool report = false;         // tell what the rewrite put where
+    bool report = false;            // tell what the rewrite put where
 };
 
 // A request for the panel's options and keywords in a view; the source is

@@ -12,15 +12,9 @@ QString textToHtml(QString text, const KeywordRows* linkRows) {
 }
 
 QString htmlToText(QString html, Spans* spans) {
-    QString text = std::move(html);
-    if (spans) {
-        replaceAllCarrying(text, u"&nbsp;", u" ", *spans);
-        replaceAllCarrying(text, u"<br>", u"\r\n", *spans);
-        return text;
-    }
-    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    text.replace(QStringLiteral("<br>"), QStringLiteral("\r\n"));
-    return text;
+    replaceAllCarrying(html, u"&nbsp;", u" ", spans);
+    replaceAllCarrying(html, u"<br>", u"\r\n", spans);
+    return html;
 }
 
 QString htmlToTextWithoutLinks(QString html) {

@@ -157,14 +157,18 @@ void applyEdits(Spans& spans, std::span<const Edit> edits, EditKind kind) {
     spans = Sweep(spans, edits, kind).run();
 }
 
-void replaceAllCarrying(QString& text, QStringView from, QStringView to, Spans& spans) {
+void replaceAllCarrying(QString& text, QStringView from, QStringView to, Spans* spans) {
+    if (!spans) {
+        text.replace(from.toString(), to.toString());
+        return;
+    }
     std::vector<Edit> edits;
     for (qsizetype at = text.indexOf(from); at >= 0; at = text.indexOf(from, at + from.size()))
         edits.push_back({at, from.size(), to.size()});
     if (edits.empty())
         return;
     text.replace(from.toString(), to.toString());
-    applyEdits(spans, edits, {});
+    applyEdits(*spans, edits, {});
 }
 
 QString withCrLfBreaksCarrying(QString text, Spans& spans) {

@@ -73,9 +73,9 @@ struct EditKind {
 void applyEdits(Spans& spans, std::span<const Edit> edits, EditKind kind);
 
 // Every occurrence of `from` (left to right, not overlapping, the new text
-// not looked at again) replaced by `to`, the spans carried along as a
-// change of form.
-void replaceAllCarrying(QString& text, QStringView from, QStringView to, Spans& spans);
+// not looked at again) replaced by `to`; the spans, when given, carried
+// along as a change of form.
+void replaceAllCarrying(QString& text, QStringView from, QStringView to, Spans* spans);
 
 // The editor's line-break rule (every lone CR or LF becomes CR LF), the
 // spans carried along.
