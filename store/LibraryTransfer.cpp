@@ -117,15 +117,12 @@ WordLibrary::CarriedOver WordLibrary::carryOver(const LegacyLibrary& legacy, Car
             db_->exec("DELETE FROM contents");
             rows = legacy.contents;
         } else {
-            QSet<QString> seen = words();
-            bool nullSeen = false;  // a row without a word counts as one word too
+            SeenWords seen(words());
             for (const ContentRow& row : legacy.contents) {
-                const bool known = row.conText ? seen.contains(*row.conText) : nullSeen;
-                if (known) {
+                if (!seen.insert(row.conText)) {
                     ++counts.skipped;
                     continue;
                 }
-                row.conText ? void(seen.insert(*row.conText)) : void(nullSeen = true);
                 rows.push_back(row);
             }
         }

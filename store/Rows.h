@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace zv::store {
 
@@ -15,6 +17,28 @@ using FieldText = std::optional<QString>;
 struct ContentRow {
     FieldText conText;
     FieldText contentKey;
+};
+
+// The original words met so far, a missing (NULL) word counting as one word
+// of its own, as the store's own lookups treat it.
+class SeenWords {
+public:
+    SeenWords() = default;
+    explicit SeenWords(QSet<QString> words) : words_(std::move(words)) {}
+    // Notes the word; false when it was met before.
+    bool insert(const FieldText& word) {
+        if (!word)
+            return !std::exchange(null_, true);
+        const auto size = words_.size();
+        words_.insert(*word);
+        return words_.size() != size;
+    }
+    bool contains(const QString& word) const { return words_.contains(word); }
+    std::size_t count() const { return std::size_t(words_.size()) + (null_ ? 1 : 0); }
+
+private:
+    QSet<QString> words_;
+    bool null_ = false;
 };
 
 // A row of `key`: keyword row `id` with its keyword, link and frequency.
