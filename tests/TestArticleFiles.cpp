@@ -37,6 +37,18 @@ struct FileFixture : test::MainWindowFixture {
         });
     }
     QString path(const QString& name) const { return folder.path() + u'/' + name; }
+
+    // A batch of the folder "in" into "out", run from the batch dialog to its
+    // end; the dialog, or nothing when the batch did not end in time.
+    BatchDialog* batchOfTheInFolder() {
+        window->showBatch();
+        auto* dialog = window->findChild<BatchDialog*>();
+        dialog->addInputs({path(u"in"_s)});
+        dialog->setOutputFolder(path(u"out"_s));
+        QSignalSpy finished(dialog, &BatchDialog::batchFinished);
+        dialog->start();
+        return finished.wait(30000) ? dialog : nullptr;
+    }
 };
 
 }  // namespace
@@ -189,13 +201,8 @@ private slots:
     void theListOfFailures_replacesAFileOnlyWhenTheUserSaysSo() {
         FileFixture f;
         writeFile(f.path(u"in/bad.txt"_s), QByteArray("\0\x01", 2));
-        f.window->showBatch();
-        auto* dialog = f.window->findChild<BatchDialog*>();
-        dialog->addInputs({f.path(u"in"_s)});
-        dialog->setOutputFolder(f.path(u"out"_s));
-        QSignalSpy finished(dialog, &BatchDialog::batchFinished);
-        dialog->start();
-        QVERIFY(finished.wait(30000));
+        BatchDialog* dialog = f.batchOfTheInFolder();
+        QVERIFY(dialog);
         const QString list = f.path(u"failures.txt"_s);
         writeFile(list, "the user's own notes");
         auto* save = dialog->findChild<QPushButton*>(u"saveFailuresButton"_s);
@@ -213,13 +220,7 @@ private slots:
         FileFixture f;
         store::WordLibrary::open(f.folder.databasePath())->addProtectedWords({u"挫折"_s});
         writeFile(f.path(u"in/a.txt"_s), u"面对挫折，战胜失败"_s.toUtf8());
-        f.window->showBatch();
-        auto* dialog = f.window->findChild<BatchDialog*>();
-        dialog->addInputs({f.path(u"in"_s)});
-        dialog->setOutputFolder(f.path(u"out"_s));
-        QSignalSpy finished(dialog, &BatchDialog::batchFinished);
-        dialog->start();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(f.batchOfTheInFolder());
         QCOMPARE(readFile(f.path(u"out/a.txt"_s)), u"面临挫折，打败失利"_s.toUtf8());
     }
 
