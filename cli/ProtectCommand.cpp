@@ -5,7 +5,6 @@
 #include "store/WordListFile.h"
 #include "util/Files.h"
 
-
 namespace zv::cli {
 
 namespace {
