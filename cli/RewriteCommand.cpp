@@ -28,11 +28,11 @@ rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& datab
                       options.perClause.value_or(panel.switches[2])};
     rewrite::BatchJob job;
     try {
-        job = rewrite::batchJobFor(*store, rewrite::prepareLibrary(*store).library, panel,
-                                   options.htmlView);
+        job = rewrite::batchJobFor(*store, panel, options.htmlView);
     } catch (const rewrite::BatchError& e) {
         throw Failure{e.message()};
     }
+    job.library = rewrite::prepareLibrary(*store).library;
     job.base.report = !options.reportPath.isEmpty();
     job.seed = options.seed.value_or(rewrite::SeededRandom::freshSeed());
     job.inputEncoding = options.encoding;
@@ -61,17 +61,27 @@ void reportFailure(const RewriteOptions& options, const QString& input, const Fa
     }
 }
 
-// Fails as an article of a batch does, named.
-rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QString& input) {
+// The one article: the file named (whatever its name), or standard input
+// when none is. A file, text or library failure is named as an article of a
+// batch names it.
+rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QStringList& files) {
+    const QString name = files.isEmpty() ? inputName(QStringLiteral("-")) : files.first();
+    const auto named = [&](const std::exception& e) {
+        return Failure{name + u'：' + rewrite::articleFailureReason(e, job.tooLargeAdvice)};
+    };
     try {
+        const QByteArray bytes = files.isEmpty() ? readInput(QStringLiteral("-"), job.maxInputBytes)
+                                                 : readWholeFile(files.first(), job.maxInputBytes);
         rewrite::GenerateRequest request = job.base;
-        request.source =
-            rewrite::articleFromBytes(readInput(input, job.maxInputBytes), job.inputEncoding).text;
+        request.source = rewrite::articleFromBytes(bytes, job.inputEncoding).text;
         rewrite::SeededRandom random(job.seed);
         return rewrite::generate(std::move(request), *job.library, random);
-    } catch (const std::exception& e) {
-        throw Failure{inputName(input) + u'：' +
-                      rewrite::articleFailureReason(e, job.tooLargeAdvice)};
+    } catch (const FileError& e) {
+        throw named(e);
+    } catch (const NotTextError& e) {
+        throw named(e);
+    } catch (const rewrite::MissingReplacementError& e) {
+        throw named(e);
     }
 }
 
@@ -81,7 +91,7 @@ int rewriteOne(const rewrite::BatchJob& job, const RewriteOptions& options) {
     refuseReportConflict(options, {{files.isEmpty() ? QString() : input, QString()}}, job);
     rewrite::GenerateResult result;
     try {
-        result = rewriteArticle(job, input);
+        result = rewriteArticle(job, files);
     } catch (const Failure& failure) {
         reportFailure(options, input, failure);
         throw;

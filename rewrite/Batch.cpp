@@ -91,15 +91,13 @@ void makeOutputFolders(const std::vector<BatchTarget>& targets) {
 
 }  // namespace
 
-BatchJob batchJobFor(const store::WordLibrary& store,
-                     std::shared_ptr<const SubstitutionLibrary> library,
-                     const settings::PanelValues& panel, bool htmlView) {
+BatchJob batchJobFor(const store::WordLibrary& store, const settings::PanelValues& panel,
+                     bool htmlView) {
     BatchJob job;
     job.base = requestFor(panel, htmlView);
     if (job.base.insertKeywords && !anyKeyword(job.base.keywords))
         throw BatchError(QStringLiteral("关键词不能为空！"));
     job.base.protectedWords = store.protectedWords();
-    job.library = std::move(library);
     job.databasePath = store.path();
     return job;
 }

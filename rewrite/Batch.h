@@ -91,13 +91,12 @@ struct BatchJob {
     ArticleDone onArticle;   // may be empty
 };
 
-// The job of a batch over a stored library: the options and keywords of the
-// panel's values, the view, the stored protected words and the library
-// prepared for rewriting. Throws BatchError when keywords are to be inserted
-// and there is none, store::StoreError when the library cannot be read.
-BatchJob batchJobFor(const store::WordLibrary& store,
-                     std::shared_ptr<const SubstitutionLibrary> library,
-                     const settings::PanelValues& panel, bool htmlView);
+// The job of a batch over a stored library, its library still to be set:
+// the options and keywords of the panel's values, the view and the stored
+// protected words. Throws BatchError when keywords are to be inserted and
+// there is none, store::StoreError when the library cannot be read.
+BatchJob batchJobFor(const store::WordLibrary& store, const settings::PanelValues& panel,
+                     bool htmlView);
 
 // Why an article could not be rewritten, for the user: its file (with
 // `tooLargeAdvice` after a file above the limit), its text, the library, or

@@ -189,9 +189,10 @@ std::optional<rewrite::BatchJob> MainWindow::batchJob(bool currentPanel, bool ht
     rewrite::BatchJob job;
     try {
         store::WordLibrary& library = openConnection();
+        auto prepared = libraryCache_.get(library);
         job = rewrite::batchJobFor(
-            library, libraryCache_.get(library),
-            currentPanel ? panelValues() : settings::storedPanelValues(library), htmlView);
+            library, currentPanel ? panelValues() : settings::storedPanelValues(library), htmlView);
+        job.library = std::move(prepared);
     } catch (const store::StoreError& e) {
         context_.messages->inform(
             kNoticeTitle, QStringLiteral("无法读取词库，批量伪原创没有开始。\n\n") + e.message(),
