@@ -1,6 +1,7 @@
 #include "cli/RewriteReport.h"
 
 #include "cli/Report.h"
+#include "store/WordLibrary.h"
 #include "util/Files.h"
 #include "util/TextCodec.h"
 
@@ -34,22 +35,6 @@ public:
 private:
     std::vector<qsizetype> carriageReturns_;
 };
-
-// Where a path leads: the folder as the file system names it, and the name.
-QString placeOf(const QString& path) {
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
-                            : folder + u'/' + info.fileName();
-}
-
-bool samePlace(const QString& a, const QString& b) {
-    const auto first = fileIdentity(a);
-    const auto second = fileIdentity(b);
-    if (first && second)
-        return *first == *second;
-    return placeOf(a) == placeOf(b);
-}
 
 QJsonArray spansOf(const rewrite::GenerateResult& result,
                    const rewrite::SubstitutionLibrary& library) {
@@ -114,8 +99,9 @@ std::optional<QString> reportConflict(const QString& reportPath,
                    "请给报告另选一个文件。")
             .arg(reportPath, what, path);
     };
-    if (samePlace(reportPath, databasePath))
-        return conflict(QStringLiteral("词库数据库"), databasePath);
+    for (const QString& own : store::databaseFiles(databasePath))
+        if (samePlace(reportPath, own))
+            return conflict(QStringLiteral("词库数据库的文件"), own);
     for (const rewrite::BatchTarget& target : targets) {
         if (!target.input.isEmpty() && samePlace(reportPath, target.input))
             return conflict(QStringLiteral("输入文件"), target.input);

@@ -11,8 +11,9 @@ Article articleFromBytes(QByteArray bytes, std::optional<TextEncoding> encoding)
     return {withCrLfBreaks(std::move(decoded.text)), decoded.encoding, decoded.lineBreaks};
 }
 
-Article readArticle(const QString& path, std::optional<TextEncoding> encoding, qint64 maxBytes) {
-    return articleFromBytes(readWholeFile(path, maxBytes), encoding);
+Article readArticle(const QString& path, std::optional<TextEncoding> encoding, qint64 maxBytes,
+                    FileKinds kinds) {
+    return articleFromBytes(readWholeFile(path, maxBytes, kinds), encoding);
 }
 
 QByteArray articleBytes(QString text, TextEncoding encoding, LineBreaks lineBreaks) {

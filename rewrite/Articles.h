@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/Files.h"
 #include "util/TextCodec.h"
 
 #include <QByteArray>
@@ -23,8 +24,9 @@ struct Article {
 Article articleFromBytes(QByteArray bytes, std::optional<TextEncoding> encoding);
 
 // Reads an article file of at most `maxBytes`. Throws FileError (cannot be
-// read, too large) or NotTextError.
-Article readArticle(const QString& path, std::optional<TextEncoding> encoding, qint64 maxBytes);
+// read, too large, not of the kinds asked for) or NotTextError.
+Article readArticle(const QString& path, std::optional<TextEncoding> encoding, qint64 maxBytes,
+                    FileKinds kinds = FileKinds::Any);
 
 // A result as a file holds it: its line breaks written as asked, encoded.
 QByteArray articleBytes(QString text, TextEncoding encoding, LineBreaks lineBreaks);

@@ -25,21 +25,36 @@ bool within(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + u'/');
 }
 
-// The articles in a folder, with their paths below it, in name order.
+// The articles in a folder, with their paths below it, in name order. The
+// walk runs over the folder's absolute path: QDir gives a relative path back
+// unchanged, so "../articles/a.txt" would leave the output folder.
 std::vector<std::pair<QString, QString>> articlesIn(const QString& folder,
                                                     const BatchInputs& inputs) {
     std::vector<std::pair<QString, QString>> found;
+    const QDir base(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     QDirIterator walk(
-        folder, inputs.nameFilters, QDir::Files | QDir::NoDotAndDotDot,
+        base.path(), inputs.nameFilters, QDir::Files | QDir::NoDotAndDotDot,
         inputs.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    const QDir base(folder);
+    const QDir given(folder);
     while (walk.hasNext()) {
         const QString path = walk.next();
-        found.emplace_back(path, base.relativeFilePath(path));
+        if (!walk.fileInfo().isFile())
+            continue;  // a link to a FIFO, a device or nothing
+        const QString relative = base.relativeFilePath(path);
+        found.emplace_back(given.filePath(relative), relative);
     }
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return a.second < b.second; });
     return found;
+}
+
+// Where an article's output goes: below the output folder, never beside it.
+QString outputPathFor(const QString& outputDir, const QString& relative) {
+    if (QDir::isAbsolutePath(relative) || relative == u".." || relative.startsWith(u"../"))
+        throw BatchError(
+            QStringLiteral("%1 不在输入文件夹之内，不会写到输出文件夹以外。没有写入任何文件。")
+                .arg(relative));
+    return QDir(outputDir).filePath(relative);
 }
 
 }  // namespace
@@ -68,7 +83,9 @@ bool rewriteArticle(const BatchJob& job, const BatchTarget& target, std::size_t 
         return false;
     GenerateRequest request = job.base;
     request.threads = threads;
-    request.source = readArticle(target.input, job.inputEncoding, job.maxInputBytes).text;
+    request.source = readArticle(target.input, job.inputEncoding, job.maxInputBytes,
+                                 target.foundInFolder ? FileKinds::RegularOnly : FileKinds::Any)
+                         .text;
     SeededRandom random(seed);
     GenerateResult result = generate(std::move(request), *job.library, random);
     writeFileAtomically(target.output,
@@ -128,23 +145,23 @@ bool outputFolderAmongInputs(const QString& outputFolder, const QStringList& inp
 std::vector<BatchTarget> batchTargets(const BatchInputs& inputs, const QString& outputDir) {
     std::vector<BatchTarget> targets;
     std::map<QString, QString> inputOf;  // relative output path -> the input going there
-    auto add = [&](const QString& input, const QString& relative) {
+    auto add = [&](const QString& input, const QString& relative, bool foundInFolder) {
         const auto [at, fresh] = inputOf.emplace(relative, input);
         if (!fresh)
             throw BatchError(QStringLiteral("%1 和 %2 会写到同一个输出文件 %3，结果会互相覆盖。")
                                  .arg(at->second, input, relative));
-        targets.push_back({input, QDir(outputDir).filePath(relative)});
+        targets.push_back({input, outputPathFor(outputDir, relative), foundInFolder});
     };
     for (const QString& path : inputs.paths) {
         const QFileInfo info(path);
         if (!info.exists())
             throw BatchError(QStringLiteral("%1：文件或文件夹不存在。").arg(path));
         if (!info.isDir()) {
-            add(path, info.fileName());
+            add(path, info.fileName(), false);
             continue;
         }
         for (const auto& [file, relative] : articlesIn(path, inputs))
-            add(file, relative);
+            add(file, relative, true);
     }
     return targets;
 }

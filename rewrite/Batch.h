@@ -23,6 +23,9 @@ namespace zv::rewrite {
 struct BatchTarget {
     QString input;
     QString output;
+    // Found in a folder rather than named: read only when it is a regular
+    // file, as a FIFO or device among articles is no article.
+    bool foundInFolder = false;
 };
 
 // A batch that must not start; nothing was written.
@@ -45,8 +48,8 @@ struct BatchInputs {
 // Every article of the inputs with the file it goes to under `outputDir`: a
 // file given by itself keeps its name, a file found in a folder its path
 // below that folder. Folders are walked in name order; hidden files and
-// folders are left out. Throws BatchError when two inputs would go to one
-// output, or an input is missing.
+// folders, and anything but regular files (links followed), are left out. Throws BatchError when
+// two inputs would go to one output, or an input is missing.
 std::vector<BatchTarget> batchTargets(const BatchInputs& inputs, const QString& outputDir);
 
 // Where the outputs of a batch go unless the user says otherwise: beside the

@@ -123,7 +123,8 @@ void MainWindow::openArticle() {
 bool MainWindow::loadArticle(const QString& path) {
     rewrite::Article article;
     try {
-        article = rewrite::readArticle(path, std::nullopt, kMaxArticleBytes);
+        article =
+            rewrite::readArticle(path, std::nullopt, kMaxArticleBytes, FileKinds::RegularOnly);
     } catch (const FileError& e) {
         context_.messages->inform(kNoticeTitle,
                                   QStringLiteral("无法打开这篇文章，原文没有改变。\n\n") +

@@ -28,6 +28,11 @@ QString adviceFor(StoreError::Kind kind) {
                 "词库本身没有损坏：只要以对这个文件及其文件夹有写入权限的用户运行一次本程序"
                 "（窗口或 zorvaneseo-cli 都可以），那次未完成的写入就会被自动撤销，"
                 "然后就能正常读取。");
+        case StoreError::Kind::LogUnreadable:
+            return QStringLiteral(
+                "词库本身没有损坏：只要以对这个文件夹有写入权限的用户运行一次本程序"
+                "（窗口或 zorvaneseo-cli 都可以），日志就会并回词库文件，之后在这里也能读取；"
+                "或者把词库连同它的 -wal 文件一起复制到一个可以写入的文件夹再用。");
         case StoreError::Kind::DiskFull:
             return QStringLiteral("没有做任何修改。请腾出一些磁盘空间，然后再试。");
         case StoreError::Kind::TooNew:

@@ -20,9 +20,10 @@ public:
         MissingRow,       // a fixed settings row is absent
         ReadOnly,         // the file or its folder cannot be written
         UnfinishedWrite,  // a program stopped mid-write; its journal must be rolled back first
-        DiskFull,         // the disk (or the user's quota) has no room left
-        TooNew,           // written by a newer version of the program
-        Failed,           // any other refusal of the engine
+        LogUnreadable,  // a write-ahead log whose shared memory file is missing and cannot be made
+        DiskFull,       // the disk (or the user's quota) has no room left
+        TooNew,         // written by a newer version of the program
+        Failed,         // any other refusal of the engine
     };
 
     StoreError(Kind kind, QString path, QString detail);

@@ -79,6 +79,12 @@ std::unique_ptr<SQLite::Database> connect(const QString& path, WordLibrary::Acce
             db->exec("PRAGMA query_only = ON");
         return db;
     }
+    if (inWalMode(path) && QFileInfo::exists(path + u"-wal") && !QFileInfo::exists(path + u"-shm"))
+        throw StoreError(Kind::LogUnreadable, path,
+                         QStringLiteral("这个词库使用预写日志（WAL），它的日志文件 %1-wal 还在；"
+                                        "读取日志需要共享内存文件 %1-shm，而它不在，"
+                                        "这个文件夹又不能写入，无法创建它。")
+                             .arg(path));
     if (inWalMode(path) && !QFileInfo::exists(path + u"-wal"))
         return std::make_unique<SQLite::Database>(
             immutableUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI | kOneThread,
@@ -88,6 +94,10 @@ std::unique_ptr<SQLite::Database> connect(const QString& path, WordLibrary::Acce
 }
 
 }  // namespace
+
+QStringList databaseFiles(const QString& path) {
+    return {path, path + u"-journal", path + u"-wal", path + u"-shm"};
+}
 
 WordLibrary::WordLibrary(QString path, std::unique_ptr<SQLite::Database> db)
     : path_(std::move(path)), db_(std::move(db)) {

@@ -27,6 +27,12 @@ namespace zv::store {
 // refused, untouched.
 inline constexpr int kSchemaVersion = 2;
 
+// The files SQLite keeps for the database at `path`: the file itself, its
+// rollback journal, its write-ahead log and the log's shared memory. None of
+// them may ever be written by anything but SQLite: a report written as the
+// journal would be played back into the library as a hot journal.
+QStringList databaseFiles(const QString& path);
+
 // The one connection to the word library database data/LikeWords.db.
 //
 // Every statement is prepared with its words bound as parameters; no text the

@@ -1,6 +1,8 @@
 // The contract of zorvaneseo-cli, run as a separate process.
 #include "TestSupport.h"
 
+#include <SQLiteCpp/Database.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -385,6 +387,29 @@ private slots:
                  QStringList({u"LikeWords.db"_s, u"wins.ini"_s}));
     }
 
+    // A log still holding writes can only be read through its shared memory
+    // file; where that is missing and cannot be made, the message says so.
+    void aWriteAheadLog_withoutItsSharedMemory_inAFolderThisUserCannotWrite_isNamed() {
+        test::executeSql(db_, {u"PRAGMA journal_mode = WAL"_s});
+        const QString shared = folder_->path() + u"/shared"_s;
+        QDir().mkpath(shared);
+        {
+            SQLite::Database writer(db_.toStdString(), SQLite::OPEN_READWRITE);
+            writer.exec("INSERT INTO contents VALUES ('新词', '新替换')");
+            // Copied while the writer holds it: the log is not folded in yet.
+            QVERIFY(QFile::copy(db_, shared + u"/LikeWords.db"_s));
+            QVERIFY(QFile::copy(db_ + u"-wal"_s, shared + u"/LikeWords.db-wal"_s));
+        }
+        makeReadOnlyForOthers(folder_->path());
+        makeReadOnlyForOthers(shared);
+        const Run run = OtherUser().cli({u"rewrite"_s, u"--db"_s, shared + u"/LikeWords.db"_s},
+                                        utf8(u"面对"_s));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"LikeWords.db-shm"_s) && run.err.contains(u"不能写入"_s),
+                 qPrintable(run.err));
+        QVERIFY(!QFile::exists(shared + u"/LikeWords.db-shm"_s));
+    }
+
     // The compiled library beside the database is a cache: in a folder this
     // user cannot write, a stale one is neither used nor replaced, and
     // rewriting goes on.
@@ -470,6 +495,9 @@ private slots:
         QTest::newRow("the library, a batch") << true << u"db"_s;
         QTest::newRow("an article of the batch") << true << u"a.txt"_s;
         QTest::newRow("an output the batch is to write") << true << u"out/a.txt"_s;
+        QTest::newRow("the library's journal") << false << u"db-journal"_s;
+        QTest::newRow("the library's log") << true << u"db-wal"_s;
+        QTest::newRow("the library's shared memory") << false << u"db-shm"_s;
     }
     void aReport_neverGoesOverTheLibraryOrAnArticle() {
         QFETCH(bool, batch);
@@ -477,7 +505,7 @@ private slots:
         QTemporaryDir dir;
         const QString a = dir.filePath(u"a.txt"_s);
         writeFile(a, utf8(u"面对"_s));
-        const QString path = report == u"db" ? db_ : dir.filePath(report);
+        const QString path = report.startsWith(u"db") ? db_ + report.mid(2) : dir.filePath(report);
         const QByteArray library = readFile(db_);
         const QStringList output =
             batch ? QStringList{u"--output-dir"_s, dir.filePath(u"out"_s)} : QStringList{};
@@ -488,6 +516,7 @@ private slots:
         QCOMPARE(readFile(a), utf8(u"面对"_s));
         QVERIFY(!QFileInfo::exists(dir.filePath(u"out/a.txt"_s)));
         QVERIFY(run.out.isEmpty());
+        QVERIFY(!report.startsWith(u"db-") || !QFileInfo::exists(path));
     }
 
     void aFailedArticle_isInTheReport_andASpansTextIsWhatItsPositionsHold() {
@@ -589,6 +618,66 @@ private slots:
         QCOMPARE(readFile(out + u"/news/2026/a.txt"_s), utf8(u"起点"_s));
         QCOMPARE(readFile(out + u"/one.txt"_s), utf8(u"出发点"_s));
         QVERIFY(!QFile::exists(out + u"/.cache/skip.txt"_s));
+    }
+
+    // Whatever form the folder is given in, its articles go to the same
+    // places below the output folder, and nothing outside it is written.
+    void recursive_writesInsideTheOutputFolder_whateverFormTheFolderIsGivenIn_data() {
+        QTest::addColumn<QString>("folder");  // as given, from proj/
+        QTest::newRow("relative, up") << u"../articles"_s;
+        QTest::newRow("relative, up, trailing slash") << u"../articles/"_s;
+        QTest::newRow("relative, up and down") << u"../proj/../articles"_s;
+        QTest::newRow("relative, below") << u"below"_s;
+        QTest::newRow("relative, dot") << u"./below"_s;
+        QTest::newRow("absolute") << u"<root>/articles"_s;
+        QTest::newRow("a link to the folder") << u"link"_s;
+    }
+    void recursive_writesInsideTheOutputFolder_whateverFormTheFolderIsGivenIn() {
+        QFETCH(QString, folder);
+        QTemporaryDir root;
+        QDir dir(root.path());
+        dir.mkpath(u"articles/sub"_s);
+        dir.mkpath(u"proj/articles"_s);
+        writeFile(dir.filePath(u"articles/a.txt"_s), utf8(u"面对"_s));
+        writeFile(dir.filePath(u"articles/sub/b.txt"_s), utf8(u"终点"_s));
+        writeFile(dir.filePath(u"proj/articles/a.txt"_s), utf8(u"别人的文件"_s));
+        QVERIFY(QFile::link(dir.filePath(u"articles"_s), dir.filePath(u"proj/link"_s)));
+        QVERIFY(QFile::link(dir.filePath(u"articles"_s), dir.filePath(u"proj/below"_s)));
+        folder.replace(u"<root>"_s, root.path());
+
+        QProcess process;
+        process.setWorkingDirectory(dir.filePath(u"proj"_s));
+        process.start(QStringLiteral(ZV_CLI),
+                      rewrite({u"--recursive"_s, u"--output-dir"_s, u"out"_s, folder}));
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+
+        QCOMPARE(readFile(dir.filePath(u"proj/out/a.txt"_s)), utf8(u"面临"_s));
+        QCOMPARE(readFile(dir.filePath(u"proj/out/sub/b.txt"_s)), utf8(u"起点"_s));
+        QCOMPARE(
+            QDir(dir.filePath(u"proj/out"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList({u"a.txt"_s, u"sub"_s}));
+        QCOMPARE(readFile(dir.filePath(u"proj/articles/a.txt"_s)), utf8(u"别人的文件"_s));
+        QCOMPARE(readFile(dir.filePath(u"articles/a.txt"_s)), utf8(u"面对"_s));
+    }
+
+    // A FIFO among the articles, or a link to one, is no article: the batch
+    // neither waits for a writer nor fails for it.
+    void recursive_readsOnlyRegularFiles_linksFollowed() {
+        QDir dir(folder_->path());
+        dir.mkpath(u"site"_s);
+        writeFile(dir.filePath(u"site/a.txt"_s), utf8(u"面对"_s));
+        const QString fifo = dir.filePath(u"pipe"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, dir.filePath(u"site/b.txt"_s)));
+        QVERIFY(QFile::link(dir.filePath(u"nowhere"_s), dir.filePath(u"site/c.txt"_s)));
+        const QString out = dir.filePath(u"out"_s);
+        const Run run =
+            cli(rewrite({u"--recursive"_s, u"--output-dir"_s, out, dir.filePath(u"site"_s)}));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(readFile(out + u"/a.txt"_s), utf8(u"面临"_s));
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({u"a.txt"_s}));
     }
 
     QStringList library(QStringList options) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
@@ -168,15 +169,42 @@ std::optional<FileIdentity> fileIdentity(const QString& path) {
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
+namespace {
+
+// Where a path leads: the folder as the file system names it, and the name.
+QString placeOf(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                            : folder + u'/' + info.fileName();
+}
+
+}  // namespace
+
+bool samePlace(const QString& a, const QString& b) {
+    const auto first = fileIdentity(a);
+    const auto second = fileIdentity(b);
+    if (first && second)
+        return *first == *second;
+    return placeOf(a) == placeOf(b);
+}
+
 QByteArray fileHead(const QString& path, qint64 bytes) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
 }
 
-QByteArray readWholeFile(const QString& path, qint64 maxBytes) {
-    Descriptor file{::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC)};
+QByteArray readWholeFile(const QString& path, qint64 maxBytes, FileKinds kinds) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; a regular file
+    // reads the same either way.
+    const int nonBlocking = kinds == FileKinds::RegularOnly ? O_NONBLOCK : 0;
+    Descriptor file{::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | nonBlocking)};
     if (file.fd < 0)
         throw systemFailure(path, QStringLiteral("无法打开"), errno);
+    struct stat info {};
+    if (kinds == FileKinds::RegularOnly && (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)))
+        throw FileError(FileError::Kind::System, path,
+                        QStringLiteral("不是普通文件（而是管道、设备或套接字），没有读取。"));
     return readAll(path, file.fd, maxBytes);
 }
 

@@ -47,13 +47,23 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> fileIdentity(const QString& path);
 
+// Whether two paths lead to one file: the same file when both exist,
+// otherwise the same name in the same folder, links in the folders' paths
+// followed, so that a file yet to be made is compared too.
+bool samePlace(const QString& a, const QString& b);
+
 // The first bytes of a file, as many as it has up to `bytes`; nothing when
 // it cannot be read.
 QByteArray fileHead(const QString& path, qint64 bytes);
 
+// Which files a read takes: any that opens, a device or a pipe too, or only
+// a regular file, symbolic links followed. A FIFO found in a folder would
+// keep the reader waiting for a writer that never comes.
+enum class FileKinds { Any, RegularOnly };
+
 // The whole content of a file, or of a device or pipe, read up to `maxBytes`:
 // a longer input is refused before it fills memory. Throws FileError.
-QByteArray readWholeFile(const QString& path, qint64 maxBytes);
+QByteArray readWholeFile(const QString& path, qint64 maxBytes, FileKinds kinds = FileKinds::Any);
 
 // The same for an open descriptor such as standard input; `name` stands for
 // it in messages.
