@@ -173,7 +173,15 @@ std::optional<QString> overwriteConflict(const std::vector<BatchTarget>& targets
         if (const auto id = fileIdentity(target.input))
             inputs.emplace(*id, target.input);
     const auto database = fileIdentity(databasePath);
+    const QStringList databaseFiles = store::databaseFiles(databasePath);
     for (const BatchTarget& target : targets) {
+        // SQLite's own files beside the library, there or not: a batch
+        // output written as its journal would be played back into it.
+        const QString name = QFileInfo(target.output).fileName();
+        for (const QString& own : databaseFiles)
+            if (QFileInfo(own).fileName() == name && samePlace(target.output, own))
+                return QStringLiteral("%1：这是词库数据库的文件，不会写它。没有写入任何文件。")
+                    .arg(target.output);
         const auto id = fileIdentity(target.output);
         if (!id)
             continue;  // nothing there yet

@@ -52,13 +52,40 @@ private:
     QHash<QString, Placed> placed_;
 };
 
+const QString kMalformedProblem =
+    QStringLiteral("不是完整的 UTF-16：有落单的代理项，或末尾多出一个字节");
+
+// Whether the line holds a unit the decoder could not read whole; `next`
+// walks through the ascending positions from line to line.
+bool holdsMalformed(const QString& text, QStringView line,
+                    std::vector<qsizetype>::const_iterator& next,
+                    std::vector<qsizetype>::const_iterator end) {
+    const qsizetype begin = line.data() - text.data();
+    while (next != end && *next < begin)
+        ++next;
+    return next != end && *next < begin + line.size();
+}
+
+// A line to show and save: half a surrogate pair cannot be written to any file.
+QString shownWithoutMalformed(QStringView line) {
+    QString shown = line.toString();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i].isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate())
+            ++i;
+        else if (shown[i].isSurrogate())
+            shown[i] = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
 }  // namespace
 
 ImportPlan planImport(const QByteArray& bytes, const QSet<QString>& existingWords,
                       const ImportOptions& options, const Progress& progress) {
     ImportPlan plan;
-    const DecodedText decoded = decodeText(bytes, options.encoding);
+    const DecodedText decoded = decodeText(bytes, options.encoding, Malformed::Keep);
     const QString& text = decoded.text;
+    auto malformed = decoded.malformed.begin();
     plan.encoding = decoded.encoding;
     const std::vector<QStringView> lines = linesOf(text);
     plan.form = options.form.value_or(detectPairForm(lines));
@@ -68,8 +95,13 @@ ImportPlan planImport(const QByteArray& bytes, const QSet<QString>& existingWord
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         if (progress && i % kProgressEvery == 0 && !progress(i, total))
             throw Cancelled();
-        const PairLine pair = readPairLine(lines[std::size_t(i)], plan.form);
+        const QStringView line = lines[std::size_t(i)];
         const int number = int(i + 1);
+        if (holdsMalformed(text, line, malformed, decoded.malformed.end())) {
+            plan.badLines.push_back({number, shownWithoutMalformed(line), kMalformedProblem});
+            continue;
+        }
+        const PairLine pair = readPairLine(line, plan.form);
         if (pair.kind == PairLine::Kind::Pair)
             planner.take(number, pair);
         else if (pair.kind == PairLine::Kind::Bad)

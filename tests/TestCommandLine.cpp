@@ -196,6 +196,9 @@ private slots:
         QTest::newRow("utf-8 cut off at the end")
             << u"utf-8"_s << QByteArray("\xE4\xBB\x8A\xE4\xB8");
         QTest::newRow("gbk cut off at the end") << u"gbk"_s << QByteArray("\xBD\xF1\xCC");
+        QTest::newRow("utf-16 with half a surrogate pair")
+            << u"auto"_s << QByteArray("\xFF\xFE\x62\x97\x42\xD8\xF9\x5B", 8);
+        QTest::newRow("utf-16 with an odd byte") << u"auto"_s << QByteArray("\xFF\xFE\x62\x97\x41");
     }
     void invalidInput_failsWithNothingOnStandardOutput() {
         QFETCH(QString, encoding);
@@ -203,7 +206,8 @@ private slots:
         const Run run = cli(rewrite({u"--encoding"_s, encoding}), input);
         QCOMPARE(run.status, 1);
         QVERIFY(run.out.isEmpty());
-        QVERIFY2(run.err.contains(u"不是有效的"_s), qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"不是有效的"_s) || run.err.contains(u"不是完整的"_s),
+                 qPrintable(run.err));
     }
 
     void keywordsWithoutAKeyword_fail() {
@@ -273,10 +277,16 @@ private slots:
         QVERIFY(!QFile::exists(QDir(out).filePath(u"bad.txt"_s)));
     }
 
-    void batch_neverWritesOverTheDatabase() {
+    void batch_neverWritesOverTheDatabase_orItsJournal_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the library") << u"LikeWords.db"_s;
+        QTest::newRow("its journal, not there") << u"LikeWords.db-journal"_s;
+    }
+    void batch_neverWritesOverTheDatabase_orItsJournal() {
+        QFETCH(QString, name);
         QDir dir(folder_->path());
         dir.mkdir(u"in"_s);
-        const QString input = dir.filePath(u"in/LikeWords.db"_s);
+        const QString input = dir.filePath(u"in/"_s + name);
         QFile f(input);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("text");
@@ -284,8 +294,9 @@ private slots:
         const QByteArray before = folder_->databaseBytes();
         const Run run = cli(rewrite({u"--output-dir"_s, dir.filePath(u"data"_s), input}));
         QCOMPARE(run.status, 1);
-        QVERIFY(run.err.contains(u"词库数据库本身"_s));
+        QVERIFY2(run.err.contains(u"词库数据库"_s), qPrintable(run.err));
         QCOMPARE(folder_->databaseBytes(), before);
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"data/LikeWords.db-journal"_s)));
     }
 
     void aFailedWriteToStandardOutput_isReported() {

@@ -64,6 +64,44 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(NotTextError, decodeText(bytes));
     }
 
+    // The decoder takes half a surrogate pair as it is and an odd byte as
+    // U+FFFD without a word: such UTF-16 is refused with its line, found or
+    // told, or kept and pointed out for a reader that refuses line by line.
+    void malformedUtf16_isRefusedWithItsLine_orPointedOut_data() {
+        QTest::addColumn<QByteArray>("bytes");  // UTF-16LE without a mark
+        QTest::addColumn<qsizetype>("line");
+        QTest::addColumn<qsizetype>("position");
+        auto le = [](const QString& text) {
+            return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        };
+        QTest::newRow("a lone high half")
+            << le(u"面对\n面"_s + QChar(0xD842) + u"临"_s) << qsizetype(2) << qsizetype(4);
+        QTest::newRow("a lone low half")
+            << le(QChar(0xDFB7) + u"野家"_s) << qsizetype(1) << qsizetype(0);
+        QTest::newRow("the halves reversed")
+            << le(u"a\r\nb\r\n"_s + QChar(0xDFB7) + QChar(0xD842)) << qsizetype(3) << qsizetype(6);
+        QTest::newRow("an odd byte at the end")
+            << le(u"面对\n面临"_s) + QByteArray("\x41") << qsizetype(2) << qsizetype(5);
+    }
+    void malformedUtf16_isRefusedWithItsLine_orPointedOut() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qsizetype, line);
+        QFETCH(qsizetype, position);
+        const QString lineText = QStringLiteral("第 %1 行").arg(line);
+        for (const QByteArray& file : {QByteArray(QByteArray("\xFF\xFE") + bytes), bytes}) {
+            const auto told =
+                file.startsWith("\xFF\xFE") ? std::nullopt : std::optional(TextEncoding::Utf16Le);
+            try {
+                decodeText(file, told);
+                QFAIL("malformed UTF-16 was taken for text");
+            } catch (const NotTextError& e) {
+                QVERIFY2(e.reason().startsWith(lineText), qPrintable(e.reason()));
+            }
+            const DecodedText kept = decodeText(file, told, Malformed::Keep);
+            QCOMPARE(kept.malformed.front(), position);
+        }
+    }
+
     void lineBreaks_theMostCommonKindWins_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<LineBreaks>("breaks");

@@ -88,6 +88,25 @@ private slots:
         QVERIFY(badLinesReport(plan).startsWith(u"第 2 行（没有分隔符"_s));
     }
 
+    // A line whose UTF-16 is not whole is a bad line, never stored with a
+    // "?" or U+FFFD in place of what the file held.
+    void malformedUtf16_makesABadLine() {
+        const QString text = u"面对→面临\n坏"_s + QChar(0xD842) + u"→好\n起点→出发点\n"_s;
+        // Raw units: an encoder would not write a lone half.
+        QByteArray bytes =
+            "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const ImportPlan lone = planImport(bytes, {}, {});
+        QCOMPARE(pairsOf(lone.additions),
+                 (Pairs{{u"面对"_s, u"面临"_s}, {u"起点"_s, u"出发点"_s}}));
+        QCOMPARE(numbers(lone.badLines), QStringList{u"2"_s});
+        QCOMPARE(lone.badLines[0].text, u"坏\uFFFD→好"_s);
+
+        bytes = test::utf16WithBom(u"面对→面临\n起点→出发点"_s) + QByteArray("\x41");
+        const ImportPlan odd = planImport(bytes, {}, {});
+        QCOMPARE(pairsOf(odd.additions), (Pairs{{u"面对"_s, u"面临"_s}}));
+        QCOMPARE(numbers(odd.badLines), QStringList{u"2"_s});
+    }
+
     void duplicates_areSkippedOrReplace() {
         const QSet<QString> existing{u"面对"_s};
         const QByteArray text = u"面对→面向\n新词→甲\n新词→乙\n另一→丙\n面对→面朝\n"_s.toUtf8();

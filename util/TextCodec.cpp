@@ -80,16 +80,54 @@ LineBreaks lineBreaksOf(QStringView text) {
     return counts[2] > counts[0] ? LineBreaks::Cr : LineBreaks::Lf;
 }
 
-namespace {
-
-DecodedText checked(QString text, TextEncoding encoding) {
-    if (text.contains(QChar(u'\0')))
-        throw NotTextError(QStringLiteral("含有空字符（NUL），不是文本文件"));
-    const LineBreaks breaks = lineBreaksOf(text);
-    return {std::move(text), encoding, breaks};
+qsizetype lineNumberAt(QStringView text, qsizetype position) {
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < position && i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < position && text[i + 1] == u'\n')
+            ++i;
+        if (text[i] == u'\r' || text[i] == u'\n')
+            ++line;
+    }
+    return line;
 }
 
-DecodedText decodedAs(const QByteArray& bytes, TextEncoding encoding) {
+namespace {
+
+bool isUtf16(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+}
+
+// Where decoded UTF-16 was not whole: each half of a surrogate pair standing
+// alone, and the U+FFFD the decoder put for an odd byte at the end.
+std::vector<qsizetype> malformedUnits(QStringView text, bool oddByte) {
+    std::vector<qsizetype> at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            at.push_back(i);
+    }
+    if (oddByte && !text.isEmpty() && (at.empty() || at.back() != text.size() - 1))
+        at.push_back(text.size() - 1);
+    return at;
+}
+
+DecodedText checked(QString text, TextEncoding encoding, qsizetype byteCount, Malformed malformed) {
+    if (text.contains(QChar(u'\0')))
+        throw NotTextError(QStringLiteral("含有空字符（NUL），不是文本文件"));
+    std::vector<qsizetype> broken;
+    if (isUtf16(encoding))
+        broken = malformedUnits(text, byteCount % 2 != 0);
+    if (!broken.empty() && malformed == Malformed::Refuse)
+        throw NotTextError(QStringLiteral("第 %1 行不是完整的 %2 文本（有落单的代理项，"
+                                          "或末尾多出一个字节）")
+                               .arg(lineNumberAt(text, broken.front()))
+                               .arg(encodingName(encoding)));
+    const LineBreaks breaks = lineBreaksOf(text);
+    return {std::move(text), encoding, breaks, std::move(broken)};
+}
+
+DecodedText decodedAs(const QByteArray& bytes, TextEncoding encoding, Malformed malformed) {
     const auto marked = markedEncoding(bytes);
     const auto unmarked = [](TextEncoding e) {
         return e == TextEncoding::Utf8WithBom ? TextEncoding::Utf8 : e;
@@ -99,26 +137,27 @@ DecodedText decodedAs(const QByteArray& bytes, TextEncoding encoding) {
     auto text = tryDecode(QByteArrayView(bytes).sliced(skip), encoding);
     if (!text)
         throw NotTextError(QStringLiteral("不是有效的 %1 文本").arg(encodingName(encoding)));
-    return checked(std::move(*text), encoding);
+    return checked(std::move(*text), encoding, bytes.size() - skip, malformed);
 }
 
 }  // namespace
 
-DecodedText decodeText(const QByteArray& bytes, std::optional<TextEncoding> encoding) {
+DecodedText decodeText(const QByteArray& bytes, std::optional<TextEncoding> encoding,
+                       Malformed malformed) {
     if (encoding)
-        return decodedAs(bytes, *encoding);
+        return decodedAs(bytes, *encoding, malformed);
     if (const auto marked = markedEncoding(bytes)) {
         auto text = tryDecode(QByteArrayView(bytes).sliced(marked->skip), marked->encoding);
         if (!text)
             throw NotTextError(QStringLiteral("以 %1 的标记开头，内容却不是有效的 %1 文本")
                                    .arg(encodingName(marked->encoding)));
-        return checked(std::move(*text), marked->encoding);
+        return checked(std::move(*text), marked->encoding, bytes.size() - marked->skip, malformed);
     }
     if (bytes.contains('\0'))
         throw NotTextError(QStringLiteral("含有空字节（NUL），不是文本文件"));
     for (TextEncoding candidate : {TextEncoding::Utf8, TextEncoding::Gb18030})
         if (auto text = tryDecode(bytes, candidate))
-            return checked(std::move(*text), candidate);
+            return checked(std::move(*text), candidate, bytes.size(), malformed);
     throw NotTextError(QStringLiteral("既不是有效的 UTF-8，也不是有效的 GBK/GB18030 文本"));
 }
 

@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 // Text files as users have them: UTF-8 with or without a byte order mark,
 // UTF-16 with one, or the Chinese national encodings (GB18030, which holds
@@ -20,7 +21,17 @@ struct DecodedText {
     QString text;  // as in the file, line breaks untouched
     TextEncoding encoding = TextEncoding::Utf8;
     LineBreaks lineBreaks = LineBreaks::Lf;
+    // Where UTF-16 bytes were not whole UTF-16 (half of a surrogate pair
+    // alone, or a byte left over at the end, read as U+FFFD), ascending;
+    // only filled when the caller keeps such text (Malformed::Keep).
+    std::vector<qsizetype> malformed;
 };
+
+// What becomes of UTF-16 bytes that are not whole UTF-16: the decoder takes
+// half a surrogate pair as it is and a byte left over as U+FFFD, so the
+// text would quietly differ from the file. Refused, or kept and pointed out
+// (DecodedText::malformed) for a caller that refuses line by line.
+enum class Malformed { Refuse, Keep };
 
 // The bytes are not text in any encoding the program reads.
 class NotTextError : public std::runtime_error {
@@ -40,8 +51,14 @@ private:
 // NotTextError. A character cut off at the end counts as invalid.
 // With an encoding given, the bytes are decoded in that one (a byte order
 // mark of it skipped), NotTextError when they are not valid in it.
-DecodedText decodeText(const QByteArray& bytes,
-                       std::optional<TextEncoding> encoding = std::nullopt);
+// UTF-16 that is not whole is refused with the line it is on, or kept as
+// `malformed` says.
+DecodedText decodeText(const QByteArray& bytes, std::optional<TextEncoding> encoding = std::nullopt,
+                       Malformed malformed = Malformed::Refuse);
+
+// The line, counted from 1, that a position of a text is on; CR LF, a lone
+// CR and a lone LF each end a line.
+qsizetype lineNumberAt(QStringView text, qsizetype position);
 
 // A named encoding as the command line and the dialogs take it: "utf-8",
 // "gbk", "gb18030", "gb2312" (read as GB18030), "utf-16le", "utf-16be".
