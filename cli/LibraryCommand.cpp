@@ -40,10 +40,7 @@ int importList(const LibraryOptions& options, const QString& path) {
                           .arg(plan.badLines.size()) +
                       store::badLinesReport(plan, kBadLinesShown) +
                       QStringLiteral("\n（用 --dry-run 可以看到全部问题行。）")};
-    library->importPairs(plan);
-    printLine(QStringLiteral("已导入：添加 %1 个词条，替换 %2 个词条的替换词。")
-                  .arg(plan.additions.size())
-                  .arg(plan.replacements.size()));
+    printLine(store::importedSummary(library->importPairs(plan)));
     return 0;
 }
 

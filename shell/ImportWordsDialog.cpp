@@ -145,9 +145,10 @@ void ImportWordsDialog::showPlan() {
 void ImportWordsDialog::import() {
     if (!plan_)
         return;
+    store::Imported imported;
     try {
         ProgressShown progress(this, QStringLiteral("正在导入…"));
-        library_.importPairs(*plan_, progress.callback());
+        imported = library_.importPairs(*plan_, progress.callback());
     } catch (const store::Cancelled&) {
         messages_.inform(kNoticeTitle, QStringLiteral("已取消，词库没有改变。"),
                          MessageIcon::Information);
@@ -157,11 +158,7 @@ void ImportWordsDialog::import() {
                          MessageIcon::Critical);
         return;
     }
-    messages_.inform(kNoticeTitle,
-                     QStringLiteral("导入完成：添加 %1 个词条，替换 %2 个词条的替换词。")
-                         .arg(plan_->additions.size())
-                         .arg(plan_->replacements.size()),
-                     MessageIcon::Information);
+    messages_.inform(kNoticeTitle, store::importedSummary(imported), MessageIcon::Information);
     accept();
 }
 

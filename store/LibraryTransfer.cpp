@@ -61,19 +61,52 @@ void WordLibrary::appendRows(const std::vector<ContentRow>& rows, const Progress
     }
 }
 
-void WordLibrary::importPairs(const ImportPlan& plan, const Progress& progress) {
-    guarded(path_, [&] {
-        SQLite::Transaction transaction(*db_);
-        appendRows(plan.additions, progress);
+namespace {
+
+// The plan's additions whose word the library has now: another program
+// added it after the plan was made.
+std::vector<bool> addedMeanwhile(const std::vector<ContentRow>& additions,
+                                 const QSet<QString>& present) {
+    std::vector<bool> taken(additions.size(), false);
+    for (std::size_t i = 0; i < additions.size(); ++i)
+        taken[i] = additions[i].conText && present.contains(*additions[i].conText);
+    return taken;
+}
+
+}  // namespace
+
+Imported WordLibrary::importPairs(const ImportPlan& plan, const Progress& progress) {
+    return guarded(path_, [&] {
+        const auto transaction = beginWrite(Wait::Long);
+        Imported done;
+        const std::vector<bool> taken = addedMeanwhile(plan.additions, words());
+        std::vector<ContentRow> additions;
+        std::vector<ContentRow> replacements = plan.replacements;
+        for (std::size_t i = 0; i < plan.additions.size(); ++i) {
+            if (!taken[i])
+                additions.push_back(plan.additions[i]);
+            else if (plan.duplicates == DuplicatePolicy::Replace)
+                replacements.push_back(plan.additions[i]);
+            else
+                ++done.skipped;
+        }
+        appendRows(additions, progress);
+        done.added = additions.size();
         SQLite::Statement update(*db_, "UPDATE contents SET contentkey=? WHERE ConText=? ");
-        for (const ContentRow& row : plan.replacements) {
+        for (const ContentRow& row : replacements) {
             bindField(update, 1, row.contentKey);
             bindField(update, 2, row.conText);
-            update.exec();
+            if (update.exec() > 0) {
+                ++done.replaced;
+            } else {  // deleted meanwhile: the file's pair is still wanted
+                appendRows({row}, {});
+                ++done.added;
+            }
             update.reset();
         }
-        transaction.commit();
+        transaction->commit();
         ++ownChanges_;
+        return done;
     });
 }
 
@@ -110,7 +143,7 @@ void WordLibrary::carryFixedRows(const LegacyLibrary& legacy) {
 
 WordLibrary::CarriedOver WordLibrary::carryOver(const LegacyLibrary& legacy, CarryOver mode) {
     return guarded(path_, [&] {
-        SQLite::Transaction transaction(*db_);
+        const auto transaction = beginWrite(Wait::Long);
         CarriedOver counts;
         std::vector<ContentRow> rows;
         if (mode == CarryOver::Replace) {
@@ -129,7 +162,7 @@ WordLibrary::CarriedOver WordLibrary::carryOver(const LegacyLibrary& legacy, Car
         appendRows(rows, {});
         counts.added = rows.size();
         carryFixedRows(legacy);
-        transaction.commit();
+        transaction->commit();
         ++ownChanges_;
         return counts;
     });

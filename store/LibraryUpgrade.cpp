@@ -21,12 +21,12 @@ void WordLibrary::upgrade() {
     if (knownVersion() >= kSchemaVersion)
         return;
     guarded(path_, [&] {
-        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        const auto transaction = beginWrite();
         // Read inside the transaction: another program may have upgraded it.
         if (db_->execAndGet("PRAGMA user_version").getInt() >= kSchemaVersion)
             return;
         upgradeSchema(*db_);
-        transaction.commit();
+        transaction->commit();
         knownVersion_ = kSchemaVersion;
         ++ownChanges_;
     });
@@ -47,7 +47,7 @@ QStringList WordLibrary::protectedWords() const {
 int WordLibrary::addProtectedWords(const QStringList& words) {
     upgrade();
     return guarded(path_, [&] {
-        SQLite::Transaction transaction(*db_);
+        const auto transaction = beginWrite();
         SQLite::Statement insert(*db_, "INSERT OR IGNORE INTO protected_words (word) VALUES (?)");
         int added = 0;
         for (const QString& word : words) {
@@ -57,7 +57,7 @@ int WordLibrary::addProtectedWords(const QStringList& words) {
             added += insert.exec();
             insert.reset();
         }
-        transaction.commit();
+        transaction->commit();
         ++ownChanges_;
         return added;
     });
@@ -67,7 +67,7 @@ int WordLibrary::removeProtectedWords(const QStringList& words) {
     if (knownVersion() < 2)
         return 0;
     return guarded(path_, [&] {
-        SQLite::Transaction transaction(*db_);
+        const auto transaction = beginWrite();
         SQLite::Statement remove(*db_, "DELETE FROM protected_words WHERE word = ?");
         int removed = 0;
         for (const QString& word : words) {
@@ -75,7 +75,7 @@ int WordLibrary::removeProtectedWords(const QStringList& words) {
             removed += remove.exec();
             remove.reset();
         }
-        transaction.commit();
+        transaction->commit();
         ++ownChanges_;
         return removed;
     });
@@ -96,13 +96,13 @@ std::optional<QString> WordLibrary::preference(const QString& name) const {
 void WordLibrary::setPreference(const QString& name, const QString& value) {
     upgrade();
     guarded(path_, [&] {
-        SQLite::Transaction transaction(*db_);
+        const auto transaction = beginWrite();
         SQLite::Statement write(*db_,
                                 "INSERT OR REPLACE INTO preferences (name, value) VALUES (?, ?)");
         write.bind(1, utf8(name));
         write.bind(2, utf8(value));
         write.exec();
-        transaction.commit();
+        transaction->commit();
         ++ownChanges_;
     });
 }

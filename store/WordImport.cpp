@@ -123,6 +123,16 @@ QString planSummary(const ImportPlan& plan) {
     return summary;
 }
 
+QString importedSummary(const Imported& imported) {
+    QString summary = QStringLiteral("已导入：添加 %1 个词条，替换 %2 个词条的替换词。")
+                          .arg(imported.added)
+                          .arg(imported.replaced);
+    if (imported.skipped > 0)
+        summary += QStringLiteral("另有 %1 个词条在读取文件之后已由别的程序加入词库，已跳过。")
+                       .arg(imported.skipped);
+    return summary;
+}
+
 QString badLinesReport(const ImportPlan& plan, std::size_t limit) {
     QStringList lines;
     for (const ImportLine& bad : plan.badLines) {

@@ -69,8 +69,19 @@ ImportPlan planImport(const QByteArray& bytes, const QSet<QString>& existingWord
 ImportPlan planImportFile(const WordLibrary& library, const QString& path,
                           const ImportOptions& options, const Progress& progress = {});
 
+// What an import wrote. A plan is made before the write; words that another
+// program added in between are found again inside the write and treated as
+// duplicates of the plan's policy, never added twice.
+struct Imported {
+    std::size_t added = 0;
+    std::size_t replaced = 0;  // words whose replacement was set
+    std::size_t skipped = 0;   // planned additions whose word another program added meanwhile
+};
+
 // What the plan will do, in one or two sentences for the user.
 QString planSummary(const ImportPlan& plan);
+// What the import did, in a sentence for the user.
+QString importedSummary(const Imported& imported);
 
 // The bad lines, one a line: "第 12 行（没有分隔符…）：text", tabs shown as \t.
 // At most `limit` lines (0: all), then a count.

@@ -25,6 +25,9 @@ using Kind = StoreError::Kind;
 using namespace sql;
 
 constexpr int kBusyTimeoutMs = 2000;
+// A bulk write of another program, an import of a few hundred thousand
+// pairs, takes seconds.
+constexpr int kBulkBusyTimeoutMs = 60000;
 
 void requireReadableFile(const QString& path) {
     struct stat info {};
@@ -123,6 +126,21 @@ std::unique_ptr<WordLibrary> WordLibrary::open(const QString& path, Access acces
     });
 }
 
+std::unique_ptr<SQLite::Transaction> WordLibrary::beginWrite(Wait wait) {
+    if (wait == Wait::Short)
+        return std::make_unique<SQLite::Transaction>(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+    db_->setBusyTimeout(kBulkBusyTimeoutMs);
+    try {
+        auto transaction =
+            std::make_unique<SQLite::Transaction>(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        db_->setBusyTimeout(kBusyTimeoutMs);
+        return transaction;
+    } catch (...) {
+        db_->setBusyTimeout(kBusyTimeoutMs);
+        throw;
+    }
+}
+
 int WordLibrary::schemaVersion() const {
     return guarded(path_, [&] { return db_->execAndGet("PRAGMA user_version").getInt(); });
 }
@@ -198,7 +216,7 @@ std::vector<SetingRow> WordLibrary::readSetingRows() const {
 
 std::optional<ContentRow> WordLibrary::addWord(const QString& word, const QString& replacement) {
     return guarded(path_, [&]() -> std::optional<ContentRow> {
-        SQLite::Transaction transaction(*db_);
+        const auto transaction = beginWrite();
         SQLite::Statement find(*db_, "Select * From contents where ConText=? ");
         find.bind(1, utf8(word));
         const ColumnMap columns(find);
@@ -210,7 +228,7 @@ std::optional<ContentRow> WordLibrary::addWord(const QString& word, const QStrin
         insert.bind(1, utf8(word));
         insert.bind(2, utf8(replacement));
         insert.exec();
-        transaction.commit();
+        transaction->commit();
         ++ownChanges_;
         return std::nullopt;
     });
@@ -219,11 +237,11 @@ std::optional<ContentRow> WordLibrary::addWord(const QString& word, const QStrin
 int WordLibrary::changeRows(const char* statement,
                             const std::function<void(SQLite::Statement&)>& bind) {
     return guarded(path_, [&] {
-        SQLite::Transaction transaction(*db_);
+        const auto transaction = beginWrite();
         SQLite::Statement change(*db_, statement);
         bind(change);
         const int changed = change.exec();
-        transaction.commit();
+        transaction->commit();
         ++ownChanges_;
         return changed;
     });
@@ -244,7 +262,7 @@ int WordLibrary::deleteWord(const FieldText& word) {
 
 void WordLibrary::saveSettings(const SettingsRows& rows) {
     guarded(path_, [&] {
-        SQLite::Transaction transaction(*db_);
+        const auto transaction = beginWrite();
         for (int id = 1; id <= 5; ++id) {
             SQLite::Statement update(
                 *db_, id == 1 ? "UPDATE [key] SET 关键词=?, 链接=?, ppv=? WHERE id=? "
@@ -262,7 +280,7 @@ void WordLibrary::saveSettings(const SettingsRows& rows) {
             update.bind(2, id);
             requireRow(update.exec(), "seting", id);
         }
-        transaction.commit();
+        transaction->commit();
         ++ownChanges_;
     });
 }

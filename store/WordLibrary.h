@@ -18,6 +18,7 @@
 namespace SQLite {
 class Database;
 class Statement;
+class Transaction;
 }  // namespace SQLite
 
 namespace zv::store {
@@ -116,9 +117,11 @@ public:
     // Keeps a choice, upgrading the file first.
     void setPreference(const QString& name, const QString& value);
     // Writes an import plan: its additions at the end, in order, and its
-    // replacements into every row of their word. A Cancelled from the
+    // replacements into every row of their word. The words are read again
+    // inside the write, so that a word another program added since the plan
+    // is a duplicate, as the plan's policy says. A Cancelled from the
     // progress leaves the library as it was.
-    void importPairs(const ImportPlan& plan, const Progress& progress = {});
+    Imported importPairs(const ImportPlan& plan, const Progress& progress = {});
 
     enum class CarryOver {
         Add,      // the old pairs after the library's own, words it has skipped
@@ -149,6 +152,11 @@ private:
     WordLibrary(QString path, std::unique_ptr<SQLite::Database> db);
     void forEachContentRow(
         const std::function<void(const FieldText&, const FieldText&)>& onRow) const;
+    // Starts a transaction that writes: it waits for other writers first,
+    // so that what it reads is what it writes over. A bulk write waits
+    // longer, as another program's may take a while.
+    enum class Wait { Short, Long };
+    std::unique_ptr<SQLite::Transaction> beginWrite(Wait wait = Wait::Short);
     // Runs one changing statement in its own transaction; returns the rows changed.
     int changeRows(const char* statement, const std::function<void(SQLite::Statement&)>& bind);
     void appendRows(const std::vector<ContentRow>& rows, const Progress& progress);

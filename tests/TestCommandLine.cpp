@@ -714,6 +714,30 @@ private slots:
         QCOMPARE(cli(rewrite({}), utf8(u"新词面对"_s)).out, utf8(u"新替换面向"_s));
     }
 
+    // However two imports of one file interleave, each word goes in once.
+    void twoImportsOfOneFileAtOnce_addEachWordOnce() {
+        const QString list = folder_->path() + u"/many.txt"_s;
+        QString text;
+        for (int i = 0; i < 20000; ++i)
+            text += u"词%1→替换%1\n"_s.arg(i);
+        writeFile(list, utf8(text));
+        std::vector<std::unique_ptr<QProcess>> imports;
+        for (int i = 0; i < 2; ++i) {
+            imports.push_back(std::make_unique<QProcess>());
+            imports.back()->start(QStringLiteral(ZV_CLI), library({u"import"_s, list}));
+        }
+        QStringList said;
+        for (const auto& process : imports) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitCode(), 0);
+            said << QString::fromUtf8(process->readAllStandardOutput());
+        }
+        QVERIFY2(said.join(QString()).contains(u"添加 0 个词条"_s), qPrintable(said.join(u'\n')));
+        const Run stats = cli(library({u"stats"_s}));
+        QVERIFY2(QString::fromUtf8(stats.out).startsWith(u"词条：20003\n"_s),
+                 stats.out.constData());
+    }
+
     void libraryImport_takesAFormAndAnEncodingWhenTold() {
         const QString list = folder_->path() + u"/gbk.txt"_s;
         writeFile(list, gbk(u"甲=乙 丙\r\n丁=戊\r\n"_s));

@@ -15,6 +15,7 @@ using namespace zv::store;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zv::store::PairForm)
+Q_DECLARE_METATYPE(zv::store::DuplicatePolicy)
 
 namespace {
 
@@ -138,6 +139,34 @@ private slots:
         QCOMPARE(*rows[0].contentKey, u"面朝"_s);  // every row of the word
         QCOMPARE(*rows[16].contentKey, u"面朝"_s);
         QCOMPARE(pairsOf({rows.back()}), (Pairs{{u"新词"_s, u"新替换"_s}}));
+    }
+
+    // Two imports of one file at once: the second was planned before the
+    // first wrote, and finds its words in the library when it writes.
+    void anImportPlannedBeforeAnotherWrote_neverAddsAWordTwice_data() {
+        QTest::addColumn<DuplicatePolicy>("policy");
+        QTest::newRow("skipping duplicates") << DuplicatePolicy::Skip;
+        QTest::newRow("replacing duplicates") << DuplicatePolicy::Replace;
+    }
+    void anImportPlannedBeforeAnotherWrote_neverAddsAWordTwice() {
+        QFETCH(DuplicatePolicy, policy);
+        test::ProgramFolderFixture folder;
+        folder.installSuppliedDatabase();
+        const auto first = WordLibrary::open(folder.databasePath());
+        const auto second = WordLibrary::open(folder.databasePath());
+        const QByteArray file = u"新词→甲\n另一→乙\n"_s.toUtf8();
+        ImportOptions options;
+        options.duplicates = policy;
+        const ImportPlan late = planImport(file, second->words(), options);
+        const ImportPlan early = planImport(file, first->words(), options);
+        QCOMPARE(first->importPairs(early).added, std::size_t(2));
+
+        const Imported done = second->importPairs(late);
+        QCOMPARE(done.added, std::size_t(0));
+        QCOMPARE(done.skipped, std::size_t(policy == DuplicatePolicy::Skip ? 2 : 0));
+        QCOMPARE(done.replaced, std::size_t(policy == DuplicatePolicy::Replace ? 2 : 0));
+        QCOMPARE(first->readContents().size(), std::size_t(18));
+        QVERIFY(importedSummary(done).contains(u"添加 0 个词条"_s));
     }
 
     void aFailureOrACancelInTheMiddle_writesNothing() {
