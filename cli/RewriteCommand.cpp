@@ -70,10 +70,11 @@ rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QStri
         return Failure{name + u'：' + rewrite::articleFailureReason(e, job.tooLargeAdvice)};
     };
     try {
-        const QByteArray bytes = files.isEmpty() ? readInput(QStringLiteral("-"), job.maxInputBytes)
-                                                 : readWholeFile(files.first(), job.maxInputBytes);
+        QByteArray bytes = files.isEmpty() ? readInput(QStringLiteral("-"), job.maxInputBytes)
+                                           : readWholeFile(files.first(), job.maxInputBytes);
         rewrite::GenerateRequest request = job.base;
-        request.source = rewrite::articleFromBytes(bytes, job.inputEncoding).text;
+        // Handed over, so that the bytes are let go once decoded.
+        request.source = rewrite::articleFromBytes(std::move(bytes), job.inputEncoding).text;
         rewrite::SeededRandom random(job.seed);
         return rewrite::generate(std::move(request), *job.library, random);
     } catch (const FileError& e) {

@@ -536,7 +536,7 @@ QString SubstitutionLibrary::substitute(const QString& text, const PassOptions& 
     if (options.spans)
         pass.collectSpans(*options.spans, 0, 0);
     // An article the library leaves alone is handed back, not copied.
-    return changed ? concatenated(pass.chunks) : text;
+    return changed ? concatenatedReleasing(pass.chunks) : text;
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include "util/Text.h"
 
 #include <QLocale>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <limits>
 
 namespace zv {
@@ -155,6 +158,30 @@ QString concatenated(const std::vector<QString>& pieces) {
     out.reserve(size);
     for (const QString& piece : pieces)
         out += piece;
+    return out;
+}
+
+QString concatenatedReleasing(std::vector<QString>& pieces) {
+    // Small pieces freed stay in the allocator's lists, resident, until the
+    // pages they fill are handed back.
+    constexpr qsizetype kReleaseEvery = 8 * 1024 * 1024;
+    qsizetype size = 0;
+    for (const QString& piece : pieces)
+        size += piece.size();
+    QString out;
+    out.reserve(size);
+    qsizetype freed = 0;
+    for (QString& piece : pieces) {
+        out += piece;
+        freed += piece.size();
+        piece = QString();
+        if (freed >= kReleaseEvery) {
+#ifdef __GLIBC__
+            ::malloc_trim(0);
+#endif
+            freed = 0;
+        }
+    }
     return out;
 }
 

@@ -29,6 +29,10 @@ double leadingNumber(QStringView text);
 
 // The pieces joined into one text, allocated once.
 QString concatenated(const std::vector<QString>& pieces);
+// The same, letting go of each piece once it is copied and handing freed
+// memory back to the system as the join goes, so that a long text is not
+// held in its pieces and joined at once.
+QString concatenatedReleasing(std::vector<QString>& pieces);
 
 // A double in general decimal form with at most 15 significant digits and a
 // point as decimal separator: 20 -> "20", 2.5 -> "2.5".
