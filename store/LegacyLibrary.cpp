@@ -4,7 +4,9 @@
 #include "util/Text.h"
 
 #include <mdbtools.h>
+#include <sys/stat.h>
 #include <QFile>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +18,12 @@ constexpr int kOffsetMask = 0x1fff;
 constexpr std::uint32_t kMemoInline = 0x80000000;
 constexpr std::uint32_t kMemoOnePage = 0x40000000;
 constexpr std::uint32_t kMemoLengthMask = 0x3fffffff;
+
+// What to do about a file whose structure or values do not hold together.
+QString repairHint() {
+    return QStringLiteral(
+        "请在 Access 中用“压缩和修复数据库”修复这个文件，或换用一份完好的备份，再转换。");
+}
 
 std::uint32_t littleEndian32(const unsigned char* bytes) {
     return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
@@ -65,12 +73,21 @@ struct TableFreer {
 // Basic Multilingual Plane and cut long text.
 class TableReader {
 public:
-    TableReader(MdbHandle* mdb, const QString& path, const char* name)
-        : mdb_(mdb), path_(path), name_(QString::fromLatin1(name)) {
+    // pageCount: the pages the file holds, the most a chain of long-value
+    // pages can visit without looping.
+    TableReader(MdbHandle* mdb, const QString& path, const char* name, std::uint32_t pageCount)
+        : mdb_(mdb), path_(path), name_(QString::fromLatin1(name)), pageCount_(pageCount) {
         table_.reset(mdb_read_table_by_name(mdb, const_cast<gchar*>(name), MDB_TABLE));
         if (!table_)
-            fail(QStringLiteral("没有数据表 %1。").arg(name_));
-        mdb_read_columns(table_.get());
+            fail(
+                QStringLiteral("找不到数据表 %1，或它的定义已经损坏。%2").arg(name_, repairHint()));
+        // A damaged definition leaves no map of the table's pages (libmdb
+        // reads its first byte unchecked), no column array, or a shorter one
+        // than the column count it states.
+        if (!table_->usage_map || table_->map_sz < 1 || !mdb_read_columns(table_.get()) ||
+            !table_->columns || table_->columns->len != table_->num_cols)
+            fail(QStringLiteral("数据表 %1 的定义已经损坏，没有转换任何内容。%2")
+                     .arg(name_, repairHint()));
         mdb_rewind_table(table_.get());
         fields_.resize(table_->num_cols);
     }
@@ -97,7 +114,9 @@ public:
         ++row_;
         int start = 0;
         std::size_t size = 0;
-        if (mdb_find_row(mdb_, int(table_->cur_row) - 1, &start, &size) != 0 ||
+        if (table_->cur_row == 0 ||
+            mdb_find_row(mdb_, int(table_->cur_row) - 1, &start, &size) != 0 ||
+            !withinPage(start & kOffsetMask, size) ||
             mdb_crack_row(table_.get(), start & kOffsetMask, size, fields_.data()) < 0)
             failAt(QStringLiteral("整行"), QStringLiteral("无法读取这一行"));
         return true;
@@ -112,7 +131,7 @@ public:
             return QString::number(field->is_null ? 0 : 1);  // kept in the null mask
         if (field->is_null)
             return std::nullopt;
-        const unsigned char* bytes = mdb_->pg_buf + field->start;
+        const unsigned char* bytes = storedBytes(col, *field);
         switch (col->col_type) {
             case MDB_BYTE:
                 return QString::number(bytes[0]);
@@ -134,6 +153,33 @@ public:
     }
 
 private:
+    bool withinPage(long long start, long long size) const {
+        return start >= 0 && size >= 0 && start + size <= mdb_->fmt->pg_size;
+    }
+
+    // The bytes a field claims on the current page: all of them there, and
+    // as many as its type is read from.
+    const unsigned char* storedBytes(const MdbColumn* col, const MdbField& field) const {
+        if (!withinPage(field.start, field.siz) || field.siz < fixedSize(col->col_type))
+            failAt(QString::fromUtf8(col->name), QStringLiteral("值超出了数据页，或短于它的类型"));
+        return mdb_->pg_buf + field.start;
+    }
+    static int fixedSize(int type) {
+        switch (type) {
+            case MDB_BYTE:
+                return 1;
+            case MDB_INT:
+                return 2;
+            case MDB_LONGINT:
+            case MDB_FLOAT:
+                return 4;
+            case MDB_DOUBLE:
+                return 8;
+            default:
+                return 0;
+        }
+    }
+
     const MdbField* fieldOf(int column) const {
         for (const MdbField& field : fields_)
             if (field.colnum == column)
@@ -152,7 +198,8 @@ private:
     }
 
     // A memo's text: in the row, on one page of long values, or in a chain
-    // of them.
+    // of them. The chain is followed no further than the file has pages or
+    // the memo's stated length reaches: a damaged link can point back.
     std::vector<unsigned char> memoBytes(const MdbColumn* col, const MdbField& field) {
         const unsigned char* header = mdb_->pg_buf + field.start;
         if (field.siz < MDB_MEMO_OVERHEAD)
@@ -160,36 +207,52 @@ private:
         const std::uint32_t length = littleEndian32(header);
         if (length & kMemoInline)
             return {header + MDB_MEMO_OVERHEAD, header + field.siz};
+        const std::size_t stated = length & kMemoLengthMask;
+        const bool onePage = length & kMemoOnePage;
         std::vector<unsigned char> out;
         std::int32_t pageRow = std::int32_t(littleEndian32(header + 4));
-        const bool onePage = length & kMemoOnePage;
-        while (pageRow != 0) {
-            void* page = nullptr;
-            int start = 0;
-            std::size_t size = 0;
-            if (mdb_find_pg_row(mdb_, pageRow, &page, &start, &size) != 0 || (!onePage && size < 4))
-                failAt(QString::fromUtf8(col->name), QStringLiteral("备注字段的内容页无法读取"));
-            const auto* bytes = static_cast<const unsigned char*>(page) + start;
+        for (std::uint32_t pages = 0; pageRow != 0; ++pages) {
+            if (pages == pageCount_)
+                failAt(QString::fromUtf8(col->name), QStringLiteral("备注字段的内容页连成了环"));
+            const auto [bytes, size] = longValueRow(col, pageRow, onePage ? 0 : 4);
             out.insert(out.end(), bytes + (onePage ? 0 : 4), bytes + size);
+            if (out.size() > stated)
+                failAt(QString::fromUtf8(col->name),
+                       QStringLiteral("备注字段的内容比写明的长度更长"));
             pageRow = onePage ? 0 : std::int32_t(littleEndian32(bytes));
         }
-        if (out.size() != (length & kMemoLengthMask))
+        if (out.size() != stated)
             failAt(QString::fromUtf8(col->name), QStringLiteral("备注字段的长度与内容不符"));
         return out;
     }
 
+    // One row of a long-value page: where it starts and how long it is, at
+    // least `minimum` bytes, all on the page.
+    std::pair<const unsigned char*, std::size_t> longValueRow(const MdbColumn* col,
+                                                              std::int32_t pageRow,
+                                                              std::size_t minimum) {
+        void* page = nullptr;
+        int start = 0;
+        std::size_t size = 0;
+        if (mdb_find_pg_row(mdb_, pageRow, &page, &start, &size) != 0 || !page || size < minimum ||
+            !withinPage(start, static_cast<long long>(size)))
+            failAt(QString::fromUtf8(col->name), QStringLiteral("备注字段的内容页无法读取"));
+        return {static_cast<const unsigned char*>(page) + start, size};
+    }
+
     [[noreturn]] void fail(const QString& detail) const { throw LegacyError(path_, detail); }
     [[noreturn]] void failAt(const QString& column, const QString& what) const {
-        fail(QStringLiteral("数据表 %1 第 %2 行的 %3：%4。没有转换任何内容。")
+        fail(QStringLiteral("数据表 %1 第 %2 行的 %3：%4。没有转换任何内容。%5")
                  .arg(name_)
                  .arg(row_)
-                 .arg(column, what));
+                 .arg(column, what, repairHint()));
     }
 
     MdbHandle* mdb_;
     QString path_;
     QString name_;
     std::unique_ptr<MdbTableDef, TableFreer> table_;
+    std::uint32_t pageCount_;
     std::vector<MdbField> fields_;
     int row_ = 0;
 };
@@ -224,6 +287,14 @@ std::vector<SetingRow> readSettings(TableReader table) {
     return rows;
 }
 
+// The whole pages of the open file; 0 when its size cannot be had.
+std::uint32_t pageCount(const MdbHandle& mdb) {
+    struct stat status {};
+    if (fstat(fileno(mdb.f->stream), &status) != 0 || mdb.fmt->pg_size <= 0)
+        return 0;
+    return std::uint32_t(std::min<long long>(status.st_size / mdb.fmt->pg_size, UINT32_MAX));
+}
+
 }  // namespace
 
 LegacyError::LegacyError(QString path, QString detail)
@@ -248,13 +319,17 @@ LegacyLibrary readLegacyLibrary(const QString& path) {
     std::unique_ptr<MdbHandle, HandleCloser> mdb(
         mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!mdb || !mdb_read_catalog(mdb.get(), MDB_TABLE))
-        throw LegacyError(path, QStringLiteral("文件无法打开，或已经损坏。"));
+        throw LegacyError(path, QStringLiteral("文件无法打开，或已经损坏。") + repairHint());
     if (mdb->f->jet_version != MDB_VER_JET4)
         throw LegacyError(path, QStringLiteral("只能转换 Access 2000–2003（Jet 4）格式的词库。"));
+    const std::uint32_t pages = pageCount(*mdb);
+    if (pages == 0)
+        throw LegacyError(path,
+                          QStringLiteral("无法读出文件的大小。请确认文件还在、可以读取，再转换。"));
     LegacyLibrary library;
-    library.contents = readContents(TableReader(mdb.get(), path, "contents"));
-    library.keys = readKeys(TableReader(mdb.get(), path, "key"));
-    library.settings = readSettings(TableReader(mdb.get(), path, "seting"));
+    library.contents = readContents(TableReader(mdb.get(), path, "contents", pages));
+    library.keys = readKeys(TableReader(mdb.get(), path, "key", pages));
+    library.settings = readSettings(TableReader(mdb.get(), path, "seting", pages));
     return library;
 }
 

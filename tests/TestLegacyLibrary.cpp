@@ -4,8 +4,10 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QtEndian>
 
 using namespace zv;
 using namespace zv::store;
@@ -23,7 +25,72 @@ FieldText text(const char16_t* value) {
     return value ? FieldText(QString::fromUtf16(value)) : std::nullopt;
 }
 
+// The layout of the generated files: 4096-byte pages; a table definition
+// page starts with 2, a data page with 1 and names its owner at offset 4, a
+// long-value page by "LVAL"; a data page's first row starts where the 16-bit
+// number at offset 14 says and runs to the end of the page.
+constexpr qsizetype kPage = 4096;
+
+quint16 get16(const QByteArray& file, qsizetype at) {
+    return qFromLittleEndian<quint16>(file.constData() + at);
+}
+quint32 get32(const QByteArray& file, qsizetype at) {
+    return qFromLittleEndian<quint32>(file.constData() + at);
+}
+void put16(QByteArray& file, qsizetype at, quint16 value) {
+    qToLittleEndian(value, file.data() + at);
+}
+void put32(QByteArray& file, qsizetype at, quint32 value) {
+    qToLittleEndian(value, file.data() + at);
+}
+bool isLongValuePage(const QByteArray& file, qsizetype page) {
+    return (page + 1) * kPage <= file.size() && file[page * kPage] == 1 &&
+           file.mid(page * kPage + 4, 4) == "LVAL";
+}
+qsizetype firstRow(const QByteArray& file, qsizetype page) {
+    return page * kPage + (get16(file, page * kPage + 14) & 0x1fff);
+}
+
+// The table definition pages in file order: the catalogue's, then those of
+// contents, key and seting.
+std::vector<qsizetype> definitionPages(const QByteArray& file) {
+    std::vector<qsizetype> pages;
+    for (qsizetype page = 0; page < file.size() / kPage; ++page)
+        if (file[page * kPage] == 2)
+            pages.push_back(page);
+    return pages;
+}
+qsizetype firstDataPageOf(const QByteArray& file, qsizetype owner) {
+    for (qsizetype page = 0; page < file.size() / kPage; ++page)
+        if (file[page * kPage] == 1 && get32(file, page * kPage + 4) == quint32(owner))
+            return page;
+    qFatal("no data page");
+}
+
+// The first page of a long memo's chain: a long-value page whose row starts
+// with a link (page << 8, row 0) to another long-value page.
+qsizetype chainPage(const QByteArray& file) {
+    for (qsizetype page = 0; page < file.size() / kPage; ++page) {
+        if (!isLongValuePage(file, page))
+            continue;
+        const quint32 link = get32(file, firstRow(file, page));
+        if (link != 0 && (link & 0xff) == 0 && isLongValuePage(file, link >> 8))
+            return page;
+    }
+    qFatal("no chain of long-value pages");
+}
+
+// A good file of tests/data/legacy/ with some bytes changed, and what the
+// refusal names: the table, and for a value its row and column.
+struct Damage {
+    const char* file = nullptr;
+    void (*apply)(QByteArray& bytes) = nullptr;
+    const char16_t* names = nullptr;
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Damage)
 
 class TestLegacyLibrary : public QObject {
     Q_OBJECT
@@ -85,6 +152,66 @@ private slots:
         QCOMPARE(library.contents[2].contentKey, std::nullopt);
         QCOMPARE(library.keys[4].keyword, text(u"𠮷野家"));
         QCOMPARE(library.keys[3].keyword, text(u"一二三"));  // never compressed
+    }
+
+    void aDamagedFile_isRefused_neitherCrashingNorHanging_data() {
+        QTest::addColumn<Damage>("damage");
+        // The number of indexes grows by 0xff00: the column entries are
+        // looked for far beyond the page, and libmdb gives no columns.
+        QTest::newRow("contents definition: no columns") << Damage{
+            "demo-plain.mdb", [](auto& b) { b[definitionPages(b)[1] * kPage + 52] = char(0xff); },
+            u"数据表 contents"};
+        QTest::newRow("seting definition, after two tables were read: no columns") << Damage{
+            "demo-plain.mdb", [](auto& b) { b[definitionPages(b)[3] * kPage + 52] = char(0xff); },
+            u"数据表 seting"};
+        // The map of the table's pages named as a row its page lacks.
+        QTest::newRow("contents definition: an empty page map") << Damage{
+            "demo-plain.mdb", [](auto& b) { b[definitionPages(b)[1] * kPage + 55] = char(0xff); },
+            u"数据表 contents"};
+        // The first row of contents ends its page with the null mask (1
+        // byte), the count of variable columns (2), the offsets of ConText
+        // (2) and of contentkey: that set to 0, ConText ends before it starts.
+        QTest::newRow("text value of a negative length")
+            << Damage{"demo-plain.mdb",
+                      [](auto& b) {
+                          put16(b, (firstDataPageOf(b, definitionPages(b)[1]) + 1) * kPage - 7, 0);
+                      },
+                      u"数据表 contents 第 1 行的 ConText"};
+        // memo.mdb is the longmemo.mdb of `jet4.py --long-memo`: its fourth
+        // ConText runs over a chain of 46 long-value pages.
+        QTest::newRow("long memo whose chain links back to its own page")
+            << Damage{"memo.mdb",
+                      [](auto& b) {
+                          const qsizetype page = chainPage(b);
+                          put32(b, firstRow(b, page), quint32(page) << 8);
+                      },
+                      u"数据表 contents 第 4 行的 ConText"};
+        // Each turn adds nothing: only the file's page count ends it.
+        QTest::newRow("long memo whose chain loops through an empty row")
+            << Damage{"memo.mdb",
+                      [](auto& b) {
+                          const qsizetype page = chainPage(b);
+                          put16(b, page * kPage + 14, quint16(kPage - 4));
+                          put32(b, (page + 1) * kPage - 4, quint32(page) << 8);
+                      },
+                      u"数据表 contents 第 4 行的 ConText"};
+    }
+    void aDamagedFile_isRefused_neitherCrashingNorHanging() {
+        QFETCH(Damage, damage);
+        QByteArray bytes = test::readFile(test::legacyDataFile(damage.file));
+        QVERIFY(!bytes.isEmpty());
+        damage.apply(bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"LikeWords.db"_s);
+        test::writeFile(path, bytes);
+        try {
+            readLegacyLibrary(path);
+            QFAIL("accepted");
+        } catch (const LegacyError& e) {
+            QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+            QVERIFY2(e.detail().contains(QString::fromUtf16(damage.names)), qPrintable(e.detail()));
+        }
+        QCOMPARE(test::readFile(path), bytes);
     }
 
     void whatIsNoOldLibrary_isRefusedWithAReason() {
