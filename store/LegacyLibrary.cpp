@@ -61,6 +61,49 @@ std::optional<QString> jetText(const unsigned char* bytes, std::size_t size) {
     return text;
 }
 
+// Whether the row that a pointer of a table definition names (its page
+// shifted left by 8, plus the row) lies inside its page with at least
+// `minimum` bytes. libmdb copies a table's page maps through such pointers,
+// and reads the first five bytes of the usage map, without checking them.
+bool rowPointerSound(MdbHandle* mdb, std::uint32_t pointer, std::size_t minimum,
+                     std::uint32_t pages) {
+    const std::uint32_t page = pointer >> 8;
+    const int row = int(pointer & 0xff);
+    if (page == 0 || page >= pages || mdb_read_pg(mdb, page) <= 0)
+        return false;
+    int start = 0;
+    std::size_t size = 0;
+    return row < mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset) &&
+           mdb_find_row(mdb, row, &start, &size) == 0 && size >= minimum &&
+           (start & kOffsetMask) + size <= std::size_t(mdb->fmt->pg_size);
+}
+
+// Whether libmdb can read the definition on `page` without reading past
+// what the file holds: the page is one, and its two page maps are rows.
+bool definitionSound(MdbHandle* mdb, std::uint32_t page, std::uint32_t pages) {
+    constexpr std::size_t kUsageMapHead = 5;  // the map's kind and its first page
+    if (page == 0 || page >= pages || mdb_read_pg(mdb, page) <= 0)
+        return false;
+    const MdbFormatConstants& format = *mdb->fmt;
+    const auto usage = std::uint32_t(mdb_get_int32(mdb->pg_buf, format.tab_usage_map_offset));
+    const auto free = std::uint32_t(mdb_get_int32(mdb->pg_buf, format.tab_free_map_offset));
+    return rowPointerSound(mdb, usage, kUsageMapHead, pages) &&
+           rowPointerSound(mdb, free, 0, pages);
+}
+
+// The table of that name, its definition checked before libmdb reads it;
+// nullptr when there is none or it is damaged.
+MdbTableDef* readTable(MdbHandle* mdb, const char* name, std::uint32_t pages) {
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (g_ascii_strcasecmp(entry->object_name, name) == 0)
+            return definitionSound(mdb, std::uint32_t(entry->table_pg), pages)
+                       ? mdb_read_table(entry)
+                       : nullptr;
+    }
+    return nullptr;
+}
+
 struct HandleCloser {
     void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
 };
@@ -77,7 +120,7 @@ public:
     // pages can visit without looping.
     TableReader(MdbHandle* mdb, const QString& path, const char* name, std::uint32_t pageCount)
         : mdb_(mdb), path_(path), name_(QString::fromLatin1(name)), pageCount_(pageCount) {
-        table_.reset(mdb_read_table_by_name(mdb, const_cast<gchar*>(name), MDB_TABLE));
+        table_.reset(readTable(mdb, name, pageCount));
         if (!table_)
             fail(
                 QStringLiteral("找不到数据表 %1，或它的定义已经损坏。%2").arg(name_, repairHint()));
@@ -318,7 +361,7 @@ LegacyLibrary readLegacyLibrary(const QString& path) {
         throw LegacyError(path, QStringLiteral("这不是旧版程序的词库文件（Access 数据库）。"));
     std::unique_ptr<MdbHandle, HandleCloser> mdb(
         mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
-    if (!mdb || !mdb_read_catalog(mdb.get(), MDB_TABLE))
+    if (!mdb)
         throw LegacyError(path, QStringLiteral("文件无法打开，或已经损坏。") + repairHint());
     if (mdb->f->jet_version != MDB_VER_JET4)
         throw LegacyError(path, QStringLiteral("只能转换 Access 2000–2003（Jet 4）格式的词库。"));
@@ -326,6 +369,9 @@ LegacyLibrary readLegacyLibrary(const QString& path) {
     if (pages == 0)
         throw LegacyError(path,
                           QStringLiteral("无法读出文件的大小。请确认文件还在、可以读取，再转换。"));
+    // The catalog is itself a table, defined on page 2.
+    if (!definitionSound(mdb.get(), 2, pages) || !mdb_read_catalog(mdb.get(), MDB_TABLE))
+        throw LegacyError(path, QStringLiteral("文件无法打开，或已经损坏。") + repairHint());
     LegacyLibrary library;
     library.contents = readContents(TableReader(mdb.get(), path, "contents", pages));
     library.keys = readKeys(TableReader(mdb.get(), path, "key", pages));

@@ -168,6 +168,12 @@ private slots:
         QTest::newRow("contents definition: an empty page map") << Damage{
             "demo-plain.mdb", [](auto& b) { b[definitionPages(b)[1] * kPage + 55] = char(0xff); },
             u"数据表 contents"};
+        // The same in the catalog's own definition, on page 2: libmdb
+        // would read the map while reading the catalog, before any table.
+        QTest::newRow("catalog definition: a page map beyond its page") << Damage{
+            "demo-plain.mdb", [](auto& b) { b[2 * kPage + 55] = char(0x86); }, u"文件无法打开"};
+        QTest::newRow("catalog definition: the last row of a page as the map") << Damage{
+            "demo-plain.mdb", [](auto& b) { b[2 * kPage + 55] = char(0x7f); }, u"文件无法打开"};
         // The first row of contents ends its page with the null mask (1
         // byte), the count of variable columns (2), the offsets of ConText
         // (2) and of contentkey: that set to 0, ConText ends before it starts.
