@@ -164,23 +164,23 @@ QString concatenated(const std::vector<QString>& pieces) {
 QString concatenatedReleasing(std::vector<QString>& pieces) {
     // Small pieces freed stay in the allocator's lists, resident, until the
     // pages they fill are handed back.
-    constexpr qsizetype kReleaseEvery = 8 * 1024 * 1024;
+    constexpr qsizetype kReleaseEvery = 4 * 1024 * 1024;
     qsizetype size = 0;
     for (const QString& piece : pieces)
         size += piece.size();
     QString out;
     out.reserve(size);
-    qsizetype freed = 0;
+    qsizetype freed = kReleaseEvery;  // what the caller let go before, first
     for (QString& piece : pieces) {
-        out += piece;
-        freed += piece.size();
-        piece = QString();
         if (freed >= kReleaseEvery) {
 #ifdef __GLIBC__
             ::malloc_trim(0);
 #endif
             freed = 0;
         }
+        out += piece;
+        freed += piece.size();
+        piece = QString();
     }
     return out;
 }
