@@ -61,10 +61,31 @@ void reportFailure(const RewriteOptions& options, const QString& input, const Fa
     }
 }
 
+// The article rewritten with the job's library. A compiled library found
+// damaged is set aside by then, so the library prepared again comes from the
+// database, and the article is rewritten once more with it. The text is
+// decoded for each try, so that the rewrite takes it over rather than a copy.
+rewrite::GenerateResult generateRetrying(rewrite::BatchJob& job, const QByteArray& bytes) {
+    const auto attempt = [&] {
+        rewrite::GenerateRequest request = job.base;
+        request.source = rewrite::articleFromBytes(bytes, job.inputEncoding).text;
+        rewrite::SeededRandom random(job.seed);
+        return rewrite::generate(std::move(request), *job.library, random);
+    };
+    try {
+        return attempt();
+    } catch (const rewrite::DamagedImageError&) {
+        const auto store =
+            store::WordLibrary::open(job.databasePath, store::WordLibrary::Access::ReadOnly);
+        job.library = rewrite::prepareLibrary(*store).library;
+    }
+    return attempt();
+}
+
 // The one article: the file named (whatever its name), or standard input
 // when none is. A file, text or library failure is named as an article of a
 // batch names it.
-rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QStringList& files) {
+rewrite::GenerateResult rewriteArticle(rewrite::BatchJob& job, const QStringList& files) {
     const QString name = files.isEmpty() ? inputName(QStringLiteral("-")) : files.first();
     const auto named = [&](const std::exception& e) {
         return Failure{name + u'：' + rewrite::articleFailureReason(e, job.tooLargeAdvice)};
@@ -72,20 +93,19 @@ rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QStri
     try {
         const QByteArray bytes = files.isEmpty() ? readInput(QStringLiteral("-"), job.maxInputBytes)
                                                  : readWholeFile(files.first(), job.maxInputBytes);
-        rewrite::GenerateRequest request = job.base;
-        request.source = rewrite::articleFromBytes(bytes, job.inputEncoding).text;
-        rewrite::SeededRandom random(job.seed);
-        return rewrite::generate(std::move(request), *job.library, random);
+        return generateRetrying(job, bytes);
     } catch (const FileError& e) {
         throw named(e);
     } catch (const NotTextError& e) {
         throw named(e);
     } catch (const rewrite::MissingReplacementError& e) {
         throw named(e);
+    } catch (const rewrite::DamagedImageError& e) {
+        throw named(e);
     }
 }
 
-int rewriteOne(const rewrite::BatchJob& job, const RewriteOptions& options) {
+int rewriteOne(rewrite::BatchJob& job, const RewriteOptions& options) {
     const QStringList& files = options.files;
     const QString input = files.isEmpty() ? QStringLiteral("-") : files.first();
     refuseReportConflict(options, {{files.isEmpty() ? QString() : input, QString()}}, job);
@@ -156,7 +176,7 @@ int rewriteBatch(rewrite::BatchJob job, const RewriteOptions& options) {
 
 int runRewrite(const RewriteOptions& options, const QString& databasePath) {
     return reported([&] {
-        const rewrite::BatchJob job = prepareJob(options, databasePath);
+        rewrite::BatchJob job = prepareJob(options, databasePath);
         return options.outputDir.isEmpty() ? rewriteOne(job, options) : rewriteBatch(job, options);
     });
 }
