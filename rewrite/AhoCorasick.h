@@ -166,7 +166,7 @@ private:
     // The children are states, numbered as the code units on their edges.
     State child(State state, char16_t c) const {
         const Node& node = nodes_[std::size_t(state)];
-        if (node.firstChild > units_.size() || node.childCount > units_.size() - node.firstChild)
+        if (std::uint64_t(node.firstChild) + node.childCount > units_.size())
             throwDamaged("children beyond the states");
         if (node.childCount > kFewChildren)
             return hashedChild(node, c);
@@ -180,7 +180,7 @@ private:
     // one: a table without ends the search after one round.
     State hashedChild(const Node& node, char16_t c) const {
         const std::uint32_t count = bucketCount(node.childCount);
-        if (node.buckets > buckets_.size() || count > buckets_.size() - node.buckets)
+        if (std::uint64_t(node.buckets) + count > buckets_.size())
             throwDamaged("hash buckets beyond their section");
         const std::uint32_t* buckets = buckets_.data() + node.buckets;
         for (std::uint32_t i = bucketOf(c, count), probes = 0; probes < count;
