@@ -61,10 +61,36 @@ void reportFailure(const RewriteOptions& options, const QString& input, const Fa
     }
 }
 
+// The article rewritten with the job's library. A compiled library found
+// damaged is set aside by then, so the library prepared again comes from the
+// database, and the article is rewritten once more with it. The text is
+// decoded for each try, so that the rewrite takes it over rather than a copy.
+// A long article's bytes are not kept for a second try but let go once
+// decoded: it fails with the damage named, and the next run compiles afresh.
+rewrite::GenerateResult generateRetrying(rewrite::BatchJob& job, QByteArray bytes) {
+    constexpr qsizetype kKeptForRetry = 16 * 1024 * 1024;
+    const auto attempt = [&](QByteArray input) {
+        rewrite::GenerateRequest request = job.base;
+        request.source = rewrite::articleFromBytes(std::move(input), job.inputEncoding).text;
+        rewrite::SeededRandom random(job.seed);
+        return rewrite::generate(std::move(request), *job.library, random);
+    };
+    if (bytes.size() > kKeptForRetry)
+        return attempt(std::move(bytes));
+    try {
+        return attempt(bytes);
+    } catch (const rewrite::DamagedImageError&) {
+        const auto store =
+            store::WordLibrary::open(job.databasePath, store::WordLibrary::Access::ReadOnly);
+        job.library = rewrite::prepareLibrary(*store).library;
+    }
+    return attempt(std::move(bytes));
+}
+
 // The one article: the file named (whatever its name), or standard input
 // when none is. A file, text or library failure is named as an article of a
 // batch names it.
-rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QStringList& files) {
+rewrite::GenerateResult rewriteArticle(rewrite::BatchJob& job, const QStringList& files) {
     const QString name = files.isEmpty() ? inputName(QStringLiteral("-")) : files.first();
     const auto named = [&](const std::exception& e) {
         return Failure{name + u'：' + rewrite::articleFailureReason(e, job.tooLargeAdvice)};
@@ -72,21 +98,19 @@ rewrite::GenerateResult rewriteArticle(const rewrite::BatchJob& job, const QStri
     try {
         QByteArray bytes = files.isEmpty() ? readInput(QStringLiteral("-"), job.maxInputBytes)
                                            : readWholeFile(files.first(), job.maxInputBytes);
-        rewrite::GenerateRequest request = job.base;
-        // Handed over, so that the bytes are let go once decoded.
-        request.source = rewrite::articleFromBytes(std::move(bytes), job.inputEncoding).text;
-        rewrite::SeededRandom random(job.seed);
-        return rewrite::generate(std::move(request), *job.library, random);
+        return generateRetrying(job, std::move(bytes));
     } catch (const FileError& e) {
         throw named(e);
     } catch (const NotTextError& e) {
         throw named(e);
     } catch (const rewrite::MissingReplacementError& e) {
         throw named(e);
+    } catch (const rewrite::DamagedImageError& e) {
+        throw named(e);
     }
 }
 
-int rewriteOne(const rewrite::BatchJob& job, const RewriteOptions& options) {
+int rewriteOne(rewrite::BatchJob& job, const RewriteOptions& options) {
     const QStringList& files = options.files;
     const QString input = files.isEmpty() ? QStringLiteral("-") : files.first();
     refuseReportConflict(options, {{files.isEmpty() ? QString() : input, QString()}}, job);
@@ -157,7 +181,7 @@ int rewriteBatch(rewrite::BatchJob job, const RewriteOptions& options) {
 
 int runRewrite(const RewriteOptions& options, const QString& databasePath) {
     return reported([&] {
-        const rewrite::BatchJob job = prepareJob(options, databasePath);
+        rewrite::BatchJob job = prepareJob(options, databasePath);
         return options.outputDir.isEmpty() ? rewriteOne(job, options) : rewriteBatch(job, options);
     });
 }

@@ -132,7 +132,8 @@ AhoCorasick::Tables AhoCorasick::buildSorted(const std::vector<Word>& words) {
         t.rootNext[t.units[s]] = State(s);
 
     // In breadth-first order each state's fail target is finished before it.
-    const AhoCorasick automaton(t.nodes, t.units, t.rootNext, t.buckets);
+    // Only the transitions are used here, never a word number.
+    const AhoCorasick automaton(t.nodes, t.units, t.rootNext, t.buckets, 0);
     for (std::size_t s = 1; s < t.nodes.size(); ++s) {
         const Node node = t.nodes[s];
         for (std::uint32_t to = node.firstChild; to < node.firstChild + node.childCount; ++to) {
@@ -156,6 +157,7 @@ AhoCorasick::AhoCorasick(const std::vector<QStringView>& words) {
     units_ = owned_->units;
     rootNext_ = owned_->rootNext;
     buckets_ = owned_->buckets;
+    words_ = std::uint32_t(words.size());
 }
 
 }  // namespace zv::rewrite

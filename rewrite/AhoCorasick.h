@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rewrite/DamagedImage.h"
+
 #include <QStringView>
 #include <bit>
 #include <cstdint>
@@ -24,6 +26,12 @@ namespace zv::rewrite {
 // their code unit, so a state's children are found by a search in a short
 // run of code units, and the states a scan visits most, the shallow ones,
 // lie close together.
+//
+// Tables read from a file are not trusted: every state, code unit, bucket
+// and word number is checked where it is taken (DamagedImageError when one
+// is out of place). Since states are numbered breadth first, a fail or
+// output link always leads to a smaller state number; the walks along them
+// rely on that to end.
 class AhoCorasick {
 public:
     using State = std::int32_t;
@@ -68,10 +76,12 @@ public:
     AhoCorasick() = default;
     // Words are numbered by their place in the list.
     explicit AhoCorasick(const std::vector<QStringView>& words);
-    // Refers to tables that outlive it.
+    // Refers to tables that outlive it, with as many states as code units;
+    // words are numbered below `words`.
     AhoCorasick(std::span<const Node> nodes, std::span<const char16_t> units,
-                std::span<const State> rootNext, std::span<const std::uint32_t> buckets)
-        : nodes_(nodes), units_(units), rootNext_(rootNext), buckets_(buckets) {}
+                std::span<const State> rootNext, std::span<const std::uint32_t> buckets,
+                std::uint32_t words)
+        : nodes_(nodes), units_(units), rootNext_(rootNext), buckets_(buckets), words_(words) {}
 
     // A state with more children than this finds them through its hash buckets.
     static constexpr std::uint32_t kFewChildren = 8;
@@ -88,9 +98,9 @@ public:
             const State to = child(state, c);
             if (to >= 0)
                 return to;
-            state = nodes_[std::size_t(state)].fail;
+            state = failOf(state);
         }
-        return rootNext_.empty() ? kRoot : rootNext_[c];
+        return rootNext_.empty() ? kRoot : fromRoot(c);
     }
 
     // Calls onMatch(word) for each word that ends in this state.
@@ -98,9 +108,13 @@ public:
     void forEachWordEndingIn(State state, OnMatch&& onMatch) const {
         const Node& node = nodes_[std::size_t(state)];
         if (node.word >= 0)
-            onMatch(node.word);
-        for (State s = node.output; s > 0; s = nodes_[std::size_t(s)].output)
-            onMatch(nodes_[std::size_t(s)].word);
+            onMatch(checkedWord(node.word));
+        for (State s = node.output, from = state; s > 0;
+             from = s, s = nodes_[std::size_t(s)].output) {
+            if (s >= from)
+                throwDamaged("an output link that does not lead back");
+            onMatch(checkedWord(nodes_[std::size_t(s)].word));
+        }
     }
 
     // Calls onMatch(word, end) for every occurrence in text, end being the
@@ -121,7 +135,7 @@ public:
     std::int32_t numberOf(std::u16string_view text) const {
         if (nodes_.size() <= 1 || text.empty())
             return -1;
-        State state = rootNext_[text.front()];
+        State state = fromRoot(text.front());
         for (const char16_t c : text.substr(1))
             if (state == kRoot || (state = child(state, c)) < 0)
                 return -1;
@@ -131,8 +145,29 @@ public:
     }
 
 private:
+    State fromRoot(char16_t c) const {
+        const State to = rootNext_[c];
+        if (std::size_t(std::uint32_t(to)) >= nodes_.size())
+            throwDamaged("a transition of the root to no state");
+        return to;
+    }
+    State failOf(State state) const {
+        const State fail = nodes_[std::size_t(state)].fail;
+        if (std::uint32_t(fail) >= std::uint32_t(state))
+            throwDamaged("a fail link that does not lead back");
+        return fail;
+    }
+    std::int32_t checkedWord(std::int32_t word) const {
+        if (std::uint32_t(word) >= words_)
+            throwDamaged("a word number beyond the words");
+        return word;
+    }
+
+    // The children are states, numbered as the code units on their edges.
     State child(State state, char16_t c) const {
         const Node& node = nodes_[std::size_t(state)];
+        if (std::uint64_t(node.firstChild) + node.childCount > units_.size())
+            throwDamaged("children beyond the states");
         if (node.childCount > kFewChildren)
             return hashedChild(node, c);
         const char16_t* first = units_.data() + node.firstChild;
@@ -141,17 +176,25 @@ private:
                 return State(p - units_.data());
         return -1;
     }
+    // A table of twice as many buckets as children always has an empty
+    // one: a table without ends the search after one round.
     State hashedChild(const Node& node, char16_t c) const {
-        const std::uint32_t mask = bucketCount(node.childCount) - 1;
+        const std::uint32_t count = bucketCount(node.childCount);
+        if (std::uint64_t(node.buckets) + count > buckets_.size())
+            throwDamaged("hash buckets beyond their section");
         const std::uint32_t* buckets = buckets_.data() + node.buckets;
-        for (std::uint32_t i = bucketOf(c, mask + 1);; i = (i + 1) & mask) {
+        for (std::uint32_t i = bucketOf(c, count), probes = 0; probes < count;
+             i = (i + 1) & (count - 1), ++probes) {
             const std::uint32_t k = buckets[i];
             if (k == 0)
                 return -1;
+            if (k > node.childCount)
+                throwDamaged("a hash bucket naming no child");
             const std::uint32_t to = node.firstChild + k - 1;
             if (units_[to] == c)
                 return State(to);
         }
+        throwDamaged("hash buckets without an empty one");
     }
 
     std::shared_ptr<const Tables> owned_;
@@ -159,6 +202,7 @@ private:
     std::span<const char16_t> units_;
     std::span<const State> rootNext_;
     std::span<const std::uint32_t> buckets_;
+    std::uint32_t words_ = 0;
 };
 
 }  // namespace zv::rewrite

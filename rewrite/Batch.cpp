@@ -59,6 +59,17 @@ QString outputPathFor(const QString& outputDir, const QString& relative) {
 
 }  // namespace
 
+QString damagedImageReason(const DamagedImageError& e) {
+    if (e.file().isEmpty())
+        return QStringLiteral("编译好的词库已损坏。");
+    if (e.fileGone())
+        return QStringLiteral(
+                   "词库的编译文件 %1 已损坏，已将其删除；再改写一次即会从词库重新编译。")
+            .arg(e.file());
+    return QStringLiteral("词库的编译文件 %1 已损坏，且无法删除。请删除这个文件，再改写一次。")
+        .arg(e.file());
+}
+
 QString articleFailureReason(const std::exception& e, const QString& tooLargeAdvice) {
     if (const auto* file = dynamic_cast<const FileError*>(&e))
         return file->kind() == FileError::Kind::TooLarge ? file->reason() + tooLargeAdvice
@@ -67,6 +78,8 @@ QString articleFailureReason(const std::exception& e, const QString& tooLargeAdv
         return text->reason() + u'。';
     if (const auto* missing = dynamic_cast<const MissingReplacementError*>(&e))
         return QStringLiteral("词库中的原词“%1”没有替换词。").arg(missing->word());
+    if (const auto* damaged = dynamic_cast<const DamagedImageError*>(&e))
+        return damagedImageReason(*damaged);
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return QStringLiteral("内存不足。");
     return QStringLiteral("内部错误（%1）。").arg(QString::fromLocal8Bit(e.what()));

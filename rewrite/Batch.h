@@ -102,9 +102,12 @@ BatchJob batchJobFor(const store::WordLibrary& store, const settings::PanelValue
                      bool htmlView);
 
 // Why an article could not be rewritten, for the user: its file (with
-// `tooLargeAdvice` after a file above the limit), its text, the library, or
-// the memory.
+// `tooLargeAdvice` after a file above the limit), its text, the library, its
+// compiled file, or the memory.
 QString articleFailureReason(const std::exception& e, const QString& tooLargeAdvice = {});
+// What a damaged compiled library means for the user: which file, and
+// whether the next rewrite compiles afresh by itself.
+QString damagedImageReason(const DamagedImageError& e);
 
 struct BatchFailure {
     QString input;

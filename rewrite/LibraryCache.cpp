@@ -74,8 +74,10 @@ bool LibraryCache::adoptPreparedAhead(const store::WordLibrary& store) {
     return adopted;
 }
 
+// A library whose image proved damaged is never current: preparing it
+// again compiles the rows afresh, since its file is gone or refused.
 bool LibraryCache::current(const store::WordLibrary& store) const {
-    if (!prepared_.library)
+    if (!prepared_.library || prepared_.library->image().isSetAside())
         return false;
     if (prepared_.stamp)
         return prepared_.stamp == store::stampOf(store.path());

@@ -27,13 +27,14 @@ struct PreparedLibrary {
 // it was made from the database exactly as it is now; otherwise the rows are
 // read and compiled, and the file is written for the next time. The file is
 // only a cache: a missing, stale, torn or foreign one costs the compiling,
-// and a folder that cannot be written means no file, not an error. Throws
+// and a folder that cannot be written means no file, not an error; so does
+// anything there but a regular file (a FIFO is not waited on). Throws
 // store::StoreError when the rows cannot be read.
 PreparedLibrary prepareLibrary(const store::WordLibrary& store);
 
 // The word library prepared for rewriting, kept between generations and
 // prepared again only when the stored library changed, by this program or by
-// another one.
+// another one, or when its compiled image proved damaged.
 class LibraryCache {
 public:
     LibraryCache() = default;

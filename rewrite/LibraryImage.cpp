@@ -8,8 +8,11 @@
 #include <xxhash.h>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 
 namespace zv::rewrite {
 
@@ -57,7 +60,8 @@ public:
     explicit Builder(const store::ContentTable& rows) : contents_(rows) {
         numberWords();
         tables_ = AhoCorasick::buildSorted(words_);
-        automaton_ = AhoCorasick(tables_.nodes, tables_.units, tables_.rootNext, tables_.buckets);
+        automaton_ = AhoCorasick(tables_.nodes, tables_.units, tables_.rootNext, tables_.buckets,
+                                 std::uint32_t(words_.size()));
         gatherStrings();
         gatherRowsOfWords();
         gatherWordsInStrings();
@@ -230,9 +234,16 @@ std::shared_ptr<const LibraryImage> LibraryImage::Builder::image(const Source& s
         written = at + parts[s].size();
     }
     std::memset(data + written, 0, size - written);
-    const std::uint64_t checksum = XXH3_64bits(data + kChecksummedFrom, size - kChecksummedFrom);
-    std::memcpy(data + offsetof(Header, checksum), &checksum, sizeof checksum);
+    seal({data, size});
     return image;
+}
+
+void LibraryImage::seal(std::span<std::byte> bytes) {
+    const std::uint64_t size = bytes.size();
+    std::memcpy(bytes.data() + offsetof(Header, size), &size, sizeof size);
+    const std::uint64_t checksum =
+        XXH3_64bits(bytes.data() + kChecksummedFrom, bytes.size() - kChecksummedFrom);
+    std::memcpy(bytes.data() + offsetof(Header, checksum), &checksum, sizeof checksum);
 }
 
 std::shared_ptr<const LibraryImage> LibraryImage::compile(const store::ContentTable& rows,
@@ -245,12 +256,19 @@ std::shared_ptr<const LibraryImage> LibraryImage::compile(
     return compile(store::ContentTable(rows), source);
 }
 
+bool LibraryImage::headerFits(const Header& h, std::size_t size) {
+    return std::memcmp(h.magic, kMagic, sizeof kMagic) == 0 && h.format == kFormat &&
+           h.byteOrder == kByteOrder && h.size == size;
+}
+
+// Costs the same for any size of image but for the checksum, which goes once
+// the file is mapped instead of read: the numbers inside the sections are
+// checked where they are used.
 bool LibraryImage::wellFormed() const {
     if (size_ < sizeof(Header))
         return false;
     const Header& h = header();
-    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.format != kFormat ||
-        h.byteOrder != kByteOrder || h.size != size_)
+    if (!headerFits(h, size_))
         return false;
     if (h.checksum != XXH3_64bits(data_.get() + kChecksummedFrom, size_ - kChecksummedFrom))
         return false;
@@ -276,12 +294,13 @@ bool LibraryImage::wellFormed() const {
             (kItems[s] != 0 && e.bytes / kItemSize[s] != kItems[s]))
             return false;
     }
-    // The runs must lie inside what they index.
+    // The ends of each table of runs; the runs between are checked when used.
     auto runsFit = [&](Section starts, std::size_t items) {
         const auto s = section<std::uint32_t>(starts);
-        return s.front() == 0 && std::is_sorted(s.begin(), s.end()) && s.back() <= items;
+        return s.front() == 0 && s.back() <= items;
     };
-    return h.nodeCount > 0 && h.wordCount <= h.stringCount && h.pairBitsLog2 >= kMinPairBitsLog2 &&
+    return h.nodeCount > 0 && h.wordCount <= h.stringCount &&
+           (h.wordCount == 0 || h.longestWord > 0) && h.pairBitsLog2 >= kMinPairBitsLog2 &&
            h.pairBitsLog2 <= kMaxPairBitsLog2 &&
            section<std::uint64_t>(kPairs).size() == (std::size_t(1) << h.pairBitsLog2) / 64 &&
            runsFit(kStringStarts, section<char16_t>(kUnits).size()) &&
@@ -297,31 +316,106 @@ std::shared_ptr<const LibraryImage> LibraryImage::fromBytes(std::span<const std:
     return image->wellFormed() ? image : nullptr;
 }
 
+namespace {
+
+// Reads `size` bytes at `offset`, all of them or nothing.
+bool readAt(int fd, void* into, std::size_t size, std::size_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got =
+            ::pread(fd, static_cast<char*>(into) + done, size - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The compiled files this process set aside as damaged but could not
+// remove, as they were then.
+class LibraryImage::SetAsideFiles {
+public:
+    static bool contain(const FileStamp& stamp) {
+        const std::lock_guard hold(lock());
+        return files().contains(stamp);
+    }
+    static void add(const FileStamp& stamp) {
+        const std::lock_guard hold(lock());
+        files().insert(stamp);
+    }
+
+private:
+    static std::mutex& lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::set<FileStamp>& files() {
+        static std::set<FileStamp> files;
+        return files;
+    }
+};
+
+LibraryImage::FileStamp LibraryImage::stampOf(const struct stat& info) {
+    return {{info.st_dev, info.st_ino},
+            std::int64_t(info.st_size),
+            std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 std::shared_ptr<const LibraryImage> LibraryImage::readFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer; for a
+    // regular file it changes nothing.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return nullptr;
-    std::shared_ptr<LibraryImage> image;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        std::uint64_t(info.st_size) >= sizeof(Header) &&
-        std::uint64_t(info.st_size) <= kMaxImageBytes) {
-        image = std::shared_ptr<LibraryImage>(new LibraryImage);
-        image->size_ = std::size_t(info.st_size);
-        image->data_ = allocate(image->size_);
-        std::size_t done = 0;
-        while (done < image->size_) {
-            const ssize_t got =
-                ::pread(fd, image->data_.get() + done, image->size_ - done, off_t(done));
-            if (got <= 0 && !(got < 0 && errno == EINTR))
-                break;
-            done += got > 0 ? std::size_t(got) : 0;
-        }
-        if (done != image->size_ || !image->wellFormed())
-            image.reset();
-    }
+    auto image = readOpenFile(fd, path);
     ::close(fd);
     return image;
+}
+
+std::shared_ptr<LibraryImage> LibraryImage::readOpenFile(int fd, const QString& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        std::uint64_t(info.st_size) < sizeof(Header) ||
+        std::uint64_t(info.st_size) > kMaxImageBytes)
+        return nullptr;
+    const FileStamp stamp = stampOf(info);
+    if (SetAsideFiles::contain(stamp))
+        return nullptr;
+    // Nothing past the header is read of a file that is not the image its
+    // header describes.
+    Header header;
+    const auto size = std::size_t(info.st_size);
+    if (!readAt(fd, &header, sizeof header, 0) || !headerFits(header, size))
+        return nullptr;
+    auto image = std::shared_ptr<LibraryImage>(new LibraryImage);
+    image->size_ = size;
+    image->data_ = allocate(size);
+    std::memcpy(image->data_.get(), &header, sizeof header);
+    if (!readAt(fd, image->data_.get() + sizeof header, size - sizeof header, sizeof header) ||
+        !image->wellFormed())
+        return nullptr;
+    image->origin_ = {path, stamp};
+    return image;
+}
+
+void LibraryImage::setAside() const {
+    if (setAside_.exchange(true) || origin_.path.isEmpty())
+        return;
+    const QByteArray path = QFile::encodeName(origin_.path);
+    struct stat now {};
+    // Only the file that was read goes: one written since in its place may
+    // be good.
+    const bool stillThere = ::stat(path.constData(), &now) == 0 && stampOf(now) == origin_.stamp;
+    if (stillThere && ::unlink(path.constData()) != 0) {
+        SetAsideFiles::add(origin_.stamp);
+        return;
+    }
+    fileGone_ = true;
 }
 
 void LibraryImage::writeFile(const QString& path) const {

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "rewrite/AhoCorasick.h"
+#include "rewrite/DamagedImage.h"
 #include "store/ContentTable.h"
 #include "store/Rows.h"
+#include "util/Files.h"
 
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
+
+struct stat;
 
 namespace zv::rewrite {
 
@@ -25,72 +30,18 @@ namespace zv::rewrite {
 // everything after the checksum itself; then come the sections, each
 // aligned, at the offsets the header gives. A block read back is used only
 // when all of that holds: a torn, truncated or foreign file is no image.
+//
+// What is checked when an image is taken costs the same whatever its size:
+// the header and the bounds of each section. Every number inside a section
+// (a row's word, a run of a table, a state of the automaton) is checked
+// where it is used, and a number out of place throws DamagedImageError. So
+// an image that is wrong but carries a valid checksum never makes a rewrite
+// read outside it or loop, and neither would an image that is not read
+// whole before use.
 class LibraryImage {
 public:
     using Source = std::array<std::uint64_t, 12>;
 
-    struct Row {
-        std::int32_t word;         // -1: no word, or an empty one; never applies
-        std::int32_t replacement;  // a string, or -1: null
-    };
-
-    // Compiles the rows, in store order.
-    static std::shared_ptr<const LibraryImage> compile(const store::ContentTable& rows,
-                                                       const Source& source = {});
-    static std::shared_ptr<const LibraryImage> compile(const std::vector<store::ContentRow>& rows,
-                                                       const Source& source = {});
-    // The image in a file written by writeFile, or nullptr when the file is
-    // missing, unreadable, or not a whole image of this format.
-    static std::shared_ptr<const LibraryImage> readFile(const QString& path);
-    // An image in memory, or nullptr as for readFile.
-    static std::shared_ptr<const LibraryImage> fromBytes(std::span<const std::byte> bytes);
-
-    // Writes the image into a new file that replaces `path` in one step.
-    // Throws FileError.
-    void writeFile(const QString& path) const;
-
-    std::span<const std::byte> bytes() const { return {data_.get(), size_}; }
-    const Source& source() const { return header().source; }
-
-    std::span<const Row> rows() const { return section<Row>(kRows); }
-    std::uint32_t wordCount() const { return header().wordCount; }
-    // Words are strings 0 to wordCount() - 1.
-    QStringView string(std::int32_t id) const {
-        const auto starts = section<std::uint32_t>(kStringStarts);
-        const auto units = section<char16_t>(kUnits);
-        return QStringView(units.data() + starts[std::size_t(id)],
-                           qsizetype(starts[std::size_t(id) + 1] - starts[std::size_t(id)]));
-    }
-    // The rows of a word, ascending.
-    std::span<const std::int32_t> rowsOfWord(std::int32_t word) const {
-        return slice(kRowsOfWordStarts, kRowsOfWord, word);
-    }
-    // The words that occur in a string.
-    std::span<const std::int32_t> wordsIn(std::int32_t string) const {
-        return slice(kWordsInStarts, kWordsIn, string);
-    }
-    AhoCorasick automaton() const {
-        return AhoCorasick(section<AhoCorasick::Node>(kNodes), section<char16_t>(kNodeUnits),
-                           section<AhoCorasick::State>(kRootNext),
-                           section<std::uint32_t>(kBuckets));
-    }
-    // No word holds this code unit, so no occurrence spans it.
-    bool isBarrier(char16_t c) const { return longestWordWith(c) == 0; }
-    // The length of the longest word that holds this code unit; 255 for 255 or more.
-    std::uint8_t longestWordWith(char16_t c) const { return section<std::uint8_t>(kUnitInfo)[c]; }
-    qsizetype longestWord() const { return header().longestWord; }
-    // Whether some word may hold `first` followed by `second`: false means
-    // surely none does.
-    bool mayHoldPair(char16_t first, char16_t second) const {
-        const std::size_t bit = pairBit(first, second, header().pairBitsLog2);
-        return (section<std::uint64_t>(kPairs)[bit / 64] >> (bit % 64)) & 1u;
-    }
-    // Whether some word holds a space; then a word may span two parts of a
-    // pass's guard, and the words in each replacement do not tell which
-    // words the guard holds.
-    bool wordsHoldSpaces() const { return header().wordsHoldSpaces != 0; }
-
-private:
     enum Section : std::uint32_t {
         kRows,
         kStringStarts,
@@ -111,6 +62,90 @@ private:
         std::uint64_t offset;
         std::uint64_t bytes;
     };
+
+    struct Row {
+        std::int32_t word;         // -1: no word, or an empty one; never applies
+        std::int32_t replacement;  // a string, or -1: null
+    };
+
+    // Compiles the rows, in store order.
+    static std::shared_ptr<const LibraryImage> compile(const store::ContentTable& rows,
+                                                       const Source& source = {});
+    static std::shared_ptr<const LibraryImage> compile(const std::vector<store::ContentRow>& rows,
+                                                       const Source& source = {});
+    // The image in a file written by writeFile, or nullptr when the file is
+    // missing, unreadable, not a regular file (a FIFO is never waited on),
+    // set aside as damaged by this process, or not a whole image of this
+    // format: its header is read first, and the rest only when the header
+    // gives the file's size.
+    static std::shared_ptr<const LibraryImage> readFile(const QString& path);
+    // An image in memory, or nullptr as for readFile.
+    static std::shared_ptr<const LibraryImage> fromBytes(std::span<const std::byte> bytes);
+
+    // Writes the image into a new file that replaces `path` in one step.
+    // Throws FileError.
+    void writeFile(const QString& path) const;
+    // Completes the bytes of an image: the size in its header becomes theirs
+    // and the checksum is made, as compiling makes them. The bytes must hold
+    // at least a header.
+    static void seal(std::span<std::byte> bytes);
+
+    std::span<const std::byte> bytes() const { return {data_.get(), size_}; }
+    const Source& source() const { return header().source; }
+    // Where each section lies in bytes(), for tools that look inside.
+    Extent extent(Section s) const { return header().sections[s]; }
+
+    // Called when a number of the image proved out of place: the image is
+    // not to be used again, nor is the file it was read from, which is
+    // removed when it is still that file, and refused by readFile in this
+    // process when it cannot be.
+    void setAside() const;
+    bool isSetAside() const { return setAside_.load(); }
+    // The file the image was read from; empty for one compiled here.
+    const QString& file() const { return origin_.path; }
+    // Whether, once set aside, the file read is no longer where it was
+    // read from: removed, or already replaced.
+    bool fileGone() const { return fileGone_.load(); }
+
+    std::span<const Row> rows() const { return section<Row>(kRows); }
+    std::uint32_t wordCount() const { return header().wordCount; }
+    // Words are strings 0 to wordCount() - 1. Throws DamagedImageError.
+    QStringView string(std::int32_t id) const {
+        const auto units = section<char16_t>(kUnits);
+        const Run run = runOf(kStringStarts, id, units.size());
+        return QStringView(units.data() + run.begin, qsizetype(run.end - run.begin));
+    }
+    // The rows of a word, ascending. The numbers in it are the image's, not
+    // checked here. Throws DamagedImageError.
+    std::span<const std::int32_t> rowsOfWord(std::int32_t word) const {
+        return slice(kRowsOfWordStarts, kRowsOfWord, word);
+    }
+    // The words that occur in a string, as rowsOfWord.
+    std::span<const std::int32_t> wordsIn(std::int32_t string) const {
+        return slice(kWordsInStarts, kWordsIn, string);
+    }
+    AhoCorasick automaton() const {
+        return AhoCorasick(section<AhoCorasick::Node>(kNodes), section<char16_t>(kNodeUnits),
+                           section<AhoCorasick::State>(kRootNext), section<std::uint32_t>(kBuckets),
+                           wordCount());
+    }
+    // No word holds this code unit, so no occurrence spans it.
+    bool isBarrier(char16_t c) const { return longestWordWith(c) == 0; }
+    // The length of the longest word that holds this code unit; 255 for 255 or more.
+    std::uint8_t longestWordWith(char16_t c) const { return section<std::uint8_t>(kUnitInfo)[c]; }
+    qsizetype longestWord() const { return header().longestWord; }
+    // Whether some word may hold `first` followed by `second`: false means
+    // surely none does.
+    bool mayHoldPair(char16_t first, char16_t second) const {
+        const std::size_t bit = pairBit(first, second, header().pairBitsLog2);
+        return (section<std::uint64_t>(kPairs)[bit / 64] >> (bit % 64)) & 1u;
+    }
+    // Whether some word holds a space; then a word may span two parts of a
+    // pass's guard, and the words in each replacement do not tell which
+    // words the guard holds.
+    bool wordsHoldSpaces() const { return header().wordsHoldSpaces != 0; }
+
+private:
     struct Header {
         char magic[8];
         std::uint64_t checksum;  // of every byte after this field
@@ -147,20 +182,54 @@ private:
         return {reinterpret_cast<const T*>(data_.get() + e.offset),
                 std::size_t(e.bytes / sizeof(T))};
     }
-    std::span<const std::int32_t> slice(Section starts, Section items, std::int32_t of) const {
+    struct Run {
+        std::uint32_t begin;
+        std::uint32_t end;
+    };
+    // Run `of` of a table of starts, inside the `items` it indexes.
+    Run runOf(Section starts, std::int32_t of, std::size_t items) const {
         const auto s = section<std::uint32_t>(starts);
-        return section<std::int32_t>(items).subspan(s[std::size_t(of)],
-                                                    s[std::size_t(of) + 1] - s[std::size_t(of)]);
+        if (std::size_t(std::uint32_t(of)) + 1 >= s.size())
+            throwDamaged("a number beyond its table");
+        const Run run{s[std::size_t(of)], s[std::size_t(of) + 1]};
+        if (run.begin > run.end || run.end > items)
+            throwDamaged("a run outside its section");
+        return run;
+    }
+    std::span<const std::int32_t> slice(Section starts, Section items, std::int32_t of) const {
+        const auto all = section<std::int32_t>(items);
+        const Run run = runOf(starts, of, all.size());
+        return all.subspan(run.begin, run.end - run.begin);
     }
     bool wellFormed() const;
+    static bool headerFits(const Header& h, std::size_t size);
 
     struct Free {
         void operator()(std::byte* p) const;
     };
     static std::unique_ptr<std::byte[], Free> allocate(std::size_t size);
 
+    // A file as it was when read: another file, or the same one written
+    // again, differs in one of these.
+    struct FileStamp {
+        FileIdentity id;
+        std::int64_t size = 0;
+        std::int64_t modified = 0;  // in nanoseconds
+        friend auto operator<=>(const FileStamp&, const FileStamp&) = default;
+    };
+    struct Origin {
+        QString path;
+        FileStamp stamp;
+    };
+    static FileStamp stampOf(const struct stat& info);
+    class SetAsideFiles;
+    static std::shared_ptr<LibraryImage> readOpenFile(int fd, const QString& path);
+
     std::unique_ptr<std::byte[], Free> data_;
     std::size_t size_ = 0;
+    Origin origin_;
+    mutable std::atomic<bool> setAside_{false};
+    mutable std::atomic<bool> fileGone_{false};
 };
 
 }  // namespace zv::rewrite

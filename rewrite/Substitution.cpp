@@ -242,17 +242,23 @@ struct SubstitutionLibrary::Pass {
         std::vector<std::vector<Seen>> found(parts);
         std::vector<std::vector<std::int32_t>> lastChunkOf(
             parts, std::vector<std::int32_t>(image.wordCount(), -1));
+        // A damaged image met by a thread is reported by this one.
+        std::vector<std::exception_ptr> failures(parts);
         auto scanPart = [&](std::size_t p, std::size_t first, std::size_t last) {
             found[p].clear();
-            for (std::size_t c = first; c < last; ++c) {
-                if (s.frozen[c])
-                    continue;
-                lib.automaton_.forEachMatch(chunks[c], [&](int w, qsizetype) {
-                    if (lastChunkOf[p][std::size_t(w)] != std::int32_t(c)) {
-                        lastChunkOf[p][std::size_t(w)] = std::int32_t(c);
-                        found[p].push_back({w, std::int32_t(c)});
-                    }
-                });
+            try {
+                for (std::size_t c = first; c < last; ++c) {
+                    if (s.frozen[c])
+                        continue;
+                    lib.automaton_.forEachMatch(chunks[c], [&](int w, qsizetype) {
+                        if (lastChunkOf[p][std::size_t(w)] != std::int32_t(c)) {
+                            lastChunkOf[p][std::size_t(w)] = std::int32_t(c);
+                            found[p].push_back({w, std::int32_t(c)});
+                        }
+                    });
+                }
+            } catch (...) {
+                failures[p] = std::current_exception();
             }
         };
         const std::size_t perRound = std::size_t(kUnitsPerRound / kChunkLength);
@@ -260,6 +266,9 @@ struct SubstitutionLibrary::Pass {
             const std::size_t end = std::min(chunks.size(), round + perRound);
             auto bound = [&](std::size_t p) { return round + (end - round) * p / parts; };
             runParts(parts, [&](std::size_t p) { scanPart(p, bound(p), bound(p + 1)); });
+            for (const auto& failure : failures)
+                if (failure)
+                    std::rethrow_exception(failure);
             for (const auto& part : found)
                 for (const Seen& seen : part)
                     noteOccurrence(seen.word, seen.chunk, -1);
@@ -317,8 +326,11 @@ struct SubstitutionLibrary::Pass {
     // the words it holds are those in the replacements put into it.
     void block(std::int32_t replacement) {
         if (!image.wordsHoldSpaces()) {
-            for (const std::int32_t w : image.wordsIn(replacement))
+            for (const std::int32_t w : image.wordsIn(replacement)) {
+                if (std::size_t(std::uint32_t(w)) >= s.words.size())
+                    throwDamaged("a word of a replacement beyond the words");
                 state(w).blocked = s.pass;
+            }
             return;
         }
         appendToGuard(image.string(replacement));
@@ -405,10 +417,24 @@ struct SubstitutionLibrary::Pass {
         const auto next = std::upper_bound(rows.begin(), rows.end(), after);
         if (next == rows.end())
             return;
+        checkQueued(w, rows, next, after);
         word.queued = s.pass;
         word.queuedRow = *next;
         s.queue.push_back(*next);
         std::push_heap(s.queue.begin(), s.queue.end(), std::greater<>());
+    }
+
+    // The queue ends because a row only ever queues rows after itself: the
+    // word's rows must ascend around where they were searched. The row must
+    // also be one of the word's, so that applyRow can take its word as it is.
+    void checkQueued(std::int32_t w, std::span<const std::int32_t> rows,
+                     std::span<const std::int32_t>::iterator next, std::int32_t after) const {
+        if (*next <= after || (next != rows.begin() && *(next - 1) > after) ||
+            (next + 1 != rows.end() && *(next + 1) <= *next))
+            throwDamaged("the rows of a word out of order");
+        if (std::size_t(std::uint32_t(*next)) >= image.rows().size() ||
+            image.rows()[std::size_t(*next)].word != w)
+            throwDamaged("a row of a word that is not the word's");
     }
 
     // The chunks that hold the word now, each once, into s.holding. The
@@ -420,6 +446,8 @@ struct SubstitutionLibrary::Pass {
         if (word.seen != s.pass)
             return;
         const QStringView text = image.string(w);
+        if (text.isEmpty())
+            throwDamaged("an empty word");  // it would be found everywhere, forever
         std::int32_t kept = -1;
         for (std::int32_t link = word.firstSeen; link >= 0;
              link = s.links[std::size_t(link)].next) {
@@ -454,6 +482,8 @@ struct SubstitutionLibrary::Pass {
         findChunksHolding(w, row);
         if (s.holding.empty())
             return;
+        if (entry.replacement < -1)
+            throwDamaged("a replacement number below -1");
         if (entry.replacement < 0)
             throw MissingReplacementError(image.string(w).toString());
         const QStringView replacement = image.string(entry.replacement);
@@ -524,7 +554,26 @@ QString SubstitutionLibrary::substituteClauses(QStringView text, unsigned thread
     return substituteClauses(text, options);
 }
 
+// Every pass goes through here: an image found damaged, now or before, is
+// set aside, and the error names its file.
+template <typename Rewrite>
+QString SubstitutionLibrary::guarded(Rewrite&& rewrite) const {
+    try {
+        if (image_->isSetAside())
+            throwDamaged("an image set aside before");
+        return rewrite();
+    } catch (const DamagedImageError& e) {
+        image_->setAside();
+        throw DamagedImageError(e.what(), image_->file(), image_->fileGone());
+    }
+}
+
 QString SubstitutionLibrary::substitute(const QString& text, const PassOptions& options) const {
+    return guarded([&] { return substituteUnguarded(text, options); });
+}
+
+QString SubstitutionLibrary::substituteUnguarded(const QString& text,
+                                                 const PassOptions& options) const {
     if (options.spans)
         options.spans->clear();
     if (automaton_.empty())
@@ -590,6 +639,11 @@ void SubstitutionLibrary::rewriteClauses(QStringView text, std::span<const QStri
 }
 
 QString SubstitutionLibrary::substituteClauses(QStringView text, const PassOptions& options) const {
+    return guarded([&] { return substituteClausesUnguarded(text, options); });
+}
+
+QString SubstitutionLibrary::substituteClausesUnguarded(QStringView text,
+                                                        const PassOptions& options) const {
     if (options.spans)
         options.spans->clear();
     if (automaton_.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rewrite/AhoCorasick.h"
+#include "rewrite/DamagedImage.h"
 #include "rewrite/LibraryImage.h"
 #include "rewrite/Spans.h"
 #include "store/Rows.h"
@@ -48,6 +49,11 @@ struct PassOptions {
 // that result, but its cost follows the words that occur in T, not the number
 // of rows: it finds the occurring words with the automaton, visits only their
 // rows, and after each replacement rescans only the stretches it changed.
+//
+// A pass that meets a number of the image out of place throws
+// DamagedImageError, naming the image's file; the image is then set aside
+// (see LibraryImage::setAside), and every later pass with this library
+// throws the same.
 class SubstitutionLibrary {
 public:
     // Compiles the rows.
@@ -59,12 +65,13 @@ public:
 
     // One pass over the whole text; the first scan of a long text is shared
     // among up to `threads` threads (0: one per core). Throws
-    // MissingReplacementError.
+    // MissingReplacementError and DamagedImageError.
     QString substitute(const QString& text, unsigned threads = 0) const;
     QString substitute(const QString& text, const PassOptions& options) const;
     // A fresh pass over each clause of the text, the clauses cut at "，" and
     // joined again with it. A long text is shared among up to `threads`
-    // threads (0: one per core). Throws MissingReplacementError.
+    // threads (0: one per core). Throws MissingReplacementError and
+    // DamagedImageError.
     QString substituteClauses(QStringView text, unsigned threads = 0) const;
     QString substituteClauses(QStringView text, const PassOptions& options) const;
 
@@ -75,6 +82,10 @@ private:
     std::shared_ptr<const LibraryImage> image_;
     AhoCorasick automaton_;
 
+    template <typename Rewrite>
+    QString guarded(Rewrite&& rewrite) const;
+    QString substituteUnguarded(const QString& text, const PassOptions& options) const;
+    QString substituteClausesUnguarded(QStringView text, const PassOptions& options) const;
     // A pass over each of some clauses of `text`, the results joined with
     // "，" onto `out`, their spans onto `spans` when given.
     void rewriteClauses(QStringView text, std::span<const QStringView> clauses,

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "rewrite/Batch.h"
 #include "rewrite/OutputView.h"
 #include "settings/StoredSettings.h"
 #include "shell/EditorText.h"
@@ -176,15 +177,30 @@ void MainWindow::generate() {
     setGenerateBusy(false);
 }
 
+// A compiled library found damaged is set aside by then, and the cache
+// prepares the library again from the database for the second try. The
+// substitution fails before any draw, so both tries draw alike.
+rewrite::GenerateResult MainWindow::generateWith(
+    std::shared_ptr<const rewrite::SubstitutionLibrary>& library) {
+    for (int attempt = 0;; ++attempt) {
+        library = libraryCache_.get(openConnection());
+        rewrite::GenerateRequest request = generateRequest();
+        request.protectedWords = library_->protectedWords();
+        try {
+            return rewrite::generate(std::move(request), *library, *context_.random);
+        } catch (const rewrite::DamagedImageError&) {
+            if (attempt > 0)
+                throw;
+        }
+    }
+}
+
 void MainWindow::runGenerate() {
     using Outcome = rewrite::GenerateResult::Outcome;
     rewrite::GenerateResult result;
     std::shared_ptr<const rewrite::SubstitutionLibrary> library;
     try {
-        library = libraryCache_.get(openConnection());
-        rewrite::GenerateRequest request = generateRequest();
-        request.protectedWords = library_->protectedWords();
-        result = rewrite::generate(std::move(request), *library, *context_.random);
+        result = generateWith(library);
     } catch (const store::StoreError& e) {
         context_.messages->inform(
             kNoticeTitle, QStringLiteral("无法读取词库，没有生成伪原创。\n\n") + e.message(),
@@ -197,6 +213,11 @@ void MainWindow::runGenerate() {
                            "请用“修 改”给这个词条一个替换词，或者删除它，然后再生成。")
                 .arg(e.word()),
             MessageIcon::Warning);
+        return;
+    } catch (const rewrite::DamagedImageError& e) {
+        context_.messages->inform(
+            kNoticeTitle, QStringLiteral("没有生成伪原创。\n\n") + rewrite::damagedImageReason(e),
+            MessageIcon::Critical);
         return;
     } catch (const std::exception&) {
         context_.messages->inform(kNoticeTitle,

@@ -199,6 +199,8 @@ private:
     // The connection, or a StoreError once it is closed.
     store::WordLibrary& openConnection() const;
     rewrite::GenerateRequest generateRequest() const;
+    rewrite::GenerateResult generateWith(
+        std::shared_ptr<const rewrite::SubstitutionLibrary>& library);
     void runGenerate();
     void setGenerateBusy(bool busy);
     // Saves the panel as the save button does; false when the database refused.

@@ -1,4 +1,5 @@
 // The contract of zorvaneseo-cli, run as a separate process.
+#include "ForgedImage.h"
 #include "TestSupport.h"
 
 #include <SQLiteCpp/Database.h>
@@ -437,6 +438,36 @@ private slots:
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, utf8(u"应对"_s));
         QCOMPARE(readFile(compiled), stale);
+    }
+
+    // A compiled library that is wrong but signed fails the rewrite where
+    // it is wrong; the article is then rewritten with the library compiled
+    // afresh, and the file replaced.
+    void aForgedCompiledLibrary_isSetAside_andTheArticleRewrittenAfresh() {
+        QCOMPARE(cli(rewrite({}), utf8(u"面对"_s)).out, utf8(u"面临"_s));
+        const QString compiled = db_ + u".compiled"_s;
+        const QByteArray good = readFile(compiled);
+        writeFile(compiled, test::withEveryRowsWordOutOfRange(good));
+        const Run run = cli(rewrite({}), utf8(u"面对终点"_s));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, utf8(u"面临起点"_s));
+        QCOMPARE(readFile(compiled), good);
+    }
+
+    // Where the file cannot be removed, this process refuses it all the
+    // same, and the article is rewritten with the library compiled in memory.
+    void aForgedCompiledLibrary_inAFolderThisUserCannotWrite_isNotUsedAgain() {
+        QCOMPARE(cli(rewrite({}), utf8(u"面对"_s)).out, utf8(u"面临"_s));
+        const QString compiled = db_ + u".compiled"_s;
+        const QByteArray forged = test::withEveryRowsWordOutOfRange(readFile(compiled));
+        writeFile(compiled, forged);
+        makeReadOnlyForOthers(folder_->path());
+        makeReadOnlyForOthers(folder_->path() + u"/data"_s);
+        const Run run = OtherUser().cli(rewrite({}), utf8(u"面对终点"_s));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, utf8(u"面临起点"_s));
+        QCOMPARE(readFile(compiled), forged);
     }
 
     void protectedWords_areKeptFromRewriting() {

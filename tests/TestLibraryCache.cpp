@@ -1,3 +1,4 @@
+#include "ForgedImage.h"
 #include "TestSupport.h"
 #include "rewrite/LibraryCache.h"
 #include "rewrite/LibraryImage.h"
@@ -5,6 +6,9 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +19,11 @@
 using namespace zv;
 using namespace zv::rewrite;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using Change = std::function<void(const QString& databasePath, store::WordLibrary& own)>;
 Q_DECLARE_METATYPE(Change)
+using Image = LibraryImage;
+using Node = AhoCorasick::Node;
 
 namespace {
 
@@ -36,7 +43,127 @@ std::vector<store::ContentRow> demoRows() {
             {u""_s, u"空"_s},       {std::nullopt, u"无"_s}, {u"起点"_s, u""_s}};
 }
 
+// A library whose text below meets every table of the image: two rows of
+// one word (面对), a replacement that holds a word (困难), fail and output
+// links (abc, bc), and a state of ten children found through its hash
+// buckets (k0 to k9).
+std::vector<store::ContentRow> forgeryRows() {
+    std::vector<store::ContentRow> rows{{u"面对"_s, u"面临"_s}, {u"挫折"_s, u"困难"_s},
+                                        {u"abc"_s, u"X"_s},     {u"bc"_s, u"Y"_s},
+                                        {u"面对"_s, u"应对"_s}, {u"困难"_s, u"难题"_s}};
+    for (int i = 0; i < 10; ++i)
+        rows.push_back({u"k"_s + QString::number(i), u"K"_s});
+    return rows;
+}
+const QString kForgeryText = u"面对挫折 abc abd kx k5 bc"_s;
+const QString kForgeryOutput = u"面临困难 X abd kx K Y"_s;
+
+// Where the numbers worth forging lie in an image, found through the image
+// untouched.
+class Places {
+public:
+    explicit Places(const LibraryImage& image) : image_(image), automaton_(image.automaton()) {}
+    std::size_t state(std::u16string_view prefix) const {
+        AhoCorasick::State s = AhoCorasick::kRoot;
+        for (const char16_t c : prefix)
+            s = automaton_.next(s, c);
+        return std::size_t(s);
+    }
+    Node node(std::u16string_view prefix) const {
+        return test::ForgedImage(image_).get<Node>(Image::kNodes, state(prefix));
+    }
+    std::size_t word(std::u16string_view text) const {
+        return std::size_t(automaton_.numberOf(text));
+    }
+    // Where a word's rows start among the rows of all words.
+    std::size_t rowsOf(std::u16string_view text) const {
+        return std::size_t(image_.rowsOfWord(std::int32_t(word(text))).data() -
+                           image_.rowsOfWord(0).data());
+    }
+    std::size_t replacementOf(std::size_t row) const {
+        return std::size_t(image_.rows()[row].replacement);
+    }
+    // Where the words in a string start among the words in all strings.
+    std::size_t wordsIn(std::size_t string) const {
+        return std::size_t(image_.wordsIn(std::int32_t(string)).data() - image_.wordsIn(0).data());
+    }
+
+private:
+    const LibraryImage& image_;
+    AhoCorasick automaton_;
+};
+using Forgery = std::function<void(test::ForgedImage&, const Places&)>;
+
+// One number of a table of runs or of items, at a place found in the
+// untouched image, set to a value (that may depend on the table).
+Forgery number(Image::Section section, std::function<std::size_t(const Places&)> place,
+               std::function<std::uint32_t(const test::ForgedImage&, std::size_t)> value) {
+    return [=](test::ForgedImage& f, const Places& at) {
+        const std::size_t i = place(at);
+        f.set<std::uint32_t>(section, i, value(f, i));
+    };
+}
+std::function<std::uint32_t(const test::ForgedImage&, std::size_t)> fixed(std::uint32_t v) {
+    return [v](const test::ForgedImage&, std::size_t) { return v; };
+}
+Forgery row(std::size_t r, std::int32_t Image::Row::*field, std::int32_t value) {
+    return [=](test::ForgedImage& f, const Places&) {
+        f.change<Image::Row>(Image::kRows, r, [&](Image::Row& row) { row.*field = value; });
+    };
+}
+template <typename Field>
+Forgery node(std::u16string_view prefix, Field Node::*field, Field value) {
+    return [=](test::ForgedImage& f, const Places& at) {
+        f.change<Node>(Image::kNodes, at.state(prefix), [&](Node& n) { n.*field = value; });
+    };
+}
+// A link of a state to another state.
+Forgery link(std::u16string_view prefix, AhoCorasick::State Node::*field, std::u16string_view to) {
+    return [=](test::ForgedImage& f, const Places& at) {
+        const auto target = AhoCorasick::State(at.state(to));
+        f.change<Node>(Image::kNodes, at.state(prefix), [&](Node& n) { n.*field = target; });
+    };
+}
+// Every hash bucket of the state of k0 to k9.
+Forgery everyBucketOfK(std::uint32_t value) {
+    return [=](test::ForgedImage& f, const Places& at) {
+        const Node k = at.node(u"k");
+        for (std::uint32_t i = 0; i < AhoCorasick::bucketCount(k.childCount); ++i)
+            f.set<std::uint32_t>(Image::kBuckets, k.buckets + i, value);
+    };
+}
+
+// How rewriting kForgeryText with an image ends: its output, "damaged",
+// "missing replacement", or nothing when it did not end.
+std::optional<QString> rewriteOutcome(const std::shared_ptr<const LibraryImage>& image,
+                                      bool perClause) {
+    return test::finishedWithin(60s, [image, perClause]() -> QString {
+        const SubstitutionLibrary library(image);
+        try {
+            return perClause ? library.substituteClauses(kForgeryText)
+                             : library.substitute(kForgeryText);
+        } catch (const DamagedImageError&) {
+            return u"damaged"_s;
+        } catch (const MissingReplacementError&) {
+            return u"missing replacement"_s;
+        }
+    });
+}
+
+// What this process has read so far, in bytes, or nothing where the system
+// does not tell.
+std::optional<qint64> bytesReadSoFar() {
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return std::nullopt;
+}
+
 }  // namespace
+Q_DECLARE_METATYPE(Forgery)
 
 class TestLibraryCache : public QObject {
     Q_OBJECT
@@ -206,6 +333,189 @@ private slots:
             QCOMPARE(fromImage.substitute(text), fromRows.substitute(text));
             QCOMPARE(fromImage.substituteClauses(text), fromRows.substituteClauses(text));
         }
+    }
+
+    // Wrong numbers in an image with a valid checksum, each where it is
+    // used: the rewrite ends with DamagedImageError, in both modes, and
+    // never reads outside the image or loops.
+    void aForgedImage_failsTheRewrite_neverCrashesNorHangs_data() {
+        using S = Image;
+        QTest::addColumn<Forgery>("forge");
+        const auto of = [](std::u16string_view text) {
+            return [text](const Places& at) { return at.word(text); };
+        };
+        const auto after = [](std::u16string_view text) {
+            return [text](const Places& at) { return at.word(text) + 1; };
+        };
+        const auto rowsOf = [](std::u16string_view text) {
+            return [text](const Places& at) { return at.rowsOf(text); };
+        };
+        const auto next = [](std::uint32_t plus) {
+            return [plus](const test::ForgedImage& f, std::size_t i) {
+                return f.get<std::uint32_t>(S::kRowsOfWordStarts, i + 1) + plus;
+            };
+        };
+        const auto wordsInReplacementOfRow1 = [](const Places& at) {
+            return at.wordsIn(at.replacementOf(1));
+        };
+        QTest::newRow("a row's word beyond the words") << row(0, &S::Row::word, 0x7fffffff);
+        QTest::newRow("a row's word below zero") << row(0, &S::Row::word, -3);
+        QTest::newRow("a row's replacement beyond the strings")
+            << row(0, &S::Row::replacement, 0x7fffffff);
+        QTest::newRow("a row's replacement below -1") << row(0, &S::Row::replacement, -5);
+        QTest::newRow("a row number beyond the rows")
+            << number(S::kRowsOfWord, rowsOf(u"面对"), fixed(0x7fffffff));
+        QTest::newRow("a row listed under a word not its own")
+            << number(S::kRowsOfWord, rowsOf(u"面对"), fixed(1));
+        QTest::newRow("the rows of a word out of order")
+            << Forgery([](test::ForgedImage& f, const Places& at) {
+                   f.set<std::int32_t>(S::kRowsOfWord, at.rowsOf(u"面对"), 4);
+                   f.set<std::int32_t>(S::kRowsOfWord, at.rowsOf(u"面对") + 1, 0);
+               });
+        QTest::newRow("a run of rows past its section")
+            << number(S::kRowsOfWordStarts, after(u"abc"), fixed(0x7fffffff));
+        QTest::newRow("a run of rows ending before it starts")
+            << number(S::kRowsOfWordStarts, of(u"面对"), next(1));
+        QTest::newRow("a word's units past their section")
+            << number(S::kStringStarts, after(u"面对"), fixed(0x7fffffff));
+        QTest::newRow("an empty word") << number(
+            S::kStringStarts, after(u"面对"), [](const test::ForgedImage& f, std::size_t i) {
+                return f.get<std::uint32_t>(S::kStringStarts, i - 1);
+            });
+        QTest::newRow("a word of a replacement beyond the words")
+            << number(S::kWordsIn, wordsInReplacementOfRow1, fixed(0x7fffffff));
+        QTest::newRow("a run of words in a replacement past its section") << number(
+            S::kWordsInStarts, [](const Places& at) { return at.replacementOf(1) + 1; },
+            fixed(0x7fffffff));
+        QTest::newRow("a root transition to no state") << number(
+            S::kRootNext, [](const Places&) { return std::size_t(u'a'); }, fixed(0x7fffffff));
+        QTest::newRow("a root transition below zero") << number(
+            S::kRootNext, [](const Places&) { return std::size_t(u'a'); }, fixed(0xfffffffe));
+        QTest::newRow("children beyond the states")
+            << node(u"a", &Node::firstChild, std::uint32_t(0x7fffffff));
+        QTest::newRow("more children than states")
+            << node(u"a", &Node::childCount, std::uint32_t(0xfffffff0));
+        QTest::newRow("a fail link to itself") << link(u"abc", &Node::fail, u"abc");
+        QTest::newRow("a fail link pointing forward") << link(u"ab", &Node::fail, u"abc");
+        QTest::newRow("an output link that loops") << link(u"bc", &Node::output, u"abc");
+        QTest::newRow("an output link to a state that ends no word")
+            << link(u"abc", &Node::output, u"ab");
+        QTest::newRow("a state's word beyond the words")
+            << node(u"abc", &Node::word, std::int32_t(0x7fffffff));
+        QTest::newRow("hash buckets without an empty one") << everyBucketOfK(1);
+        QTest::newRow("a hash bucket naming no child") << everyBucketOfK(11);
+        QTest::newRow("hash buckets past their section")
+            << node(u"k", &Node::buckets, std::uint32_t(0x7ffffff0));
+    }
+    void aForgedImage_failsTheRewrite_neverCrashesNorHangs() {
+        QFETCH(Forgery, forge);
+        const auto pristine = LibraryImage::compile(forgeryRows());
+        QCOMPARE(rewriteOutcome(pristine, false), std::optional(kForgeryOutput));
+        test::ForgedImage forged(*pristine);
+        forge(forged, Places(*pristine));
+        for (const bool perClause : {false, true}) {
+            const auto image = forged.image();
+            QVERIFY(image);  // its header and section bounds hold
+            QCOMPARE(rewriteOutcome(image, perClause), std::optional(u"damaged"_s));
+            // and it is not used again, whatever the text
+            QVERIFY(image->isSetAside());
+            QVERIFY_THROWS_EXCEPTION(DamagedImageError,
+                                     SubstitutionLibrary(image).substitute(u"x"_s));
+        }
+    }
+
+    // The file of an image found damaged goes, but only while it is the
+    // file that was read; the window's cache then prepares the library
+    // again, from the rows.
+    void aForgedCompiledFile_isRemoved_andTheCacheCompilesAfresh() {
+        prepare();
+        const QByteArray good = test::readFile(compiled_);
+        const QByteArray forged = test::withEveryRowsWordOutOfRange(good);
+        test::writeFile(compiled_, forged);
+        auto own = store::WordLibrary::open(db_);
+        LibraryCache cache;
+        const auto damaged = cache.get(*own);
+        QVERIFY(damaged->image().file() == compiled_);
+        try {
+            damaged->substitute(kArticle);
+            QFAIL("the forged file was used");
+        } catch (const DamagedImageError& e) {
+            QCOMPARE(e.file(), compiled_);
+            QVERIFY(e.fileGone());
+        }
+        QVERIFY(!QFile::exists(compiled_));
+        const auto again = cache.get(*own);
+        QVERIFY(again != damaged);
+        QCOMPARE(again->substitute(kArticle), u"面临困难"_s);
+        QVERIFY(prepare().fromCompiledFile);
+
+        // Read, then replaced by another process before the damage shows:
+        // the file there now stays.
+        test::writeFile(compiled_, forged);
+        const PreparedLibrary read = prepare();
+        QVERIFY(read.fromCompiledFile);
+        test::writeFile(compiled_ + u".new"_s, good);
+        QCOMPARE(::rename(QFile::encodeName(compiled_ + u".new"_s).constData(),
+                          QFile::encodeName(compiled_).constData()),
+                 0);
+        QVERIFY_THROWS_EXCEPTION(DamagedImageError, read.library->substitute(kArticle));
+        QCOMPARE(test::readFile(compiled_), good);
+        QVERIFY(prepare().fromCompiledFile);
+    }
+
+    // Nothing waits on a FIFO where the compiled file goes: the library is
+    // compiled, and the FIFO replaced by a file, never written into.
+    void aFifoInPlaceOfTheCompiledFile_isNotWaitedOn() {
+        const QByteArray fifo = QFile::encodeName(compiled_);
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const QString db = db_;
+        const auto rewritten = test::finishedWithin(60s, [db] {
+            return prepareLibrary(*store::WordLibrary::open(db)).library->substitute(kArticle);
+        });
+        if (!rewritten) {
+            // A writer at the other end lets the preparation left behind go on.
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            QFAIL("the preparation waited on the FIFO");
+        }
+        QCOMPARE(*rewritten, u"面临困难"_s);
+        QVERIFY(QFileInfo(compiled_).isFile());
+        QVERIFY(prepare().fromCompiledFile);
+    }
+
+    // Only the header of a file is read unless it gives the file's size: a
+    // huge file there costs nothing but the compiling.
+    void aFileOfAnotherSizeThanItsHeaderSays_isRefused_afterItsHeader_data() {
+        QTest::addColumn<qint64>("fileBeyondImage");    // the file's bytes past the image
+        QTest::addColumn<qint64>("headerBeyondImage");  // the size in its header, past the image
+        QTest::newRow("a file longer than its header says") << qint64(8 << 20) << qint64(0);
+        QTest::newRow("a file shorter than its header says") << qint64(8 << 20) << qint64(16 << 20);
+    }
+    void aFileOfAnotherSizeThanItsHeaderSays_isRefused_afterItsHeader() {
+        QFETCH(qint64, fileBeyondImage);
+        QFETCH(qint64, headerBeyondImage);
+        prepare();
+        QByteArray bytes = test::readFile(compiled_);
+        const qsizetype imageSize = bytes.size();
+        if (headerBeyondImage > 0) {
+            test::ForgedImage grown(bytes);
+            grown.bytes().append(QByteArray(headerBeyondImage, '\0'));
+            bytes = grown.sealed();  // the header now claims the larger size
+        }
+        bytes.resize(imageSize + fileBeyondImage, '\0');
+        test::writeFile(compiled_, bytes);
+
+        const auto before = bytesReadSoFar();
+        if (!before)
+            QSKIP("the system does not tell how much a process read");
+        QVERIFY(!LibraryImage::readFile(compiled_));
+        QVERIFY2(*bytesReadSoFar() - *before < 64 * 1024,
+                 qPrintable(QString::number(*bytesReadSoFar() - *before)));
+        const PreparedLibrary prepared = prepare();
+        QVERIFY(!prepared.fromCompiledFile);
+        QCOMPARE(prepared.library->substitute(kArticle), u"面临困难"_s);
+        QVERIFY(prepare().fromCompiledFile);
     }
 
     void anImage_cutAnywhere_isRefused() {

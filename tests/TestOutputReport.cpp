@@ -1,4 +1,5 @@
 #include "DialogWatch.h"
+#include "ForgedImage.h"
 #include "MainWindowFixture.h"
 #include "shell/DemoTexts.h"
 #include "shell/ProtectedWordsDialog.h"
@@ -78,6 +79,23 @@ private slots:
         const QList<std::pair<int, int>> expected{{0, 4}, {10, 4}, {16, 2}, {19, 2}, {29, 3}};
         QCOMPARE(colouredInFirstLine(f), expected);
         QCOMPARE(f.output(), shell::demoOutput());  // the text itself is unchanged
+    }
+
+    // A compiled library that is wrong but signed, read at the start: the
+    // generation that meets the damage is done again with the library
+    // compiled afresh, and the user sees only the right output.
+    void aForgedCompiledLibrary_givesTheRightOutput_compiledAfresh() {
+        test::MainWindowFixture f;
+        f.click("Command2");  // the compiled file is written by now
+        const QString compiled = f.folder.databasePath() + u".compiled"_s;
+        const QByteArray good = test::readFile(compiled);
+        test::writeFile(compiled, test::withEveryRowsWordOutOfRange(good));
+        f.openWindow();
+        f.click("Command2");
+        QCOMPARE(f.output(), shell::demoOutput());
+        QCOMPARE(f.control<QLabel>("rewriteReport")->text(), kDemoReport);
+        QCOMPARE(f.lastMessages(), QStringList());
+        QCOMPARE(test::readFile(compiled), good);
     }
 
     void theReportLine_sitsInTheFreeSpaceRightOfItsLabel() {

@@ -1,0 +1,111 @@
+#pragma once
+
+// A compiled library changed on purpose and sealed again as compiling seals
+// one, checksum and all: what someone who can write the program folder
+// could leave there, past the checks meant for accidents.
+#include "rewrite/LibraryImage.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
+#include <span>
+#include <thread>
+
+namespace zv::test {
+
+class ForgedImage {
+public:
+    using Image = rewrite::LibraryImage;
+    using Section = Image::Section;
+
+    explicit ForgedImage(const Image& image)
+        : bytes_(reinterpret_cast<const char*>(image.bytes().data()),
+                 qsizetype(image.bytes().size())) {
+        for (std::uint32_t s = 0; s < Image::kSectionCount; ++s)
+            extents_[s] = image.extent(Section(s));
+    }
+    explicit ForgedImage(const QByteArray& compiledFile) : ForgedImage(*whole(compiledFile)) {}
+
+    template <typename T>
+    std::size_t count(Section s) const {
+        return std::size_t(extents_[s].bytes / sizeof(T));
+    }
+    template <typename T>
+    T get(Section s, std::size_t index) const {
+        T item;
+        std::memcpy(&item, bytes_.constData() + place<T>(s, index), sizeof item);
+        return item;
+    }
+    template <typename T>
+    void set(Section s, std::size_t index, const T& item) {
+        std::memcpy(bytes_.data() + place<T>(s, index), &item, sizeof item);
+    }
+    template <typename T, typename Change>
+    void change(Section s, std::size_t index, Change&& change) {
+        T item = get<T>(s, index);
+        change(item);
+        set(s, index, item);
+    }
+
+    // The bytes with the size in the header made theirs and a valid checksum.
+    QByteArray sealed() {
+        Image::seal(std::as_writable_bytes(std::span(bytes_.data(), std::size_t(bytes_.size()))));
+        return bytes_;
+    }
+    std::shared_ptr<const Image> image() { return readBack(sealed()); }
+    QByteArray& bytes() { return bytes_; }
+
+    static std::shared_ptr<const Image> readBack(const QByteArray& bytes) {
+        return Image::fromBytes(
+            std::as_bytes(std::span(bytes.constData(), std::size_t(bytes.size()))));
+    }
+
+private:
+    static std::shared_ptr<const Image> whole(const QByteArray& compiledFile) {
+        auto image = readBack(compiledFile);
+        if (!image)
+            qFatal("not a whole compiled library");
+        return image;
+    }
+    template <typename T>
+    std::size_t place(Section s, std::size_t index) const {
+        if (index >= count<T>(s))
+            qFatal("item %zu is beyond section %u", index, unsigned(s));
+        return std::size_t(extents_[s].offset) + index * sizeof(T);
+    }
+
+    QByteArray bytes_;
+    std::array<Image::Extent, Image::kSectionCount> extents_{};
+};
+
+// A compiled file whose every row names a word beyond the words, sealed: any
+// row that would apply crashed the rewrite once.
+inline QByteArray withEveryRowsWordOutOfRange(const QByteArray& compiledFile) {
+    ForgedImage forged(compiledFile);
+    for (std::size_t r = 0; r < forged.count<ForgedImage::Image::Row>(ForgedImage::Image::kRows);
+         ++r)
+        forged.change<ForgedImage::Image::Row>(ForgedImage::Image::kRows, r,
+                                               [](auto& row) { row.word = 0x7fffffff; });
+    return forged.sealed();
+}
+
+// The result of `work`, run on a thread of its own, or nothing when it has not
+// finished within `limit`: a regression that waits or loops forever fails
+// the test instead of stalling the suite. Such a thread is left behind with
+// copies of all it uses.
+template <typename Work>
+auto finishedWithin(std::chrono::seconds limit, Work work) -> std::optional<decltype(work())> {
+    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+    auto done = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (done.wait_for(limit) != std::future_status::ready)
+        return std::nullopt;
+    return done.get();
+}
+
+}  // namespace zv::test
