@@ -125,7 +125,6 @@ struct SubstitutionLibrary::Scratch {
     std::vector<TextRange> inserted;
     std::vector<Edit> edits;
     std::vector<Holding> holding;
-    QString spare;  // the buffer a replacement in a chunk is written into
 };
 
 namespace {
@@ -146,10 +145,9 @@ qsizetype findWord(QStringView text, QStringView word, qsizetype from) {
 
 // Replaces every occurrence of `word` from `first` on, left to right without
 // overlap, and records where each replacement now stands. A replacement as
-// long as its word is written over it in place; any other is written into
-// `spare`, which then swaps buffers with the text.
+// long as its word is written over it in place; any other makes a new text.
 void replaceAll(QString& text, QStringView word, QStringView replacement, qsizetype first,
-                std::vector<TextRange>& inserted, QString& spare) {
+                std::vector<TextRange>& inserted) {
     if (word.size() == replacement.size()) {
         for (qsizetype found = first; found >= 0;
              found = findWord(text, word, found + word.size())) {
@@ -158,17 +156,23 @@ void replaceAll(QString& text, QStringView word, QStringView replacement, qsizet
         }
         return;
     }
-    QString& out = spare;
-    out.resize(0);
+    // Counted first, so that the chunk's new text is allocated at its size:
+    // a long article holds most of its chunks rewritten at once.
+    std::size_t count = 0;
+    for (qsizetype found = first; found >= 0; found = findWord(text, word, found + word.size()))
+        ++count;
+    QString out(text.size() + qsizetype(count) * (replacement.size() - word.size()),
+                Qt::Uninitialized);
+    QChar* to = out.data();
     qsizetype at = 0;
     for (qsizetype found = first; found >= 0; found = findWord(text, word, at)) {
-        out += QStringView(text).mid(at, found - at);
-        inserted.push_back({out.size(), out.size() + replacement.size()});
-        out += replacement;
+        to = std::copy(text.cbegin() + at, text.cbegin() + found, to);
+        inserted.push_back({to - out.data(), to - out.data() + replacement.size()});
+        to = std::copy(replacement.begin(), replacement.end(), to);
         at = found + word.size();
     }
-    out += QStringView(text).mid(at);
-    text.swap(out);
+    std::copy(text.cbegin() + at, text.cend(), to);
+    text = std::move(out);
 }
 
 // Chunks are at least this long, ending just after a barrier code unit: the
@@ -493,7 +497,7 @@ struct SubstitutionLibrary::Pass {
         for (const Holding& h : s.holding) {
             inserted.clear();
             replaceAll(chunks[std::size_t(h.chunk)], image.string(w), replacement, h.first,
-                       inserted, s.spare);
+                       inserted);
             if (tracking)
                 recordReplacements(h.chunk, image.string(w).size(), row);
             scanAroundInserted(h.chunk, reach, row);
