@@ -50,7 +50,7 @@ void BM_ImportRealLibrary(benchmark::State& state) {
         const auto plan =
             store::planImport(readWholeFile(gWords, qint64(1) << 30), library->words(), {});
         library->importPairs(plan);
-        added = plan.additions.size();
+        added = plan.additions().size();
     }
     state.counters["pairs added"] = double(added);
 }

@@ -14,8 +14,10 @@ namespace {
 
 using store::WordLibrary;
 
-// Bad lines shown in a message; a dry run shows them all.
+// Bad lines shown in a message; a dry run shows them all, this many at a
+// time, as a file of anything but pairs has millions.
 constexpr std::size_t kBadLinesShown = 20;
+constexpr std::size_t kBadLinesPrintedAtOnce = 10000;
 
 store::ImportPlan planList(const WordLibrary& library, const LibraryOptions& options) {
     return store::planImport(readInput(options.file, store::kMaxWordListBytes), library.words(),
@@ -27,17 +29,17 @@ int importList(const LibraryOptions& options, const QString& path) {
         path, options.dryRun ? WordLibrary::Access::ReadOnly : WordLibrary::Access::ReadWrite);
     const store::ImportPlan plan = planList(*library, options);
     printLine(QStringLiteral("格式：%1；编码：%2。")
-                  .arg(store::formLabel(plan.form), encodingName(plan.encoding)));
+                  .arg(store::formLabel(plan.form()), encodingName(plan.encoding())));
     printLine(store::planSummary(plan));
     if (options.dryRun) {
-        if (!plan.badLines.empty())
-            printLine(store::badLinesReport(plan));
+        for (std::size_t i = 0; i < plan.badLines().size(); i += kBadLinesPrintedAtOnce)
+            printLine(store::badLinesText(plan, i, kBadLinesPrintedAtOnce));
         return 0;
     }
-    if (!plan.badLines.empty() && !options.skipBadLines)
+    if (!plan.badLines().empty() && !options.skipBadLines)
         throw Failure{QStringLiteral("有 %1 行无法识别，没有导入任何词条。请修正这些行，"
                                      "或用 --skip-bad-lines 跳过它们：\n")
-                          .arg(plan.badLines.size()) +
+                          .arg(plan.badLines().size()) +
                       store::badLinesReport(plan, kBadLinesShown) +
                       QStringLiteral("\n（用 --dry-run 可以看到全部问题行。）")};
     printLine(store::importedSummary(library->importPairs(plan)));

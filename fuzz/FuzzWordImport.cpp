@@ -17,36 +17,50 @@ using namespace zv::store;
 
 namespace {
 
-bool plannedWell(const ContentRow& row) {
-    return row.conText && row.contentKey && !row.conText->isEmpty() && !row.contentKey->isEmpty() &&
-           trimSpaces(*row.conText) == *row.conText &&
-           trimSpaces(*row.contentKey) == *row.contentKey;
+bool plannedWell(PlannedPair pair) {
+    return !pair.word.isEmpty() && !pair.replacement.isEmpty() &&
+           spacesTrimmed(pair.word) == pair.word &&
+           spacesTrimmed(pair.replacement) == pair.replacement;
 }
 
+// Every word planned once, and found again as the addition it is (or as no
+// addition, for a replacement).
 void checkPlan(const ImportPlan& plan, std::size_t lines) {
     QSet<QString> words;
-    for (const auto* rows : {&plan.additions, &plan.replacements})
-        for (const ContentRow& row : *rows) {
-            fuzz::require(plannedWell(row));
-            fuzz::require(!words.contains(*row.conText));
-            words.insert(*row.conText);
-        }
-    for (const ImportLine& bad : plan.badLines)
+    const auto check = [&](PlannedPair pair, std::optional<std::size_t> addition) {
+        fuzz::require(plannedWell(pair));
+        fuzz::require(!words.contains(pair.word.toString()));
+        fuzz::require(plan.additionOf(pair.word) == addition);
+        words.insert(pair.word.toString());
+    };
+    for (std::size_t i = 0; i < plan.additions().size(); ++i)
+        check(plan.additions()[i], i);
+    for (const PlannedPair pair : plan.replacements())
+        check(pair, std::nullopt);
+    for (const ImportLine& bad : plan.badLines())
         fuzz::require(bad.number >= 1 && std::size_t(bad.number) <= lines);
+}
+
+std::vector<ContentRow> rowsOf(const ImportPlan& plan) {
+    std::vector<ContentRow> rows;
+    for (const PlannedPair pair : plan.additions())
+        rows.push_back({pair.word.toString(), pair.replacement.toString()});
+    return rows;
 }
 
 // Written out in the plan's form and read back, the additions come back.
 void checkRoundTrip(const ImportPlan& plan) {
-    const ExportResult out = exportPairs(plan.additions, {plan.form, TextEncoding::Utf8, {}});
+    const std::vector<ContentRow> rows = rowsOf(plan);
+    const ExportResult out = exportPairs(rows, {plan.form(), TextEncoding::Utf8, {}});
     if (!out.problems.empty())
         return;  // a word holding the separator of a form forced on it
     ImportOptions options;
-    options.form = plan.form;
+    options.form = plan.form();
     const ImportPlan again = planImport(out.bytes, {}, options);
-    fuzz::require(again.badLines.empty() && again.additions.size() == plan.additions.size());
-    for (std::size_t i = 0; i < plan.additions.size(); ++i)
-        fuzz::require(again.additions[i].conText == plan.additions[i].conText &&
-                      again.additions[i].contentKey == plan.additions[i].contentKey);
+    fuzz::require(again.badLines().empty() && again.additions().size() == rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        fuzz::require(again.additions()[i].word == *rows[i].conText &&
+                      again.additions()[i].replacement == *rows[i].contentKey);
 }
 
 }  // namespace
@@ -68,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     } catch (const NotTextError&) {
         return 0;
     }
-    checkPlan(plan, std::max<std::size_t>(1, linesOf(decodeText(file).text).size()));
+    // Decoded as the plan decodes, keeping UTF-16 that is not whole.
+    const DecodedText decoded = decodeText(file, std::nullopt, Malformed::Keep);
+    checkPlan(plan, std::max<std::size_t>(1, linesOf(decoded.text).size()));
     if (options.duplicates == DuplicatePolicy::Skip && existing.isEmpty())
         checkRoundTrip(plan);
     return 0;

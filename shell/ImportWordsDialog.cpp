@@ -125,14 +125,14 @@ void ImportWordsDialog::planFromFile() {
 void ImportWordsDialog::showPlan() {
     const bool planned = plan_.has_value();
     importButton_->setEnabled(planned &&
-                              (!plan_->additions.empty() || !plan_->replacements.empty()));
-    const bool bad = planned && !plan_->badLines.empty();
+                              (!plan_->additions().empty() || !plan_->replacements().empty()));
+    const bool bad = planned && !plan_->badLines().empty();
     badLines_->setVisible(bad);
     saveBadLinesButton_->setVisible(bad);
     if (!planned)
         return;
     QString summary = QStringLiteral("格式：%1；编码：%2。\n")
-                          .arg(store::formLabel(plan_->form), encodingName(plan_->encoding)) +
+                          .arg(store::formLabel(plan_->form()), encodingName(plan_->encoding())) +
                       store::planSummary(*plan_);
     if (bad)
         summary += QStringLiteral("无法识别的行不会导入：");

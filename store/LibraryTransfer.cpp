@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace zv::store {
 
@@ -64,13 +65,67 @@ void WordLibrary::appendRows(const std::vector<ContentRow>& rows, const Progress
 namespace {
 
 // The plan's additions whose word the library has now: another program
-// added it after the plan was made.
-std::vector<bool> addedMeanwhile(const std::vector<ContentRow>& additions,
-                                 const QSet<QString>& present) {
-    std::vector<bool> taken(additions.size(), false);
-    for (std::size_t i = 0; i < additions.size(); ++i)
-        taken[i] = additions[i].conText && present.contains(*additions[i].conText);
+// added it after the plan was made. Each word of the library is looked up
+// in the plan as it is read, never all of them held at once.
+std::vector<bool> addedMeanwhile(SQLite::Database& db, const ImportPlan& plan) {
+    std::vector<bool> taken(plan.additions().size(), false);
+    if (taken.empty())
+        return taken;
+    SQLite::Statement query(db, "SELECT ConText FROM contents WHERE ConText IS NOT NULL");
+    while (query.executeStep())
+        if (const auto addition = plan.additionOf(*fieldText(query.getColumn(0))))
+            taken[*addition] = true;
     return taken;
+}
+
+void insertPair(SQLite::Statement& insert, PlannedPair pair) {
+    bindText(insert, 1, pair.word);
+    bindText(insert, 2, pair.replacement);
+    insert.exec();
+    insert.reset();
+}
+
+// Appends the additions no other program added meanwhile; returns how many.
+std::size_t appendAdditions(SQLite::Database& db, const ImportPlan& plan,
+                            const std::vector<bool>& taken, const Progress& progress) {
+    const auto total = qint64(std::count(taken.begin(), taken.end(), false));
+    SQLite::Statement insert(db, "INSERT INTO contents (ConText, contentkey) VALUES (?, ?)");
+    std::size_t added = 0;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (taken[i])
+            continue;
+        if (progress && added % kProgressEvery == 0 && !progress(qint64(added), total))
+            throw Cancelled();
+        insertPair(insert, plan.additions()[i]);
+        ++added;
+    }
+    return added;
+}
+
+// Writes the plan's replacements into every row of their word, then, when
+// the plan replaces, the additions another program added meanwhile. A word
+// deleted meanwhile is added again: the file's pair is still wanted.
+void writeReplacements(SQLite::Database& db, const ImportPlan& plan, const std::vector<bool>& taken,
+                       Imported& done) {
+    SQLite::Statement update(db, "UPDATE contents SET contentkey=? WHERE ConText=? ");
+    SQLite::Statement insert(db, "INSERT INTO contents (ConText, contentkey) VALUES (?, ?)");
+    const auto replace = [&](PlannedPair pair) {
+        bindText(update, 1, pair.replacement);
+        bindText(update, 2, pair.word);
+        if (update.exec() > 0) {
+            ++done.replaced;
+        } else {
+            insertPair(insert, pair);
+            ++done.added;
+        }
+        update.reset();
+    };
+    for (const PlannedPair pair : plan.replacements())
+        replace(pair);
+    if (plan.duplicates() == DuplicatePolicy::Replace)
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            if (taken[i])
+                replace(plan.additions()[i]);
 }
 
 }  // namespace
@@ -79,31 +134,11 @@ Imported WordLibrary::importPairs(const ImportPlan& plan, const Progress& progre
     return guarded(path_, [&] {
         const auto transaction = beginWrite(Wait::Long);
         Imported done;
-        const std::vector<bool> taken = addedMeanwhile(plan.additions, words());
-        std::vector<ContentRow> additions;
-        std::vector<ContentRow> replacements = plan.replacements;
-        for (std::size_t i = 0; i < plan.additions.size(); ++i) {
-            if (!taken[i])
-                additions.push_back(plan.additions[i]);
-            else if (plan.duplicates == DuplicatePolicy::Replace)
-                replacements.push_back(plan.additions[i]);
-            else
-                ++done.skipped;
-        }
-        appendRows(additions, progress);
-        done.added = additions.size();
-        SQLite::Statement update(*db_, "UPDATE contents SET contentkey=? WHERE ConText=? ");
-        for (const ContentRow& row : replacements) {
-            bindField(update, 1, row.contentKey);
-            bindField(update, 2, row.conText);
-            if (update.exec() > 0) {
-                ++done.replaced;
-            } else {  // deleted meanwhile: the file's pair is still wanted
-                appendRows({row}, {});
-                ++done.added;
-            }
-            update.reset();
-        }
+        const std::vector<bool> taken = addedMeanwhile(*db_, plan);
+        done.added = appendAdditions(*db_, plan, taken, progress);
+        if (plan.duplicates() == DuplicatePolicy::Skip)
+            done.skipped = std::size_t(std::count(taken.begin(), taken.end(), true));
+        writeReplacements(*db_, plan, taken, done);
         transaction->commit();
         ++ownChanges_;
         return done;

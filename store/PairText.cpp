@@ -58,14 +58,53 @@ std::optional<PairForm> pairFormNamed(QStringView name) {
     return std::nullopt;
 }
 
-PairForm detectPairForm(const std::vector<QStringView>& lines) {
-    std::array<qsizetype, std::size(kPairForms)> found{};
-    for (QStringView line : lines)
+// One pass over the characters, as a word list may have twenty million
+// lines: a search for each separator in each line costs more than the line.
+SeparatorCounts separatorCounts(QStringView text) {
+    SeparatorCounts found{};
+    unsigned inLine = 0;  // a bit for each separator the line holds
+    const auto endLine = [&] {
         for (std::size_t f = 0; f < found.size(); ++f)
-            if (line.contains(separatorOf(kPairForms[f])))
-                ++found[f];
-    const auto most = std::max_element(found.begin(), found.end());  // the first of equals
-    return *most == 0 ? PairForm::Arrow : kPairForms[most - found.begin()];
+            found[f] += (inLine >> f) & 1;
+        inLine = 0;
+    };
+    std::array<QChar, std::size(kPairForms)> separators;
+    std::transform(std::begin(kPairForms), std::end(kPairForms), separators.begin(), separatorOf);
+    for (const QChar c : text) {
+        if (c == u'\r' || c == u'\n')
+            endLine();
+        if (c > u'=' && c != separatorOf(PairForm::Arrow))
+            continue;  // no separator, as most characters are
+        for (std::size_t f = 0; f < separators.size(); ++f)
+            if (c == separators[f])
+                inLine |= 1u << f;
+    }
+    endLine();
+    return found;
+}
+
+PairForm detectPairForm(const SeparatorCounts& counts) {
+    const auto most = std::max_element(counts.begin(), counts.end());  // the first of equals
+    return *most == 0 ? PairForm::Arrow : kPairForms[most - counts.begin()];
+}
+
+qsizetype linesHolding(const SeparatorCounts& counts, PairForm form) {
+    return counts[std::size_t(std::find(std::begin(kPairForms), std::end(kPairForms), form) -
+                              std::begin(kPairForms))];
+}
+
+QString lineProblemText(LineProblem problem, PairForm form) {
+    switch (problem) {
+        case LineProblem::NoSeparator:
+            return QStringLiteral("没有分隔符“%1”").arg(formLabel(form));
+        case LineProblem::EmptyWord:
+            return QStringLiteral("原词为空");
+        case LineProblem::EmptyReplacement:
+            return QStringLiteral("替换词为空");
+        case LineProblem::NotWholeUtf16:
+            return QStringLiteral("不是完整的 UTF-16：有落单的代理项，或末尾多出一个字节");
+    }
+    return {};
 }
 
 PairLine readPairLine(QStringView line, PairForm form) {
@@ -73,30 +112,40 @@ PairLine readPairLine(QStringView line, PairForm form) {
         return {};  // blank, whatever white space it holds
     const qsizetype at = line.indexOf(separatorOf(form));
     if (at < 0)
-        return {PairLine::Kind::Bad, {}, {}, QStringLiteral("没有分隔符“%1”").arg(formLabel(form))};
-    PairLine pair{
-        PairLine::Kind::Pair, trimSpaces(line.left(at)), trimSpaces(line.mid(at + 1)), {}};
+        return {PairLine::Kind::Bad, {}, {}, LineProblem::NoSeparator};
+    PairLine pair{PairLine::Kind::Pair,
+                  spacesTrimmed(line.first(at)),
+                  spacesTrimmed(line.sliced(at + 1)),
+                  {}};
     if (pair.word.isEmpty() || pair.replacement.isEmpty()) {
         pair.kind = PairLine::Kind::Bad;
-        pair.problem =
-            pair.word.isEmpty() ? QStringLiteral("原词为空") : QStringLiteral("替换词为空");
+        pair.problem = pair.word.isEmpty() ? LineProblem::EmptyWord : LineProblem::EmptyReplacement;
     }
     return pair;
 }
 
+std::optional<QStringView> LineCursor::next() {
+    if (next_ >= text_.size())
+        return std::nullopt;
+    const QStringView line = lineFrom(text_, next_);
+    next_ += line.size();
+    if (next_ < text_.size())
+        next_ += text_.sliced(next_).startsWith(u"\r\n") ? 2 : 1;
+    return line;
+}
+
+QStringView lineFrom(QStringView text, qsizetype start) {
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+        ++end;
+    return text.sliced(start, end - start);
+}
+
 std::vector<QStringView> linesOf(QStringView text) {
     std::vector<QStringView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        lines.push_back(text.mid(start, i - start));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.mid(start));
+    LineCursor cursor(text);
+    while (const auto line = cursor.next())
+        lines.push_back(*line);
     return lines;
 }
 

@@ -97,4 +97,8 @@ void bindField(SQLite::Statement& statement, int index, const FieldText& value) 
         statement.bind(index);  // null
 }
 
+void bindText(SQLite::Statement& statement, int index, QStringView text) {
+    statement.bind(index, text.toUtf8().toStdString());
+}
+
 }  // namespace zv::store::sql

@@ -51,5 +51,6 @@ std::string utf8(const QString& text);
 
 // Binds text, or NULL for no value.
 void bindField(SQLite::Statement& statement, int index, const FieldText& value);
+void bindText(SQLite::Statement& statement, int index, QStringView text);
 
 }  // namespace zv::store::sql

@@ -55,7 +55,7 @@ std::vector<ExportProblem> misreadings(const std::vector<ContentRow>& pairs,
                                        const std::vector<std::size_t>& rows, const QString& text,
                                        const QByteArray& bytes, const ExportOptions& options) {
     std::vector<ExportProblem> problems;
-    const PairForm read = detectPairForm(linesOf(text));
+    const PairForm read = detectPairForm(text);
     if (read != options.form) {
         for (std::size_t i = 0; i < pairs.size(); ++i)
             if (pairs[i].conText->contains(separatorOf(read)) ||

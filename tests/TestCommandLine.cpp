@@ -745,6 +745,22 @@ private slots:
         QCOMPARE(cli(rewrite({}), utf8(u"新词面对"_s)).out, utf8(u"新替换面向"_s));
     }
 
+    // A dry run lists the bad lines in parts: each of them once, in order.
+    void libraryImportDryRun_listsEveryBadLineOnce() {
+        const QString list = folder_->path() + u"/bad.txt"_s;
+        constexpr int kLines = 25001;
+        QString text;
+        for (int i = 1; i <= kLines; ++i)
+            text += u"坏行%1\n"_s.arg(i);
+        writeFile(list, utf8(text));
+        const Run run = cli(library({u"import"_s, list, u"--dry-run"_s}));
+        QCOMPARE(run.status, 0);
+        const QStringList said = QString::fromUtf8(run.out).split(u'\n');
+        QCOMPARE(said.size(), 2 + kLines + 1);  // the form, the summary, the lines, the end
+        for (int i = 1; i <= kLines; ++i)
+            QCOMPARE(said[1 + i], u"第 %1 行（没有分隔符“原词→替换词”）：坏行%1"_s.arg(i));
+    }
+
     // However two imports of one file interleave, each word goes in once.
     void twoImportsOfOneFileAtOnce_addEachWordOnce() {
         const QString list = folder_->path() + u"/many.txt"_s;

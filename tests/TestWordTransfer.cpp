@@ -28,7 +28,16 @@ Pairs pairsOf(const std::vector<ContentRow>& rows) {
     return pairs;
 }
 
-QStringList numbers(const std::vector<ImportLine>& lines) {
+template <typename PlannedPairs>
+Pairs pairsOf(const PlannedPairs& planned) {
+    Pairs pairs;
+    for (const PlannedPair pair : planned)
+        pairs.emplace_back(pair.word.toString(), pair.replacement.toString());
+    return pairs;
+}
+
+template <typename ImportLines>
+QStringList numbers(const ImportLines& lines) {
     QStringList out;
     for (const ImportLine& line : lines)
         out << QString::number(line.number);
@@ -59,9 +68,9 @@ private slots:
         QFETCH(PairForm, form);
         QFETCH(QString, replacement);
         const ImportPlan plan = planImport(text.toUtf8(), {}, {});
-        QCOMPARE(plan.form, form);
-        QCOMPARE(plan.additions.size(), size_t(2));
-        QCOMPARE(*plan.additions[0].contentKey, replacement);
+        QCOMPARE(plan.form(), form);
+        QCOMPARE(plan.additions().size(), size_t(2));
+        QCOMPARE(plan.additions()[0].replacement, replacement);
     }
 
     void encodingsAndLineEnds_areRead_data() {
@@ -76,17 +85,36 @@ private slots:
     void encodingsAndLineEnds_areRead() {
         QFETCH(QByteArray, bytes);
         const ImportPlan plan = planImport(bytes, {}, {});
-        QCOMPARE(pairsOf(plan.additions),
+        QCOMPARE(pairsOf(plan.additions()),
                  (Pairs{{u"面对"_s, u"面临"_s}, {u"𠮷野家"_s, u"吉野家"_s}}));
-        QVERIFY(plan.badLines.empty());  // the blank line is skipped
+        QVERIFY(plan.badLines().empty());  // the blank line is skipped
     }
 
     void badLines_areNamedByNumber_andPairsAreTrimmedAsTheAddDialogTrims() {
         const QString text = u" 面对 →  面临 \n没有分隔符\n→替换\n原词→   \n\t\n  \na→b→c\n"_s;
         const ImportPlan plan = planImport(text.toUtf8(), {}, {});
-        QCOMPARE(pairsOf(plan.additions), (Pairs{{u"面对"_s, u"面临"_s}, {u"a"_s, u"b→c"_s}}));
-        QCOMPARE(numbers(plan.badLines), (QStringList{u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(pairsOf(plan.additions()), (Pairs{{u"面对"_s, u"面临"_s}, {u"a"_s, u"b→c"_s}}));
+        QCOMPARE(numbers(plan.badLines()), (QStringList{u"2"_s, u"3"_s, u"4"_s}));
         QVERIFY(badLinesReport(plan).startsWith(u"第 2 行（没有分隔符"_s));
+    }
+
+    // A bad line is shown as the file has it, without its line break.
+    void badLines_showTheirOwnLineWhateverEndsIt_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::newRow("LF") << u"a→b\n坏 行\nc→d\n"_s << 2;
+        QTest::newRow("CR LF") << u"a→b\r\n\r\n坏 行\r\nc→d"_s << 3;
+        QTest::newRow("lone CR") << u"坏 行\rc→d\r"_s << 1;
+        QTest::newRow("the last line, without a break") << u"a→b\n\n坏 行"_s << 3;
+    }
+    void badLines_showTheirOwnLineWhateverEndsIt() {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        const ImportPlan plan = planImport(text.toUtf8(), {}, {});
+        QCOMPARE(plan.badLines().size(), std::size_t(1));
+        QCOMPARE(plan.badLines()[0].number, number);
+        QCOMPARE(plan.badLines()[0].text, u"坏 行"_s);
+        QCOMPARE(badLinesReport(plan), u"第 %1 行（没有分隔符“原词→替换词”）：坏 行"_s.arg(number));
     }
 
     // A line whose UTF-16 is not whole is a bad line, never stored with a
@@ -97,30 +125,67 @@ private slots:
         QByteArray bytes =
             "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         const ImportPlan lone = planImport(bytes, {}, {});
-        QCOMPARE(pairsOf(lone.additions),
+        QCOMPARE(pairsOf(lone.additions()),
                  (Pairs{{u"面对"_s, u"面临"_s}, {u"起点"_s, u"出发点"_s}}));
-        QCOMPARE(numbers(lone.badLines), QStringList{u"2"_s});
-        QCOMPARE(lone.badLines[0].text, u"坏\uFFFD→好"_s);
+        QCOMPARE(numbers(lone.badLines()), QStringList{u"2"_s});
+        QCOMPARE(lone.badLines()[0].text, u"坏\uFFFD→好"_s);
 
         bytes = test::utf16WithBom(u"面对→面临\n起点→出发点"_s) + QByteArray("\x41");
         const ImportPlan odd = planImport(bytes, {}, {});
-        QCOMPARE(pairsOf(odd.additions), (Pairs{{u"面对"_s, u"面临"_s}}));
-        QCOMPARE(numbers(odd.badLines), QStringList{u"2"_s});
+        QCOMPARE(pairsOf(odd.additions()), (Pairs{{u"面对"_s, u"面临"_s}}));
+        QCOMPARE(numbers(odd.badLines()), QStringList{u"2"_s});
     }
 
     void duplicates_areSkippedOrReplace() {
         const QSet<QString> existing{u"面对"_s};
         const QByteArray text = u"面对→面向\n新词→甲\n新词→乙\n另一→丙\n面对→面朝\n"_s.toUtf8();
         const ImportPlan skip = planImport(text, existing, {});
-        QCOMPARE(pairsOf(skip.additions), (Pairs{{u"新词"_s, u"甲"_s}, {u"另一"_s, u"丙"_s}}));
-        QCOMPARE(skip.duplicateLines, (std::vector<int>{1, 3, 5}));
-        QVERIFY(skip.replacements.empty());
+        QCOMPARE(pairsOf(skip.additions()), (Pairs{{u"新词"_s, u"甲"_s}, {u"另一"_s, u"丙"_s}}));
+        QCOMPARE(skip.duplicateLines(), (std::vector<int>{1, 3, 5}));
+        QVERIFY(skip.replacements().empty());
 
         ImportOptions options;
         options.duplicates = DuplicatePolicy::Replace;
         const ImportPlan replace = planImport(text, existing, options);
-        QCOMPARE(pairsOf(replace.additions), (Pairs{{u"新词"_s, u"乙"_s}, {u"另一"_s, u"丙"_s}}));
-        QCOMPARE(pairsOf(replace.replacements), (Pairs{{u"面对"_s, u"面朝"_s}}));
+        QCOMPARE(pairsOf(replace.additions()), (Pairs{{u"新词"_s, u"乙"_s}, {u"另一"_s, u"丙"_s}}));
+        QCOMPARE(pairsOf(replace.replacements()), (Pairs{{u"面对"_s, u"面朝"_s}}));
+    }
+
+    // Thousands of words, each three times and some already in the library:
+    // every word is found again however many others share its hash's slots.
+    void manyDuplicates_areFoundAmongThousandsOfWords_data() {
+        QTest::addColumn<DuplicatePolicy>("policy");
+        QTest::newRow("skipping") << DuplicatePolicy::Skip;
+        QTest::newRow("replacing") << DuplicatePolicy::Replace;
+    }
+    void manyDuplicates_areFoundAmongThousandsOfWords() {
+        QFETCH(DuplicatePolicy, policy);
+        constexpr int kWords = 5000;
+        QSet<QString> existing;
+        QString text;
+        for (int round = 1; round <= 3; ++round)
+            for (int w = 0; w < kWords; ++w)
+                text += u"词%1→第%2遍\n"_s.arg(w).arg(round);
+        for (int w = 0; w < kWords; w += 10)
+            existing.insert(u"词%1"_s.arg(w));
+        ImportOptions options;
+        options.duplicates = policy;
+        const ImportPlan plan = planImport(text.toUtf8(), existing, options);
+
+        const QString kept = policy == DuplicatePolicy::Skip ? u"第1遍"_s : u"第3遍"_s;
+        Pairs additions;
+        Pairs replacements;
+        for (int w = 0; w < kWords; ++w)
+            (w % 10 ? additions : replacements).emplace_back(u"词%1"_s.arg(w), u"第3遍"_s);
+        for (auto& pair : additions)
+            pair.second = kept;
+        QCOMPARE(pairsOf(plan.additions()), additions);
+        QCOMPARE(pairsOf(plan.replacements()),
+                 policy == DuplicatePolicy::Skip ? Pairs{} : replacements);
+        QCOMPARE(plan.duplicateLines().size(), std::size_t(3 * kWords) - additions.size());
+        QCOMPARE(plan.additionOf(u"词4999"_s), std::optional<std::size_t>(additions.size() - 1));
+        QCOMPARE(plan.additionOf(u"词10"_s), std::nullopt);  // in the library
+        QCOMPARE(plan.additionOf(u"词5000"_s), std::nullopt);
     }
 
     void importing_writesThePlanInOneTransaction() {
@@ -167,6 +232,24 @@ private slots:
         QCOMPARE(done.replaced, std::size_t(policy == DuplicatePolicy::Replace ? 2 : 0));
         QCOMPARE(first->readContents().size(), std::size_t(18));
         QVERIFY(importedSummary(done).contains(u"添加 0 个词条"_s));
+    }
+
+    // A word the plan replaces that another program deleted since is added
+    // again: the file's pair is still wanted.
+    void aWordDeletedAfterThePlan_isAddedWithTheFilesReplacement() {
+        test::ProgramFolderFixture folder;
+        folder.installSuppliedDatabase();
+        const auto library = WordLibrary::open(folder.databasePath());
+        ImportOptions options;
+        options.duplicates = DuplicatePolicy::Replace;
+        const ImportPlan plan = planImport(u"面对→面朝\n"_s.toUtf8(), library->words(), options);
+        QCOMPARE(pairsOf(plan.replacements()), (Pairs{{u"面对"_s, u"面朝"_s}}));
+        QCOMPARE(WordLibrary::open(folder.databasePath())->deleteWord(u"面对"_s), 1);
+
+        const Imported done = library->importPairs(plan);
+        QCOMPARE(done.added, std::size_t(1));
+        QCOMPARE(done.replaced, std::size_t(0));
+        QCOMPARE(pairsOf({library->readContents().back()}), (Pairs{{u"面对"_s, u"面朝"_s}}));
     }
 
     void aFailureOrACancelInTheMiddle_writesNothing() {
@@ -234,7 +317,7 @@ private slots:
         result = exportPairs(rows, {PairForm::Arrow, TextEncoding::Utf8, {}});
         QVERIFY(result.complete);
         const ImportPlan back = planImport(result.bytes, {}, {});  // the form found, not told
-        QCOMPARE(pairsOf(back.additions), (Pairs{{u"A,B"_s, u"x"_s}, {u"C,D"_s, u"y"_s}}));
+        QCOMPARE(pairsOf(back.additions()), (Pairs{{u"A,B"_s, u"x"_s}, {u"C,D"_s, u"y"_s}}));
     }
 
     void export_canSkipWhatNoFormHolds_andNamesIt() {

@@ -11,6 +11,8 @@ namespace zv {
 
 // Removes leading and trailing U+0020 only: tabs and full-width spaces stay.
 QString trimSpaces(QStringView text);
+// The same without a copy: a view into `text`.
+QStringView spacesTrimmed(QStringView text);
 
 // Every line break (CR LF, lone LF, lone CR) becomes CR LF, the form in which
 // the editors hand out their text.
