@@ -84,6 +84,10 @@ namespace {
 struct Holding {
     std::int32_t chunk;
     qsizetype first;  // where the word first occurs in it
+    // Rewriting by words: where the occurrences to replace are, in
+    // Scratch::aligned.
+    std::size_t alignedBegin = 0;
+    std::size_t alignedEnd = 0;
 };
 
 }  // namespace
@@ -99,6 +103,7 @@ struct SubstitutionLibrary::Scratch {
         std::uint32_t blocked = 0;  // the word occurs in the guard
         std::uint32_t queued = 0;
         std::uint32_t seen = 0;
+        std::uint32_t counted = 0;    // its occurrences inside words are counted
         std::int32_t queuedRow = -1;  // the word's row waiting in the queue
         // The chunks in which the word was seen, with repeats: a superset of
         // where it is now. One list per word, linked through one pool.
@@ -121,6 +126,10 @@ struct SubstitutionLibrary::Scratch {
     std::vector<qsizetype> chunkStart;  // where each chunk began in the pass's text
     std::vector<char> frozen;           // the chunk is a protected stretch, never touched
     std::vector<Spans> chunkSpans;      // what replacements put into each chunk, when asked
+    // Rewriting by words: the boundaries of each chunk a replacement changed,
+    // a flag for each position; empty while the chunk is the text's own.
+    std::vector<std::vector<bool>> chunkBoundaries;
+    std::vector<qsizetype> aligned;  // occurrences that stand as words, per holding chunk
     std::vector<std::int32_t> queue;    // a heap of rows, the lowest on top
     std::vector<TextRange> inserted;
     std::vector<Edit> edits;
@@ -197,16 +206,24 @@ struct SubstitutionLibrary::Pass {
     AhoCorasick::State guard = AhoCorasick::kRoot;
     bool changed = false;
     bool tracking = false;
+    // Rewriting by words: the boundaries of a text the pass's text is part
+    // of, from `boundaryOffset` on; null for the plain way.
+    const std::vector<bool>* boundaries = nullptr;
+    qsizetype boundaryOffset = 0;
+    qsizetype skipped = 0;  // occurrences left alone inside words
 
     // `frozen`: the protected stretches of the text, sorted and disjoint.
     Pass(const SubstitutionLibrary& library, Scratch& scratch, QStringView text,
-         std::span<const TextRange> frozen, bool track, unsigned threads = 1)
+         std::span<const TextRange> frozen, bool track, unsigned threads = 1,
+         const std::vector<bool>* wordBoundaries = nullptr, qsizetype wordBoundaryOffset = 0)
         : lib(library),
           image(*library.image_),
           s(scratch),
           chunks(scratch.chunks),
           inserted(scratch.inserted),
-          tracking(track) {
+          tracking(track),
+          boundaries(wordBoundaries),
+          boundaryOffset(wordBoundaryOffset) {
         ++s.pass;
         s.links.clear();
         s.queue.clear();
@@ -215,6 +232,12 @@ struct SubstitutionLibrary::Pass {
         s.frozen.clear();
         cut(text, frozen);
         s.chunkMark.assign(chunks.size(), -1);
+        if (boundaries) {
+            for (std::vector<bool>& own : s.chunkBoundaries)
+                own.clear();
+            if (s.chunkBoundaries.size() < chunks.size())
+                s.chunkBoundaries.resize(chunks.size());
+        }
         if (tracking) {
             for (Spans& spans : s.chunkSpans)
                 spans.clear();
@@ -477,6 +500,73 @@ struct SubstitutionLibrary::Pass {
         }
     }
 
+    bool boundaryAt(std::int32_t chunk, qsizetype at) const {
+        const std::vector<bool>& own = s.chunkBoundaries[std::size_t(chunk)];
+        return own.empty()
+                   ? (*boundaries)[std::size_t(boundaryOffset + s.chunkStart[std::size_t(chunk)] + at)]
+                   : own[std::size_t(at)];
+    }
+
+    // Rewriting by words: the occurrences of the word in each chunk that
+    // holds it, taken left to right as a replacement takes them. One that
+    // begins and ends at word boundaries is kept and the search goes on after
+    // it; one that would cut a word is left, counted (by the word's first row
+    // in the pass), and the search goes on one unit later. Returns whether
+    // any is kept: only then does the row apply.
+    bool findAligned(std::int32_t w) {
+        const QStringView word = image.string(w);
+        Scratch::Word& entry = state(w);
+        const bool count = entry.counted != s.pass;
+        entry.counted = s.pass;
+        s.aligned.clear();
+        for (Holding& h : s.holding) {
+            const QStringView text(chunks[std::size_t(h.chunk)]);
+            h.alignedBegin = s.aligned.size();
+            for (qsizetype at = h.first; at >= 0;) {
+                if (boundaryAt(h.chunk, at) && boundaryAt(h.chunk, at + word.size())) {
+                    s.aligned.push_back(at);
+                    at = findWord(text, word, at + word.size());
+                } else {
+                    skipped += count ? 1 : 0;
+                    at = findWord(text, word, at + 1);
+                }
+            }
+            h.alignedEnd = s.aligned.size();
+        }
+        return !s.aligned.empty();
+    }
+
+    // Replaces the occurrences found by findAligned in a chunk. The chunk's
+    // boundaries follow: the text's own around the replacements, and each
+    // replacement one word, bounded at its edges and nowhere inside.
+    void replaceAligned(const Holding& h, qsizetype wordLength, QStringView replacement) {
+        QString& text = chunks[std::size_t(h.chunk)];
+        const std::span<const qsizetype> at(s.aligned.data() + h.alignedBegin,
+                                            h.alignedEnd - h.alignedBegin);
+        QString out(text.size() + qsizetype(at.size()) * (replacement.size() - wordLength),
+                    Qt::Uninitialized);
+        std::vector<bool> bounds(std::size_t(out.size() + 1), false);
+        qsizetype from = 0, to = 0;
+        auto copyUpTo = [&](qsizetype end) {
+            for (; from < end; ++from, ++to) {
+                out[to] = text[from];
+                bounds[std::size_t(to)] = boundaryAt(h.chunk, from);
+            }
+        };
+        for (const qsizetype p : at) {
+            copyUpTo(p);
+            inserted.push_back({to, to + replacement.size()});
+            bounds[std::size_t(to)] = true;
+            for (const QChar c : replacement)
+                out[to++] = c;
+            from = p + wordLength;
+        }
+        copyUpTo(text.size());
+        bounds[std::size_t(to)] = boundaryAt(h.chunk, text.size());
+        text = std::move(out);
+        s.chunkBoundaries[std::size_t(h.chunk)] = std::move(bounds);
+    }
+
     void applyRow(std::int32_t row) {
         const LibraryImage::Row& entry = image.rows()[std::size_t(row)];
         const std::int32_t w = entry.word;
@@ -484,7 +574,7 @@ struct SubstitutionLibrary::Pass {
         if (blocked(w))
             return;
         findChunksHolding(w, row);
-        if (s.holding.empty())
+        if (s.holding.empty() || (boundaries && !findAligned(w)))
             return;
         if (entry.replacement < -1)
             throwDamaged("a replacement number below -1");
@@ -496,8 +586,11 @@ struct SubstitutionLibrary::Pass {
         changed = true;
         for (const Holding& h : s.holding) {
             inserted.clear();
-            replaceAll(chunks[std::size_t(h.chunk)], image.string(w), replacement, h.first,
-                       inserted);
+            if (boundaries)
+                replaceAligned(h, image.string(w).size(), replacement);
+            else
+                replaceAll(chunks[std::size_t(h.chunk)], image.string(w), replacement, h.first,
+                           inserted);
             if (tracking)
                 recordReplacements(h.chunk, image.string(w).size(), row);
             scanAroundInserted(h.chunk, reach, row);
@@ -584,10 +677,12 @@ QString SubstitutionLibrary::substituteUnguarded(const QString& text,
         return text;
     Scratch scratch(image_->wordCount());
     Pass pass(*this, scratch, text, options.frozen, options.spans != nullptr,
-              threadsFor(options.threads));
+              threadsFor(options.threads), options.wordBoundaries);
     const bool changed = pass.run();
     if (options.spans)
         pass.collectSpans(*options.spans, 0, 0);
+    if (options.skippedInsideWords)
+        *options.skippedInsideWords += pass.skipped;
     // An article the library leaves alone is handed back, not copied.
     return changed ? concatenatedReleasing(pass.chunks) : text;
 }
@@ -624,8 +719,8 @@ std::vector<std::size_t> partStarts(const std::vector<QStringView>& clauses, qsi
 }  // namespace
 
 void SubstitutionLibrary::rewriteClauses(QStringView text, std::span<const QStringView> clauses,
-                                         const PassOptions& options, QString& out,
-                                         Spans* spans) const {
+                                         const PassOptions& options, QString& out, Spans* spans,
+                                         qsizetype& skipped) const {
     Scratch scratch(image_->wordCount());
     std::vector<TextRange> frozen;
     std::size_t nextFrozen = 0;
@@ -634,8 +729,10 @@ void SubstitutionLibrary::rewriteClauses(QStringView text, std::span<const QStri
             out += kClauseComma;
         const qsizetype start = clauses[i].data() - text.data();
         frozenWithin(options.frozen, nextFrozen, start, start + clauses[i].size(), frozen);
-        Pass pass(*this, scratch, clauses[i], frozen, spans != nullptr);
+        Pass pass(*this, scratch, clauses[i], frozen, spans != nullptr, 1, options.wordBoundaries,
+                  start);
         pass.run();
+        skipped += pass.skipped;
         if (spans)
             pass.collectSpans(*spans, out.size(), start);
         pass.appendTo(out);
@@ -665,11 +762,12 @@ QString SubstitutionLibrary::substituteClausesUnguarded(QStringView text,
     std::vector<QString> outs(count);
     std::vector<Spans> spans(options.spans ? count : 0);
     std::vector<std::exception_ptr> failures(count);
+    std::vector<qsizetype> skipped(count, 0);
     auto rewritePart = [&](std::size_t p) {
         try {
             outs[p].reserve(p == 0 ? text.size() : text.size() / qsizetype(count) + 64);
             rewriteClauses(text, std::span(clauses).subspan(starts[p], starts[p + 1] - starts[p]),
-                           options, outs[p], options.spans ? &spans[p] : nullptr);
+                           options, outs[p], options.spans ? &spans[p] : nullptr, skipped[p]);
         } catch (...) {
             failures[p] = std::current_exception();
         }
@@ -678,6 +776,9 @@ QString SubstitutionLibrary::substituteClausesUnguarded(QStringView text,
     for (const auto& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+    if (options.skippedInsideWords)
+        for (const qsizetype n : skipped)
+            *options.skippedInsideWords += n;
     QString& out = outs.front();
     if (options.spans)
         *options.spans = std::move(spans.front());

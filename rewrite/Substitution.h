@@ -37,6 +37,16 @@ struct PassOptions {
     std::span<const TextRange> frozen;
     // When given, filled with what each replacement put where.
     Spans* spans = nullptr;
+    // Rewriting by words (按词替换): where the words of the text begin and
+    // end, a flag for each position from 0 to its size. An occurrence counts
+    // only where it begins and ends at such positions; one that would cut a
+    // word is left as it is. A stretch a replacement wrote is one word from
+    // then on. Null: every occurrence counts.
+    const std::vector<bool>* wordBoundaries = nullptr;
+    // When given, increased by the occurrences left alone because they would
+    // cut a word: those that the first row of each word to find the word in
+    // the text meets (once a word in a pass; a word in the guard finds none).
+    qsizetype* skippedInsideWords = nullptr;
 };
 
 // The word library prepared for rewriting: its rows in store order, with an
@@ -87,9 +97,11 @@ private:
     QString substituteUnguarded(const QString& text, const PassOptions& options) const;
     QString substituteClausesUnguarded(QStringView text, const PassOptions& options) const;
     // A pass over each of some clauses of `text`, the results joined with
-    // "，" onto `out`, their spans onto `spans` when given.
+    // "，" onto `out`, their spans onto `spans` when given, the occurrences
+    // they left inside words onto `skipped`.
     void rewriteClauses(QStringView text, std::span<const QStringView> clauses,
-                        const PassOptions& options, QString& out, Spans* spans) const;
+                        const PassOptions& options, QString& out, Spans* spans,
+                        qsizetype& skipped) const;
     // How far a word that overlaps this replacement can reach out of it, plus one.
     qsizetype longestWordOverlapping(QStringView replacement) const;
 };

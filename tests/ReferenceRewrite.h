@@ -105,12 +105,24 @@ struct LabeledText {
 // overlaps. With `frozen`, the stretches given are left alone: the pieces
 // between them are rewritten together, and no word is found across a
 // stretch. The labels' runs are the spans the engine must report.
+//
+// With `boundaries` (a flag for each position of the text, from 0 to its
+// size), the pass rewrites by words: each position keeps its flag while the
+// units on both sides are the text's own, and a replacement's units are one
+// word, bounded at their edges and nowhere inside. An occurrence counts only
+// where both its ends are boundaries; one that is not is left, and counted
+// into `skipped` by the first row of its word that finds the word in the text.
 inline LabeledText referencePassLabelled(const std::vector<store::ContentRow>& rows,
                                          const QString& text,
-                                         const std::vector<rewrite::TextRange>& frozen = {}) {
+                                         const std::vector<rewrite::TextRange>& frozen = {},
+                                         const std::vector<bool>* boundaries = nullptr,
+                                         qsizetype* skipped = nullptr) {
     LabeledText t;
     for (qsizetype i = 0; i < text.size(); ++i)
         t.units.push_back({text[i], -1, i});
+    std::vector<bool> bounds =
+        boundaries ? *boundaries : std::vector<bool>(std::size_t(text.size() + 1), true);
+    std::set<QString> counted;
     std::vector<bool> isFrozen(std::size_t(text.size()), false);
     for (const auto& range : frozen)
         for (qsizetype i = range.begin; i < range.end; ++i)
@@ -120,17 +132,20 @@ inline LabeledText referencePassLabelled(const std::vector<store::ContentRow>& r
         return units[std::size_t(i)].label < 0 && units[std::size_t(i)].source >= 0 &&
                isFrozen[std::size_t(units[std::size_t(i)].source)];
     };
-    auto occurrences = [&](const QString& word) {
+    auto occurrences = [&](const QString& word, qsizetype& inside) {
         std::vector<qsizetype> found;
         const QString now = t.text();
         for (qsizetype at = 0; (at = now.indexOf(word, at)) >= 0;) {
             bool free = true;
             for (qsizetype i = at; i < at + word.size(); ++i)
                 free = free && !frozenAt(t.units, i);
-            if (free) {
+            const bool whole = !boundaries || (bounds[std::size_t(at)] &&
+                                               bounds[std::size_t(at + word.size())]);
+            if (free && whole) {
                 found.push_back(at);
                 at += word.size();
             } else {
+                inside += free ? 1 : 0;
                 ++at;
             }
         }
@@ -141,8 +156,13 @@ inline LabeledText referencePassLabelled(const std::vector<store::ContentRow>& r
         if (!rows[r].conText || rows[r].conText->isEmpty())
             continue;
         const QString& word = *rows[r].conText;
-        const std::vector<qsizetype> found = occurrences(word);
-        if (found.empty() || guard.contains(word))
+        if (guard.contains(word))
+            continue;
+        qsizetype inside = 0;
+        const std::vector<qsizetype> found = occurrences(word, inside);
+        if (skipped && (inside > 0 || !found.empty()) && counted.insert(word).second)
+            *skipped += inside;
+        if (found.empty())
             continue;
         if (!rows[r].contentKey)
             throw rewrite::MissingReplacementError(word);
@@ -150,6 +170,7 @@ inline LabeledText referencePassLabelled(const std::vector<store::ContentRow>& r
         // Each occurrence a label of its own, taking over the labels of the
         // units it replaces.
         std::vector<LabeledText::Unit> out;
+        std::vector<bool> outBounds;  // the flag before each unit of `out`
         std::size_t next = 0;
         for (qsizetype i = 0; i < qsizetype(t.units.size());) {
             if (next < found.size() && found[next] == i) {
@@ -162,18 +183,23 @@ inline LabeledText referencePassLabelled(const std::vector<store::ContentRow>& r
                 for (auto& unit : out)
                     if (merged.count(unit.label))
                         unit.label = label;
-                for (QChar c : replacement)
-                    out.push_back({c, label, -1});
+                for (qsizetype k = 0; k < replacement.size(); ++k) {
+                    outBounds.push_back(k == 0);
+                    out.push_back({replacement[k], label, -1});
+                }
                 for (auto& unit : t.units)
                     if (merged.count(unit.label))
                         unit.label = label;
                 i += word.size();
                 ++next;
             } else {
+                outBounds.push_back(bounds[std::size_t(i)]);
                 out.push_back(t.units[std::size_t(i++)]);
             }
         }
+        outBounds.push_back(bounds.back());
         t.units = std::move(out);
+        bounds = std::move(outBounds);
         guard += replacement + u' ';
     }
     return t;

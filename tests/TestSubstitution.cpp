@@ -116,9 +116,12 @@ Runs runsOf(const Spans& spans) {
     return runs;
 }
 
-// The plain pass per clause, the clauses' runs placed in the joined text.
+// The plain pass per clause, the clauses' runs placed in the joined text;
+// by words, each clause with its own stretch of the text's boundaries.
 std::pair<QString, Runs> referenceClausesLabelled(const Rows& rows, const QString& text,
-                                                  const std::vector<TextRange>& frozen) {
+                                                  const std::vector<TextRange>& frozen,
+                                                  const std::vector<bool>* boundaries = nullptr,
+                                                  qsizetype* skipped = nullptr) {
     QString out;
     Runs runs;
     qsizetype start = 0;
@@ -130,7 +133,12 @@ std::pair<QString, Runs> referenceClausesLabelled(const Rows& rows, const QStrin
                                  std::min(range.end, start + clause.size()) - start});
         if (!out.isEmpty() || start > 0)
             out += u'，';
-        const auto labelled = test::referencePassLabelled(rows, clause.toString(), local);
+        std::optional<std::vector<bool>> own;
+        if (boundaries)
+            own.emplace(boundaries->begin() + start,
+                        boundaries->begin() + start + clause.size() + 1);
+        const auto labelled = test::referencePassLabelled(rows, clause.toString(), local,
+                                                          own ? &*own : nullptr, skipped);
         const Runs clauseRuns = runsOf(labelled, out.size());
         runs.insert(runs.end(), clauseRuns.begin(), clauseRuns.end());
         out += labelled.text();
@@ -151,6 +159,15 @@ std::vector<TextRange> randomStretches(QRandomGenerator& random, qsizetype size)
         at += length;
     }
     return ranges;
+}
+
+// Word boundaries for a text: both ends, and a random half of the rest.
+std::vector<bool> randomBoundaries(QRandomGenerator& random, qsizetype size) {
+    std::vector<bool> bounds(std::size_t(size + 1));
+    for (auto&& bound : bounds)
+        bound = random.bounded(2) == 0;
+    bounds.front() = bounds.back() = true;
+    return bounds;
 }
 
 }  // namespace
@@ -264,6 +281,21 @@ private slots:
                      outcome([&] { return test::referencePass(rows, text); }));
             QCOMPARE(outcome([&] { return library.substituteClauses(text); }),
                      outcome([&] { return test::referenceClauses(rows, text); }));
+            // By words, across the chunks' own boundaries once they change.
+            QRandomGenerator pick(seed);
+            const std::vector<bool> bounds = randomBoundaries(pick, text.size());
+            qsizetype skipped = 0, expectedSkipped = 0;
+            PassOptions options;
+            options.wordBoundaries = &bounds;
+            options.skippedInsideWords = &skipped;
+            const auto byWords = attempt([&] { return library.substitute(text, options); });
+            const auto expected = attempt([&] {
+                return test::referencePassLabelled(rows, text, {}, &bounds, &expectedSkipped)
+                    .text();
+            });
+            QCOMPARE(byWords, expected);
+            if (byWords)
+                QCOMPARE(skipped, expectedSkipped);
         }
     }
 
@@ -279,6 +311,9 @@ private slots:
             const QString whole = outcome([&] { return test::referencePass(rows, text); });
             const QString clauses = outcome([&] { return test::referenceClauses(rows, text); });
             Spans oneThread[2];
+            const std::vector<bool> bounds = randomBoundaries(pick, text.size());
+            QString byWords[2];
+            qsizetype byWordsSkipped[2] = {0, 0};
             for (const unsigned threads : {1u, 2u, 3u, 8u}) {
                 QCOMPARE(outcome([&] { return library.substitute(text, threads); }), whole);
                 QCOMPARE(outcome([&] { return library.substituteClauses(text, threads); }),
@@ -302,6 +337,24 @@ private slots:
                     QCOMPARE(replayed(text, *frozenWhole, spans[0]), *frozenWhole);
                 if (frozenClauses)
                     QCOMPARE(replayed(text, *frozenClauses, spans[1]), *frozenClauses);
+                // By words, as the first thread count gave it.
+                qsizetype skipped[2] = {0, 0};
+                options.wordBoundaries = &bounds;
+                options.skippedInsideWords = &skipped[0];
+                const QString wordsWhole = outcome([&] { return library.substitute(text, options); });
+                options.skippedInsideWords = &skipped[1];
+                const QString wordsClauses =
+                    outcome([&] { return library.substituteClauses(text, options); });
+                if (threads == 1) {
+                    byWords[0] = wordsWhole;
+                    byWords[1] = wordsClauses;
+                    byWordsSkipped[0] = skipped[0];
+                    byWordsSkipped[1] = skipped[1];
+                }
+                QCOMPARE(wordsWhole, byWords[0]);
+                QCOMPARE(wordsClauses, byWords[1]);
+                QCOMPARE(skipped[0], byWordsSkipped[0]);
+                QCOMPARE(skipped[1], byWordsSkipped[1]);
             }
         }
     }
@@ -325,7 +378,15 @@ private slots:
 
     // What each replacement put where, against the plain pass with every
     // unit labelled; and the spans, replayed on the text, give the output.
+    // Rewriting by words too, with random boundaries: the same text and
+    // spans, and the same occurrences left inside words.
+    void spans_matchThePlainPass_andReplayToTheOutput_data() {
+        QTest::addColumn<bool>("byWords");
+        QTest::newRow("every occurrence") << false;
+        QTest::newRow("by words") << true;
+    }
     void spans_matchThePlainPass_andReplayToTheOutput() {
+        QFETCH(bool, byWords);
         for (quint32 seed = 1; seed <= 3000; ++seed) {
             RandomCase random(seed);
             const Rows rows = random.rows();
@@ -333,16 +394,28 @@ private slots:
             QRandomGenerator pick(seed);
             const std::vector<TextRange> frozen =
                 seed % 2 ? randomStretches(pick, text.size()) : std::vector<TextRange>{};
+            const std::vector<bool> bounds = randomBoundaries(pick, text.size());
+            const std::vector<bool>* boundaries = byWords ? &bounds : nullptr;
             const SubstitutionLibrary library(rows);
             Spans spans;
+            qsizetype skipped = 0, expectedSkipped = 0;
             PassOptions options;
             options.frozen = frozen;
             options.spans = &spans;
-            const auto labelled =
-                attempt([&] { return test::referencePassLabelled(rows, text, frozen); });
+            options.wordBoundaries = boundaries;
+            options.skippedInsideWords = &skipped;
+            const auto labelled = attempt([&] {
+                return test::referencePassLabelled(rows, text, frozen, boundaries,
+                                                   &expectedSkipped);
+            });
             const auto whole = attempt([&] { return library.substitute(text, options); });
             QCOMPARE(whole.has_value(), labelled.has_value());
             if (whole) {
+                QVERIFY2(skipped == expectedSkipped,
+                         qPrintable(u"seed %1 rows %2 text \"%3\": %4 vs %5"_s.arg(seed)
+                                        .arg(describe(rows), text)
+                                        .arg(skipped)
+                                        .arg(expectedSkipped)));
                 QCOMPARE(*whole, labelled->text());
                 QVERIFY2(
                     runsOf(spans) == runsOf(*labelled),
@@ -351,12 +424,17 @@ private slots:
                         describe(runsOf(*labelled)))));
                 QCOMPARE(replayed(text, *whole, spans), *whole);
             }
-            const auto expected =
-                attempt([&] { return referenceClausesLabelled(rows, text, frozen); });
+            skipped = expectedSkipped = 0;
+            const auto expected = attempt([&] {
+                return referenceClausesLabelled(rows, text, frozen, boundaries, &expectedSkipped);
+            });
             const auto clauses = attempt([&] { return library.substituteClauses(text, options); });
             QCOMPARE(clauses.has_value(), expected.has_value());
             if (clauses) {
-                QCOMPARE(*clauses, expected->first);
+                QCOMPARE(skipped, expectedSkipped);
+                QVERIFY2(*clauses == expected->first,
+                         qPrintable(u"seed %1 rows %2 text \"%3\": \"%4\" vs \"%5\""_s.arg(seed).arg(
+                             describe(rows), text, *clauses, expected->first)));
                 QVERIFY2(
                     runsOf(spans) == expected->second,
                     qPrintable(u"seed %1 rows %2 text \"%3\" out \"%4\": %5 vs %6"_s.arg(seed).arg(
