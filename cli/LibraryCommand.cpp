@@ -19,7 +19,10 @@ using store::WordLibrary;
 constexpr std::size_t kBadLinesShown = 20;
 constexpr std::size_t kBadLinesPrintedAtOnce = 10000;
 
+// A file is decoded as it is read; standard input is read whole first.
 store::ImportPlan planList(const WordLibrary& library, const LibraryOptions& options) {
+    if (options.file != u"-")
+        return store::planImportFile(library, options.file, options.import);
     return store::planImport(readInput(options.file, store::kMaxWordListBytes), library.words(),
                              options.import);
 }

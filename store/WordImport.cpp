@@ -1,7 +1,6 @@
 #include "store/WordImport.h"
 
 #include "store/WordLibrary.h"
-#include "util/Files.h"
 #include "util/Text.h"
 
 #include <QHashFunctions>
@@ -189,15 +188,23 @@ private:
     std::size_t nextMalformed_ = 0;
 };
 
+ImportPlan ImportPlan::of(DecodedText decoded, const QSet<QString>& existingWords,
+                          const ImportOptions& options, const Progress& progress) {
+    // The plan refers into the text with 32-bit positions; every reader
+    // refuses a longer input before it comes here, and no encoding read
+    // makes more code units than bytes.
+    if (decoded.text.size() > kMaxWordListBytes)
+        throw std::length_error("a word list longer than kMaxWordListBytes");
+    return Builder(std::move(decoded), options, existingWords).read(progress);
+}
+
 ImportPlan planImport(QByteArray bytes, const QSet<QString>& existingWords,
                       const ImportOptions& options, const Progress& progress) {
-    // The plan refers into the text with 32-bit positions; every reader
-    // refuses a longer input before it comes here.
     if (bytes.size() > kMaxWordListBytes)
         throw std::length_error("a word list longer than kMaxWordListBytes");
     DecodedText decoded = decodeText(bytes, options.encoding, Malformed::Keep);
     bytes = QByteArray();  // only the text is needed from here on
-    return ImportPlan::Builder(std::move(decoded), options, existingWords).read(progress);
+    return ImportPlan::of(std::move(decoded), existingWords, options, progress);
 }
 
 QString planSummary(const ImportPlan& plan) {
@@ -244,7 +251,9 @@ QString badLinesReport(const ImportPlan& plan, std::size_t limit) {
 
 ImportPlan planImportFile(const WordLibrary& library, const QString& path,
                           const ImportOptions& options, const Progress& progress) {
-    return planImport(readWholeFile(path, kMaxWordListBytes), library.words(), options, progress);
+    DecodedText decoded =
+        decodeTextFile(path, kMaxWordListBytes, options.encoding, Malformed::Keep);
+    return ImportPlan::of(std::move(decoded), library.words(), options, progress);
 }
 
 }  // namespace zv::store

@@ -122,6 +122,11 @@ private:
     class Builder;
     friend ImportPlan planImport(QByteArray bytes, const QSet<QString>& existingWords,
                                  const ImportOptions& options, const Progress& progress);
+    friend ImportPlan planImportFile(const WordLibrary& library, const QString& path,
+                                     const ImportOptions& options, const Progress& progress);
+    // The plan for a decoded text, UTF-16 that is not whole kept.
+    static ImportPlan of(DecodedText decoded, const QSet<QString>& existingWords,
+                         const ImportOptions& options, const Progress& progress);
 
     // Where the lines of a planned pair begin in the text: the line where
     // its word first came, and the line whose replacement it takes.
@@ -173,8 +178,9 @@ private:
 ImportPlan planImport(QByteArray bytes, const QSet<QString>& existingWords,
                       const ImportOptions& options, const Progress& progress = {});
 
-// Plans the import of a word list file into the library. Throws FileError,
-// NotTextError, StoreError and Cancelled.
+// Plans the import of a word list file into the library. A regular file is
+// decoded as it is read, so that its bytes and its text are never held
+// together. Throws FileError, NotTextError, StoreError and Cancelled.
 ImportPlan planImportFile(const WordLibrary& library, const QString& path,
                           const ImportOptions& options, const Progress& progress = {});
 

@@ -1,17 +1,85 @@
 // Reading text files in the encodings users have, and writing them back.
 #include "TestSupport.h"
+#include "util/Files.h"
 #include "util/TextCodec.h"
 
+#include <unistd.h>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace zv;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zv::TextEncoding)
 Q_DECLARE_METATYPE(zv::LineBreaks)
+Q_DECLARE_METATYPE(std::optional<zv::TextEncoding>)
 
 using test::gbk;
+
+namespace {
+
+// What reading a file came to: its text, or why it was refused.
+struct Outcome {
+    QString refusal;
+    DecodedText decoded;
+};
+
+Outcome outcomeOf(const std::function<DecodedText()>& decode) {
+    try {
+        return {{}, decode()};
+    } catch (const NotTextError& e) {
+        return {e.reason(), {}};
+    } catch (const FileError& e) {
+        return {e.message(), {}};
+    }
+}
+
+// Empty when two outcomes agree; else where they part, briefly, as a text
+// may be megabytes long.
+QString differenceOf(const Outcome& a, const Outcome& b) {
+    if (a.refusal != b.refusal)
+        return u"refused with “%1”, not “%2”"_s.arg(a.refusal, b.refusal);
+    const DecodedText& x = a.decoded;
+    const DecodedText& y = b.decoded;
+    if (x.encoding != y.encoding || x.lineBreaks != y.lineBreaks)
+        return u"another encoding or line break"_s;
+    if (x.malformed != y.malformed)
+        return u"other malformed positions"_s;
+    if (x.text == y.text)
+        return {};
+    qsizetype i = 0;
+    while (i < x.text.size() && i < y.text.size() && x.text[i] == y.text[i])
+        ++i;
+    return u"the text differs from unit %1 (lengths %2 and %3)"_s.arg(i)
+        .arg(x.text.size())
+        .arg(y.text.size());
+}
+
+QByteArray utf16Be(const QString& text) {
+    QStringEncoder be(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+    return be(text);
+}
+
+// UTF-16LE as the units are, a lone half of a surrogate pair too, which no
+// encoder writes.
+QByteArray rawUtf16Le(const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// Lines of ASCII, `bytes` long, the last without its line break: what comes
+// after them starts just before the end of the first block.
+QByteArray asciiLines(qsizetype bytes) {
+    QByteArray lines(bytes, 'a');
+    for (qsizetype i = 15; i < bytes; i += 16)
+        lines[i] = '\n';
+    return lines;
+}
+
+constexpr qint64 kLimit = qint64(64) * 1024 * 1024;
+
+}  // namespace
 
 class TestTextCodec : public QObject {
     Q_OBJECT
@@ -102,6 +170,127 @@ private slots:
         }
     }
 
+    // A file decoded piece by piece as it is read comes to what its bytes
+    // read whole come to, whatever the block size: every character of these
+    // files lies across a block's edge for some of the sizes.
+    void decodeTextFile_decodesAsTheWholeBytesDo_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<std::optional<TextEncoding>>("told");
+        QTest::addColumn<bool>("accepted");  // when malformed UTF-16 is kept
+        const std::optional<TextEncoding> none;
+        const QString lines = u"面对→面临\n𠮷野家→吉野家\nabc→def\n"_s;
+        const QString mixed = u"面对→面临\r\n𠮷\r野家\n\uFEFF吉\r\n\uFEFF"_s;
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QString lone = u"面对\r\n面临\n坏"_s + QChar(0xD842) + u"→好\n起点"_s;
+
+        QTest::newRow("UTF-8, LF") << lines.toUtf8() << none << true;
+        QTest::newRow("UTF-8, CR LF, CR and mark characters after breaks")
+            << mixed.toUtf8() << none << true;
+        QTest::newRow("UTF-8, CR only") << u"甲→乙\r丙→丁\r戊"_s.toUtf8() << none << true;
+        QTest::newRow("UTF-8 with a mark, then a mark character")
+            << mark + mark + mixed.toUtf8() << none << true;
+        QTest::newRow("UTF-8 with a mark, told")
+            << mark + mixed.toUtf8() << std::optional(TextEncoding::Utf8) << true;
+        QTest::newRow("UTF-16LE with a mark") << test::utf16WithBom(mixed) << none << true;
+        QTest::newRow("UTF-16BE with a mark") << utf16Be(mixed) << none << true;
+        QTest::newRow("UTF-16 with a mark, then a mark character")
+            << "\xFF\xFE" + test::utf16WithBom(mixed) << none << true;
+        QTest::newRow("UTF-16LE told, no mark")
+            << rawUtf16Le(mixed) << std::optional(TextEncoding::Utf16Le) << true;
+        QTest::newRow("UTF-16BE told, a UTF-16LE mark")
+            << test::utf16WithBom(mixed) << std::optional(TextEncoding::Utf16Be) << true;
+        QTest::newRow("UTF-16, line break bytes inside other units")
+            << test::utf16WithBom(u"\u0A00\u0D0A\n\u0A0D\u0A0A\r\u0D00"_s) << none << true;
+        QTest::newRow("UTF-16 with a lone half of a surrogate pair")
+            << "\xFF\xFE" + rawUtf16Le(lone) << none << true;
+        QTest::newRow("UTF-16 with an odd byte at the end")
+            << utf16Be(lines) + "\x41" << none << true;
+        QTest::newRow("UTF-16 holding a NUL character")
+            << test::utf16WithBom(u"a\nb"_s + QChar(0) + u"\n"_s) << none << false;
+        QTest::newRow("GBK") << gbk(u"面对→面临\n野家→吉野\r\n甲"_s) << none << true;
+        QTest::newRow("GB18030 beyond GBK, mark characters after breaks")
+            << gbk(mixed) << none << true;
+        QTest::newRow("GBK told") << gbk(u"面对→面临\n野家\r\n"_s)
+                                  << std::optional(TextEncoding::Gbk) << true;
+        QTest::newRow("GBK told as UTF-8")
+            << gbk(lines) << std::optional(TextEncoding::Utf8) << false;
+        QTest::newRow("a UTF-8 mark on GBK") << mark + gbk(lines) << none << false;
+        QTest::newRow("a NUL byte") << QByteArray("ab\ncd\0ef\n", 9) << none << false;
+        QTest::newRow("a NUL byte after bytes valid in no encoding")
+            << QByteArray("\xFF\xFF\nab\ncd\0ef\n", 12) << none << false;
+        QTest::newRow("a NUL character in UTF-8 with a mark")
+            << mark + QByteArray("ab\n\0\n", 5) << none << false;
+        QTest::newRow("a UTF-8 character cut off at the end")
+            << lines.toUtf8() + "\xE4\xBB" << none << false;
+        QTest::newRow("a UTF-8 lead byte alone at the end")
+            << lines.toUtf8() + "\xE4" << none << false;
+        QTest::newRow("a GB18030 character cut off at the end")
+            << gbk(lines) + "\x81" << none << false;
+        QTest::newRow("a lead byte before a line break")
+            << QByteArray("ab\n\x81\ncd\n") << none << false;
+        QTest::newRow("valid in no encoding") << QByteArray("\x81\x20\xFF\xFF") << none << false;
+        QTest::newRow("empty") << QByteArray() << none << true;
+        QTest::newRow("a UTF-8 mark alone") << mark << none << true;
+        QTest::newRow("a UTF-16 mark alone") << QByteArray("\xFE\xFF") << none << true;
+        QTest::newRow("an odd byte alone") << QByteArray("\xFF") << none << false;
+        QTest::newRow("a line break alone") << QByteArray("\n") << none << true;
+
+        // Large enough for the blocks the program reads.
+        const QByteArray first = asciiLines(kTextBlockBytes - 1);
+        QTest::newRow("a UTF-8 character across the first block's edge")
+            << first + lines.toUtf8() << none << true;
+        QTest::newRow("not UTF-8 only after the first block") << first + gbk(lines) << none << true;
+        QTest::newRow("a line longer than a block")
+            << QByteArray(kTextBlockBytes + 5, 'a') + lines.toUtf8() << none << true;
+        QTest::newRow("UTF-16 after the first block")
+            << test::utf16WithBom(QString::fromLatin1(first) + lone) << none << true;
+    }
+    void decodeTextFile_decodesAsTheWholeBytesDo() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(std::optional<TextEncoding>, told);
+        QFETCH(bool, accepted);
+        const QString path = dir_.filePath(u"list.txt"_s);
+        test::writeFile(path, bytes);
+        for (const Malformed malformed : {Malformed::Refuse, Malformed::Keep}) {
+            const Outcome whole =
+                outcomeOf([&] { return decodeText(readWholeFile(path, kLimit), told, malformed); });
+            if (malformed == Malformed::Keep)
+                QVERIFY2(whole.refusal.isEmpty() == accepted, qPrintable(whole.refusal));
+            for (const qsizetype block : {1, 2, 3, 4, 5, 7, 16, 1 << 16, int(kTextBlockBytes)}) {
+                if (bytes.size() / block > 100000)
+                    continue;  // a large file in tiny blocks takes long, and tells no more
+                const Outcome pieces =
+                    outcomeOf([&] { return decodeTextFile(path, kLimit, told, malformed, block); });
+                const QString difference = differenceOf(pieces, whole);
+                QVERIFY2(difference.isEmpty(),
+                         qPrintable(u"blocks of %1 bytes: "_s.arg(block) + difference));
+            }
+        }
+    }
+
+    void decodeTextFile_refusesAFileOverTheLimit_asReadingItWholeDoes() {
+        const QString path = dir_.filePath(u"large.txt"_s);
+        test::writeFile(path, QByteArray(100, 'a'));
+        const Outcome whole = outcomeOf([&] { return decodeText(readWholeFile(path, 99)); });
+        QVERIFY(whole.refusal.contains(u"上限"_s));
+        QCOMPARE(outcomeOf([&] { return decodeTextFile(path, 99); }).refusal, whole.refusal);
+    }
+
+    // A pipe is read once, whole: GBK is found only by reading it again.
+    void decodeTextFile_readsAPipeWhole() {
+        int ends[2];
+        QVERIFY(::pipe(ends) == 0);
+        const QByteArray bytes = gbk(u"面对→面临\n"_s);
+        QCOMPARE(::write(ends[1], bytes.constData(), std::size_t(bytes.size())), bytes.size());
+        ::close(ends[1]);
+        const Outcome read =
+            outcomeOf([&] { return decodeTextFile(u"/dev/fd/%1"_s.arg(ends[0]), kLimit); });
+        ::close(ends[0]);
+        QVERIFY2(read.refusal.isEmpty(), qPrintable(read.refusal));
+        QCOMPARE(read.decoded.encoding, TextEncoding::Gb18030);
+        QCOMPARE(read.decoded.text, u"面对→面临\n"_s);
+    }
+
     void lineBreaks_theMostCommonKindWins_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<LineBreaks>("breaks");
@@ -138,6 +327,9 @@ private slots:
         QCOMPARE(encodingNamed(u"GB2312"), TextEncoding::Gb18030);
         QCOMPARE(encodingNamed(u"big5"), std::nullopt);
     }
+
+private:
+    QTemporaryDir dir_;
 };
 
 QTEST_GUILESS_MAIN(TestTextCodec)

@@ -16,6 +16,7 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zv::store::PairForm)
 Q_DECLARE_METATYPE(zv::store::DuplicatePolicy)
+Q_DECLARE_METATYPE(std::optional<zv::TextEncoding>)
 
 namespace {
 
@@ -134,6 +135,39 @@ private slots:
         const ImportPlan odd = planImport(bytes, {}, {});
         QCOMPARE(pairsOf(odd.additions()), (Pairs{{u"面对"_s, u"面临"_s}}));
         QCOMPARE(numbers(odd.badLines()), QStringList{u"2"_s});
+    }
+
+    // A file is decoded as it is read, into the plan its bytes make.
+    void aFile_isPlannedAsItsBytesAre_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<std::optional<TextEncoding>>("told");
+        const QString text = u"面对→面临\r\n坏行\n𠮷野家→吉野家\n"_s;
+        const QString lone = u"面对→面临\n坏"_s + QChar(0xD842) + u"→好\n起点→出发点\n"_s;
+        QTest::newRow("GB18030, found") << test::gbk(text) << std::optional<TextEncoding>();
+        QTest::newRow("GBK, told")
+            << test::gbk(u"面对→面临\n坏行\n"_s) << std::optional(TextEncoding::Gbk);
+        QTest::newRow("UTF-16 with a lone half of a surrogate pair")
+            << "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(lone.utf16()), lone.size() * 2)
+            << std::optional<TextEncoding>();
+        QTest::newRow("UTF-16 with an odd byte at the end")
+            << test::utf16WithBom(text) + "\x41" << std::optional<TextEncoding>();
+    }
+    void aFile_isPlannedAsItsBytesAre() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(std::optional<TextEncoding>, told);
+        test::ProgramFolderFixture folder;
+        folder.createDatabase();
+        const auto library = WordLibrary::open(folder.databasePath());
+        const QString path = folder.path() + u"/list.txt"_s;
+        test::writeFile(path, bytes);
+        ImportOptions options;
+        options.encoding = told;
+        const ImportPlan fromFile = planImportFile(*library, path, options);
+        const ImportPlan fromBytes = planImport(bytes, {}, options);
+        QVERIFY(!fromFile.additions().empty() && !fromFile.badLines().empty());
+        QCOMPARE(fromFile.encoding(), fromBytes.encoding());
+        QCOMPARE(pairsOf(fromFile.additions()), pairsOf(fromBytes.additions()));
+        QCOMPARE(numbers(fromFile.badLines()), numbers(fromBytes.badLines()));
     }
 
     void duplicates_areSkippedOrReplace() {

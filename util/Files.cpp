@@ -48,14 +48,25 @@ struct Descriptor {
     }
 };
 
+FileError largerThanAllowed(const QString& path, qint64 size, qint64 maxBytes) {
+    return {
+        FileError::Kind::TooLarge, path,
+        QStringLiteral("文件有 %1，超过了 %2 的上限。").arg(sizeText(size), sizeText(maxBytes))};
+}
+
+// Devices and pipes say nothing of their size, and a file may grow while
+// read: the bytes are counted as they come.
+FileError longerThanAllowed(const QString& path, qint64 maxBytes) {
+    return {FileError::Kind::TooLarge, path,
+            QStringLiteral("输入超过了 %1 的上限。").arg(sizeText(maxBytes))};
+}
+
 QByteArray readAll(const QString& path, int fd, qint64 maxBytes) {
     QByteArray bytes;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         if (info.st_size > maxBytes)
-            throw FileError(FileError::Kind::TooLarge, path,
-                            QStringLiteral("文件有 %1，超过了 %2 的上限。")
-                                .arg(sizeText(info.st_size), sizeText(maxBytes)));
+            throw largerThanAllowed(path, info.st_size, maxBytes);
         bytes.reserve(qsizetype(info.st_size));
     }
     char buffer[1 << 16];
@@ -67,10 +78,8 @@ QByteArray readAll(const QString& path, int fd, qint64 maxBytes) {
             throw systemFailure(path, QStringLiteral("无法读取"), errno);
         if (n == 0)
             return bytes;
-        // Devices and pipes say nothing of their size: count as they come.
         if (bytes.size() + n > maxBytes)
-            throw FileError(FileError::Kind::TooLarge, path,
-                            QStringLiteral("输入超过了 %1 的上限。").arg(sizeText(maxBytes)));
+            throw longerThanAllowed(path, maxBytes);
         bytes.append(buffer, n);
     }
 }
@@ -195,6 +204,15 @@ QByteArray fileHead(const QString& path, qint64 bytes) {
 }
 
 QByteArray readWholeFile(const QString& path, qint64 maxBytes, FileKinds kinds) {
+    return InputFile(path, maxBytes, kinds).readAll();
+}
+
+QByteArray readWholeStream(int fd, const QString& name, qint64 maxBytes) {
+    return readAll(name, fd, maxBytes);
+}
+
+InputFile::InputFile(const QString& path, qint64 maxBytes, FileKinds kinds)
+    : path_(path), maxBytes_(maxBytes) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer; a regular file
     // reads the same either way.
     const int nonBlocking = kinds == FileKinds::RegularOnly ? O_NONBLOCK : 0;
@@ -202,14 +220,40 @@ QByteArray readWholeFile(const QString& path, qint64 maxBytes, FileKinds kinds) 
     if (file.fd < 0)
         throw systemFailure(path, QStringLiteral("无法打开"), errno);
     struct stat info {};
-    if (kinds == FileKinds::RegularOnly && (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)))
+    regular_ = ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (kinds == FileKinds::RegularOnly && !regular_)
         throw FileError(FileError::Kind::System, path,
                         QStringLiteral("不是普通文件（而是管道、设备或套接字），没有读取。"));
-    return readAll(path, file.fd, maxBytes);
+    if (regular_ && info.st_size > maxBytes)
+        throw largerThanAllowed(path, info.st_size, maxBytes);
+    size_ = regular_ ? info.st_size : 0;
+    fd_ = file.release();
 }
 
-QByteArray readWholeStream(int fd, const QString& name, qint64 maxBytes) {
-    return readAll(name, fd, maxBytes);
+InputFile::~InputFile() {
+    ::close(fd_);
+}
+
+QByteArray InputFile::readAll() {
+    return zv::readAll(path_, fd_, maxBytes_);
+}
+
+qsizetype InputFile::read(char* to, qsizetype count) {
+    qsizetype got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd_, to + got, std::size_t(count - got), position_);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw systemFailure(path_, QStringLiteral("无法读取"), errno);
+        if (n == 0)
+            break;
+        if (position_ + n > maxBytes_)
+            throw longerThanAllowed(path_, maxBytes_);
+        got += n;
+        position_ += n;
+    }
+    return got;
 }
 
 void writeFileAtomically(const QString& path, QByteArrayView bytes, Flush flush) {

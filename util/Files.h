@@ -69,6 +69,39 @@ QByteArray readWholeFile(const QString& path, qint64 maxBytes, FileKinds kinds =
 // it in messages.
 QByteArray readWholeStream(int fd, const QString& name, qint64 maxBytes);
 
+// A file opened for reading. A regular file can be read a block at a time,
+// from any place and as often as wanted, so that a reader need not hold it
+// whole; anything else (a device, a pipe) can only be read whole, once.
+class InputFile {
+public:
+    // Opens the file; a regular file larger than `maxBytes` is refused here.
+    // Throws FileError.
+    InputFile(const QString& path, qint64 maxBytes, FileKinds kinds = FileKinds::Any);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool isRegular() const { return regular_; }
+    // A regular file's size when it was opened.
+    qint64 size() const { return size_; }
+    // The whole input, up to `maxBytes`, as readWholeFile reads it; for an
+    // input not read before. Throws FileError.
+    QByteArray readAll();
+    // Where in a regular file the next read begins.
+    void seek(qint64 offset) { position_ = offset; }
+    // Up to `count` bytes of a regular file into `to`, fewer only at its end.
+    // Throws FileError, also for a file grown past `maxBytes` since opened.
+    qsizetype read(char* to, qsizetype count);
+
+private:
+    QString path_;
+    int fd_ = -1;
+    qint64 maxBytes_;
+    bool regular_ = false;
+    qint64 size_ = 0;
+    qint64 position_ = 0;
+};
+
 // Whether a write waits until the bytes are on the disk. A file that can be
 // made again, such as a cache, need not: after a system crash it may be
 // found empty or torn, and its reader must tell.

@@ -1,8 +1,13 @@
 #include "util/TextCodec.h"
 
+#include "util/Files.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <functional>
 
 namespace zv {
 
@@ -28,21 +33,12 @@ const char* converterName(TextEncoding encoding) {
     return "UTF-8";
 }
 
-QStringDecoder decoderFor(TextEncoding encoding) {
-    return QStringDecoder(converterName(encoding), kStateless);
+QStringDecoder decoderFor(TextEncoding encoding, QStringConverter::Flags flags = kStateless) {
+    return QStringDecoder(converterName(encoding), flags);
 }
 
 QStringEncoder encoderFor(TextEncoding encoding) {
     return QStringEncoder(converterName(encoding), kStateless);
-}
-
-std::optional<QString> tryDecode(QByteArrayView bytes, TextEncoding encoding) {
-    QStringDecoder decoder = decoderFor(encoding);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    text.squeeze();  // decoders make room for one code unit per byte
-    return text;
 }
 
 struct Candidate {
@@ -51,7 +47,7 @@ struct Candidate {
 };
 
 // The encoding the bytes announce with a byte order mark, if any.
-std::optional<Candidate> markedEncoding(const QByteArray& bytes) {
+std::optional<Candidate> markedEncoding(QByteArrayView bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return Candidate{TextEncoding::Utf8WithBom, 3};
     if (bytes.startsWith("\xFF\xFE"))
@@ -97,6 +93,164 @@ bool isUtf16(TextEncoding encoding) {
     return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
 }
 
+// A text's bytes as the decoding rules read them: the first few, for a byte
+// order mark, then all of them from a given byte on, in pieces that end just
+// after a line break. No character of any encoding read spans a line break
+// (CR and LF are never part of a longer UTF-8 or GB18030 character, and are
+// whole UTF-16 code units), so each piece decodes by itself. Every reading
+// starts again from the first byte: the second candidate encoding reads all.
+class TextBytes {
+public:
+    // Takes a piece; false when it wants no more.
+    using Take = std::function<bool(QByteArrayView piece)>;
+
+    virtual ~TextBytes() = default;
+    virtual qint64 size() const = 0;
+    // As many bytes as the longest byte order mark has, or all when fewer.
+    virtual QByteArrayView head() const = 0;
+    virtual void read(qint64 skip, TextEncoding encoding, const Take& take) = 0;
+};
+
+constexpr qsizetype kLongestMark = 3;
+
+// Bytes held whole: a single piece.
+class WholeBytes final : public TextBytes {
+public:
+    explicit WholeBytes(const QByteArray& bytes) : bytes_(bytes) {}
+    qint64 size() const override { return bytes_.size(); }
+    QByteArrayView head() const override { return bytes_; }
+    void read(qint64 skip, TextEncoding, const Take& take) override {
+        if (skip < bytes_.size())
+            take(QByteArrayView(bytes_).sliced(skip));
+    }
+
+private:
+    const QByteArray& bytes_;
+};
+
+// Where a piece of `bytes` can end: just after the last line break found
+// from `from` on, or 0 when there is none. UTF-16 code units begin at even
+// offsets from where the buffer begins. Qt's UTF-16 decoder drops the input
+// of a call that is one byte, where it makes U+FFFD of an odd byte after
+// others: a cut leaves a whole unit after it, so that the last piece of a
+// file is never its odd byte alone.
+qsizetype pieceEnd(QByteArrayView bytes, qsizetype from, TextEncoding encoding) {
+    const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
+    if (!isUtf16(encoding)) {
+        for (qsizetype end = bytes.size(); end > from; --end)
+            if (isBreak(bytes[end - 1]))
+                return end;
+        return 0;
+    }
+    const qsizetype low = encoding == TextEncoding::Utf16Le ? 0 : 1;  // the byte holding the value
+    for (qsizetype end = (bytes.size() - 2) & ~qsizetype(1); end - 2 >= from; end -= 2)
+        if (isBreak(bytes[end - 2 + low]) && bytes[end - 1 - low] == 0)
+            return end;
+    return 0;
+}
+
+// A regular file read a block at a time. What follows a block's last line
+// break is carried into the next block; a line longer than a block makes the
+// buffer grow until the line ends.
+class FileBytes final : public TextBytes {
+public:
+    FileBytes(InputFile& file, qsizetype blockBytes)
+        : file_(file), blockBytes_(std::max<qsizetype>(blockBytes, 1)) {
+        head_.resize(kLongestMark);
+        head_.resize(file_.read(head_.data(), kLongestMark));
+    }
+    qint64 size() const override { return file_.size(); }
+    QByteArrayView head() const override { return head_; }
+    void read(qint64 skip, TextEncoding encoding, const Take& take) override;
+
+private:
+    InputFile& file_;
+    qsizetype blockBytes_;
+    QByteArray head_;
+};
+
+void FileBytes::read(qint64 skip, TextEncoding encoding, const Take& take) {
+    file_.seek(skip);
+    QByteArray buffer;
+    qsizetype filled = 0;    // the carried bytes, then the block read after them
+    qsizetype searched = 0;  // bytes from the start known to hold no line break
+    for (;;) {
+        if (buffer.size() < filled + blockBytes_)
+            buffer.resize(std::max(filled + blockBytes_, 2 * buffer.size()));
+        const qsizetype got = file_.read(buffer.data() + filled, blockBytes_);
+        filled += got;
+        const QByteArrayView bytes = QByteArrayView(buffer).first(filled);
+        const qsizetype cut = got == 0 ? filled : pieceEnd(bytes, searched, encoding);
+        if (cut > 0 && !take(bytes.first(cut)))
+            return;
+        if (got == 0)
+            return;
+        std::memmove(buffer.data(), buffer.data() + cut, std::size_t(filled - cut));
+        filled -= cut;
+        // What is carried holds no line break, but for a UTF-16 one in its
+        // last unit, which a cut may not follow.
+        searched = std::max<qsizetype>(0, (filled & ~qsizetype(1)) - 2);
+    }
+}
+
+// Decodes pieces one after another into one text. The text is made once,
+// as large as the whole could decode to: memory never touched costs
+// nothing, and the text never moves while it grows.
+class PieceDecoder {
+public:
+    PieceDecoder(TextEncoding encoding, qint64 bytes)
+        : first_(decoderFor(encoding)),
+          // The UTF-8 decoder skips a byte order mark at the start of every
+          // call, the UTF-16 ones at the start of their first. At the start
+          // of a later piece it is a character of the text (U+FEFF), as it
+          // is when the bytes are decoded at once.
+          rest_(decoderFor(encoding, kStateless | QStringConverter::Flag::ConvertInitialBom)),
+          text_(first_.requiredSpace(bytes), Qt::Uninitialized) {}
+
+    void take(QByteArrayView piece) {
+        QStringDecoder& decoder = started_ ? rest_ : first_;
+        started_ = true;
+        // Only a file grown since its size was taken needs more room.
+        const qsizetype room = decoder.requiredSpace(piece.size());
+        if (text_.size() - used_ < room)
+            text_.resize(used_ + room);
+        used_ = decoder.appendToBuffer(text_.data() + used_, piece) - text_.constData();
+    }
+    bool failed() const { return first_.hasError() || rest_.hasError(); }
+    QString text() && {
+        text_.truncate(used_);
+        text_.squeeze();  // decoders make room for one code unit per byte, or more
+        return std::move(text_);
+    }
+
+private:
+    QStringDecoder first_;
+    QStringDecoder rest_;
+    QString text_;
+    qsizetype used_ = 0;
+    bool started_ = false;
+};
+
+// NUL bytes are refused before any encoding is tried, in a file read
+// without a byte order mark.
+enum class NulBytes { Refused, Kept };
+
+std::optional<QString> tryDecode(TextBytes& bytes, qint64 skip, TextEncoding encoding,
+                                 NulBytes nul) {
+    PieceDecoder decoder(encoding, bytes.size() - skip);
+    bytes.read(skip, encoding, [&](QByteArrayView piece) {
+        if (nul == NulBytes::Refused && piece.contains('\0'))
+            throw NotTextError(QStringLiteral("含有空字节（NUL），不是文本文件"));
+        if (!decoder.failed())
+            decoder.take(piece);
+        // Past the first invalid byte, the rest is only searched for NUL.
+        return !decoder.failed() || nul == NulBytes::Refused;
+    });
+    if (decoder.failed())
+        return std::nullopt;
+    return std::move(decoder).text();
+}
+
 // Where decoded UTF-16 was not whole: each half of a surrogate pair standing
 // alone, and the U+FFFD the decoder put for an odd byte at the end.
 std::vector<qsizetype> malformedUnits(QStringView text, bool oddByte) {
@@ -112,7 +266,7 @@ std::vector<qsizetype> malformedUnits(QStringView text, bool oddByte) {
     return at;
 }
 
-DecodedText checked(QString text, TextEncoding encoding, qsizetype byteCount, Malformed malformed) {
+DecodedText checked(QString text, TextEncoding encoding, qint64 byteCount, Malformed malformed) {
     if (text.contains(QChar(u'\0')))
         throw NotTextError(QStringLiteral("含有空字符（NUL），不是文本文件"));
     std::vector<qsizetype> broken;
@@ -127,38 +281,53 @@ DecodedText checked(QString text, TextEncoding encoding, qsizetype byteCount, Ma
     return {std::move(text), encoding, breaks, std::move(broken)};
 }
 
-DecodedText decodedAs(const QByteArray& bytes, TextEncoding encoding, Malformed malformed) {
-    const auto marked = markedEncoding(bytes);
+DecodedText decodedAs(TextBytes& bytes, TextEncoding encoding, Malformed malformed) {
+    const auto marked = markedEncoding(bytes.head());
     const auto unmarked = [](TextEncoding e) {
         return e == TextEncoding::Utf8WithBom ? TextEncoding::Utf8 : e;
     };
     const qsizetype skip =
         marked && unmarked(marked->encoding) == unmarked(encoding) ? marked->skip : 0;
-    auto text = tryDecode(QByteArrayView(bytes).sliced(skip), encoding);
+    auto text = tryDecode(bytes, skip, encoding, NulBytes::Kept);
     if (!text)
         throw NotTextError(QStringLiteral("不是有效的 %1 文本").arg(encodingName(encoding)));
     return checked(std::move(*text), encoding, bytes.size() - skip, malformed);
+}
+
+DecodedText decoded(TextBytes& bytes, std::optional<TextEncoding> encoding, Malformed malformed) {
+    if (encoding)
+        return decodedAs(bytes, *encoding, malformed);
+    if (const auto marked = markedEncoding(bytes.head())) {
+        auto text = tryDecode(bytes, marked->skip, marked->encoding, NulBytes::Kept);
+        if (!text)
+            throw NotTextError(QStringLiteral("以 %1 的标记开头，内容却不是有效的 %1 文本")
+                                   .arg(encodingName(marked->encoding)));
+        return checked(std::move(*text), marked->encoding, bytes.size() - marked->skip, malformed);
+    }
+    // The first candidate's reading looks at every byte for NUL.
+    if (auto text = tryDecode(bytes, 0, TextEncoding::Utf8, NulBytes::Refused))
+        return checked(std::move(*text), TextEncoding::Utf8, bytes.size(), malformed);
+    if (auto text = tryDecode(bytes, 0, TextEncoding::Gb18030, NulBytes::Kept))
+        return checked(std::move(*text), TextEncoding::Gb18030, bytes.size(), malformed);
+    throw NotTextError(QStringLiteral("既不是有效的 UTF-8，也不是有效的 GBK/GB18030 文本"));
 }
 
 }  // namespace
 
 DecodedText decodeText(const QByteArray& bytes, std::optional<TextEncoding> encoding,
                        Malformed malformed) {
-    if (encoding)
-        return decodedAs(bytes, *encoding, malformed);
-    if (const auto marked = markedEncoding(bytes)) {
-        auto text = tryDecode(QByteArrayView(bytes).sliced(marked->skip), marked->encoding);
-        if (!text)
-            throw NotTextError(QStringLiteral("以 %1 的标记开头，内容却不是有效的 %1 文本")
-                                   .arg(encodingName(marked->encoding)));
-        return checked(std::move(*text), marked->encoding, bytes.size() - marked->skip, malformed);
-    }
-    if (bytes.contains('\0'))
-        throw NotTextError(QStringLiteral("含有空字节（NUL），不是文本文件"));
-    for (TextEncoding candidate : {TextEncoding::Utf8, TextEncoding::Gb18030})
-        if (auto text = tryDecode(bytes, candidate))
-            return checked(std::move(*text), candidate, bytes.size(), malformed);
-    throw NotTextError(QStringLiteral("既不是有效的 UTF-8，也不是有效的 GBK/GB18030 文本"));
+    WholeBytes whole(bytes);
+    return decoded(whole, encoding, malformed);
+}
+
+DecodedText decodeTextFile(const QString& path, qint64 maxBytes,
+                           std::optional<TextEncoding> encoding, Malformed malformed,
+                           qsizetype blockBytes) {
+    InputFile file(path, maxBytes);
+    if (!file.isRegular())
+        return decodeText(file.readAll(), encoding, malformed);
+    FileBytes bytes(file, blockBytes);
+    return decoded(bytes, encoding, malformed);
 }
 
 std::optional<TextEncoding> encodingNamed(QStringView name) {

@@ -56,6 +56,20 @@ private:
 DecodedText decodeText(const QByteArray& bytes, std::optional<TextEncoding> encoding = std::nullopt,
                        Malformed malformed = Malformed::Refuse);
 
+// How much of a file decodeTextFile reads at a time.
+inline constexpr qsizetype kTextBlockBytes = qsizetype(4) * 1024 * 1024;
+
+// Decodes a file with the results and refusals of decodeText(readWholeFile(
+// path, maxBytes), ...), without holding the file's bytes and its text at
+// once: a regular file is read `blockBytes` at a time and decoded in pieces
+// that end at a line break, from its start again for a second candidate
+// encoding. Anything else (a device, a pipe) is read whole, then decoded.
+// Throws FileError and NotTextError.
+DecodedText decodeTextFile(const QString& path, qint64 maxBytes,
+                           std::optional<TextEncoding> encoding = std::nullopt,
+                           Malformed malformed = Malformed::Refuse,
+                           qsizetype blockBytes = kTextBlockBytes);
+
 // The line, counted from 1, that a position of a text is on; CR LF, a lone
 // CR and a lone LF each end a line.
 qsizetype lineNumberAt(QStringView text, qsizetype position);
