@@ -42,6 +42,10 @@ QJsonArray spansOf(const rewrite::GenerateResult& result,
     // The text of a span is what lies between its positions in the text as
     // written: a CR that lost its LF to the next span is not part of it.
     const QString written = withLineBreaks(result.textView, LineBreaks::Lf);
+    // The article as read, line breaks as LF, for the stretch each
+    // replacement stands for.
+    const LfPositions lfSource(result.article);
+    const QString article = withLineBreaks(result.article, LineBreaks::Lf);
     const rewrite::LibraryImage& image = library.image();
     QJsonArray spans;
     for (const RewriteSpan& span : result.spans) {
@@ -57,6 +61,12 @@ QJsonArray spansOf(const rewrite::GenerateResult& result,
             s.insert("row", span.row + 1);
             s.insert("word", image.string(row.word).toString());
             s.insert("replacement", image.string(row.replacement).toString());
+            const qsizetype sourceBegin = lfSource(span.sourceBegin);
+            const qsizetype sourceEnd = lfSource(span.sourceEnd);
+            s.insert("sourceBegin", sourceBegin);
+            s.insert("sourceEnd", sourceEnd);
+            s.insert("original",
+                     QStringView(article).mid(sourceBegin, sourceEnd - sourceBegin).toString());
         }
         spans.append(s);
     }
@@ -74,7 +84,8 @@ QJsonObject articleReport(const QString& input, const QString& output,
                        {"replacements", f.replacements},
                        {"entries", f.entries},
                        {"changeRate", std::round(f.changeRate() * 10) / 10},
-                       {"keywords", f.keywords}};
+                       {"keywords", f.keywords},
+                       {"skippedInsideWords", f.skippedInsideWords}};
     if (withSpans)
         report.insert("spans", spansOf(result, library));
     return report;

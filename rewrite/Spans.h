@@ -96,6 +96,9 @@ struct RewriteFigures {
     qsizetype keywords = 0;      // keyword insertions
     qsizetype changedUnits = 0;  // code units inside spans
     qsizetype length = 0;        // of the whole text
+    // Rewriting by words: occurrences left alone because they would cut a
+    // word (always 0 the plain way).
+    qsizetype skippedInsideWords = 0;
     // The share of the text that came from replacements and keywords, in
     // per cent; 0 for an empty text.
     double changeRate() const { return length == 0 ? 0 : 100.0 * double(changedUnits) / length; }

@@ -148,6 +148,7 @@ private slots:
             << le(QChar(0xDFB7) + u"野家"_s) << qsizetype(1) << qsizetype(0);
         QTest::newRow("the halves reversed")
             << le(u"a\r\nb\r\n"_s + QChar(0xDFB7) + QChar(0xD842)) << qsizetype(3) << qsizetype(6);
+        QTest::newRow("a lone byte") << QByteArray("\x41") << qsizetype(1) << qsizetype(0);
         QTest::newRow("an odd byte at the end")
             << le(u"面对\n面临"_s) + QByteArray("\x41") << qsizetype(2) << qsizetype(5);
     }

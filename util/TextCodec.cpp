@@ -270,6 +270,10 @@ DecodedText checked(QString text, TextEncoding encoding, qint64 byteCount, Malfo
     if (text.contains(QChar(u'\0')))
         throw NotTextError(QStringLiteral("含有空字符（NUL），不是文本文件"));
     std::vector<qsizetype> broken;
+    // Qt's decoder drops a lone byte given alone, where after a whole unit
+    // it reads it as U+FFFD: read the same either way.
+    if (isUtf16(encoding) && byteCount % 2 != 0 && text.isEmpty())
+        text = QString(QChar::ReplacementCharacter);
     if (isUtf16(encoding))
         broken = malformedUnits(text, byteCount % 2 != 0);
     if (!broken.empty() && malformed == Malformed::Refuse)
