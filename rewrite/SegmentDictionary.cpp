@@ -252,7 +252,8 @@ namespace {
 
 MappedFile mapped(const QString& path) {
     try {
-        return MappedFile(path);
+        // The checksum reads every page at once.
+        return MappedFile(path, MappedFile::Preload::Yes);
     } catch (const FileError& e) {
         throw SegmenterError::ofFile(path, e.reason());
     }

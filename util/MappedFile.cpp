@@ -27,7 +27,7 @@ struct Descriptor {
 
 }  // namespace
 
-MappedFile::MappedFile(const QString& path) : path_(path) {
+MappedFile::MappedFile(const QString& path, Preload preload) : path_(path) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -45,7 +45,8 @@ MappedFile::MappedFile(const QString& path) : path_(path) {
     // An empty file cannot be mapped, and has nothing to map.
     if (size_ == 0)
         return;
-    void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    const int flags = MAP_PRIVATE | (preload == Preload::Yes ? MAP_POPULATE : 0);
+    void* data = ::mmap(nullptr, size_, PROT_READ, flags, fd, 0);
     if (data == MAP_FAILED)
         throw failure(path, QStringLiteral("无法读取"), errno);
     data_ = static_cast<const std::byte*>(data);

@@ -15,9 +15,14 @@ namespace zv {
 // replaced by a rename.
 class MappedFile {
 public:
+    // Whether the pages are read in at once, for a file that is read whole
+    // right away (as by a checksum): one call then, instead of a fault of
+    // the page at each first touch.
+    enum class Preload { No, Yes };
+
     // Throws FileError when the file cannot be opened or mapped, or is not a
     // regular file (a FIFO is never waited on).
-    explicit MappedFile(const QString& path);
+    explicit MappedFile(const QString& path, Preload preload = Preload::No);
     ~MappedFile();
     MappedFile(MappedFile&& other) noexcept;
     MappedFile& operator=(MappedFile&& other) noexcept;
