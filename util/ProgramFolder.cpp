@@ -12,4 +12,8 @@ QString databasePath(const QString& programFolder) {
     return programFolder + u"/data/LikeWords.db";
 }
 
+QString segmentDictionaryPath(const QString& programFolder) {
+    return programFolder + u"/data/segment.dict";
+}
+
 }  // namespace zv

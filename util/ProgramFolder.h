@@ -13,4 +13,8 @@ QString programFolder();
 // data/LikeWords.db under the given program folder.
 QString databasePath(const QString& programFolder);
 
+// data/segment.dict under the given program folder: the word segmentation
+// dictionary, compiled at build time.
+QString segmentDictionaryPath(const QString& programFolder);
+
 }  // namespace zv

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "rewrite/SegmentDictionary.h"
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zv::rewrite {
+
+// Where the words of a text begin and end: one bit for each position 0 to n
+// of a text of n UTF-16 code units, set where a word begins or ends.
+// Positions 0 and n always are.
+class WordBoundaries {
+public:
+    WordBoundaries() : WordBoundaries(0) {}
+    // Only the two ends.
+    explicit WordBoundaries(qsizetype textSize);
+
+    qsizetype textSize() const { return size_; }
+    // False outside 0 to n.
+    bool at(qsizetype position) const {
+        return position >= 0 && position <= size_ &&
+               ((bits_[std::size_t(position) / 64] >> (position % 64)) & 1u);
+    }
+    // How many positions are boundaries: the words, plus one.
+    qsizetype count() const;
+
+    friend bool operator==(const WordBoundaries&, const WordBoundaries&) = default;
+
+private:
+    friend class WordSegmenter;
+
+    qsizetype size_;
+    std::vector<std::uint64_t> bits_;
+};
+
+// Finds the word boundaries of Chinese text. A position is a boundary only
+// where both of two judges put one:
+//   - ICU's dictionary word break iterator for Chinese, which alone cuts
+//     words such as 许可|证, 管理|员, 文|档;
+//   - the route that jieba (without its HMM) takes through its dictionary:
+//     in each run of the characters jieba segments (CJK ideographs U+4E00
+//     to U+9FD5, ASCII letters and digits, and + # & . _ % -), the split
+//     into dictionary words whose log probabilities add up to the most, a
+//     character that starts no word being a word of its own. Outside those
+//     runs jieba cuts between every two characters, so there ICU's
+//     boundaries stand.
+// Neither ever cuts a surrogate pair or CR LF.
+//
+// One segmenter may serve any number of threads at once.
+class WordSegmenter {
+public:
+    // Maps the compiled dictionary (data/segment.dict of the program folder,
+    // see segmentDictionaryPath) and prepares ICU's iterator. Throws
+    // SegmenterError when the file is missing or damaged, or ICU has no
+    // word break iterator for Chinese: ICU alone is too weak to stand in.
+    explicit WordSegmenter(const QString& dictionaryFile);
+    ~WordSegmenter();
+    WordSegmenter(const WordSegmenter&) = delete;
+    WordSegmenter& operator=(const WordSegmenter&) = delete;
+
+    // The boundaries of `text`. A long text is cut after line breaks, where
+    // both judges always put a boundary, into parts for up to `threads`
+    // threads (0: one per core); the result is the same for any number.
+    // Throws SegmenterError when the dictionary proves damaged.
+    WordBoundaries boundaries(QStringView text, unsigned threads = 0) const;
+
+    const QString& dictionaryFile() const { return dictionary_.path(); }
+
+private:
+    struct Icu;
+
+    void segmentPart(QStringView part, qsizetype offset, WordBoundaries& out) const;
+
+    SegmentDictionary dictionary_;
+    std::unique_ptr<Icu> icu_;
+};
+
+}  // namespace zv::rewrite
