@@ -17,6 +17,8 @@ const char* const kUsage =
     "  --per-clause, --whole-text      逐句替换（超强替换）或整篇替换（默认：按保存的设置）\n"
     "  --keywords, --no-keywords       随机插入关键词（默认：按保存的设置）；\n"
     "                                  关键词、链接和插入频率用保存的设置\n"
+    "  --word-aware, --no-word-aware   按词替换：只替换完整的词，不拆开词语\n"
+    "                                  （默认：按窗口中保存的选择）\n"
     "  --view text|html                输出文本或 HTML（默认：text）\n"
     "  --seed N                        固定随机数，结果可以重复；批量时第 i 个文件用 N+i\n"
     "  --encoding auto|utf-8|gbk       输入文件的编码（默认：auto，按文件判断 UTF-8、\n"
@@ -124,7 +126,8 @@ private:
             std::optional<bool> RewriteOptions::*field;
         } switches[] = {{u"--strip-html", u"--no-strip-html", &RewriteOptions::stripTags},
                         {u"--per-clause", u"--whole-text", &RewriteOptions::perClause},
-                        {u"--keywords", u"--no-keywords", &RewriteOptions::insertKeywords}};
+                        {u"--keywords", u"--no-keywords", &RewriteOptions::insertKeywords},
+                        {u"--word-aware", u"--no-word-aware", &RewriteOptions::wordAware}};
         for (const auto& s : switches) {
             if (arg == QStringView(s.on) || arg == QStringView(s.off)) {
                 o.*s.field = arg == QStringView(s.on);

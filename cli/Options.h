@@ -17,6 +17,7 @@ struct RewriteOptions {
     std::optional<bool> stripTags;
     std::optional<bool> perClause;
     std::optional<bool> insertKeywords;
+    std::optional<bool> wordAware;  // 按词替换; unset: the window's stored choice
     bool htmlView = false;
     std::optional<std::uint64_t> seed;
     std::optional<TextEncoding> encoding;  // found per file when not given

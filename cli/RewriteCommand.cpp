@@ -6,8 +6,10 @@
 #include "rewrite/Batch.h"
 #include "rewrite/LibraryCache.h"
 #include "settings/PanelValues.h"
+#include "settings/Preferences.h"
 #include "store/WordLibrary.h"
 #include "util/Files.h"
+#include "util/ProgramFolder.h"
 
 #include <unistd.h>
 #include <QFileInfo>
@@ -34,6 +36,13 @@ rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& datab
     }
     job.library = rewrite::prepareLibrary(*store).library;
     job.base.report = !options.reportPath.isEmpty();
+    if (options.wordAware.value_or(settings::storedRewriteByWords(*store))) {
+        try {
+            job.base.segmenter = rewrite::sharedSegmenter(segmentDictionaryPath(programFolder()));
+        } catch (const rewrite::SegmenterError& e) {
+            throw Failure{e.message()};
+        }
+    }
     job.seed = options.seed.value_or(rewrite::SeededRandom::freshSeed());
     job.inputEncoding = options.encoding;
     job.maxInputBytes = options.maxInputMegabytes * 1024 * 1024;
@@ -106,6 +115,8 @@ rewrite::GenerateResult rewriteArticle(rewrite::BatchJob& job, const QStringList
     } catch (const rewrite::MissingReplacementError& e) {
         throw named(e);
     } catch (const rewrite::DamagedImageError& e) {
+        throw named(e);
+    } catch (const rewrite::SegmenterError& e) {
         throw named(e);
     }
 }

@@ -85,6 +85,7 @@ QJsonObject articleReport(const QString& input, const QString& output,
                        {"entries", f.entries},
                        {"changeRate", std::round(f.changeRate() * 10) / 10},
                        {"keywords", f.keywords},
+                       {"wordAware", f.byWords},
                        {"skippedInsideWords", f.skippedInsideWords}};
     if (withSpans)
         report.insert("spans", spansOf(result, library));

@@ -80,6 +80,8 @@ QString articleFailureReason(const std::exception& e, const QString& tooLargeAdv
         return QStringLiteral("词库中的原词“%1”没有替换词。").arg(missing->word());
     if (const auto* damaged = dynamic_cast<const DamagedImageError*>(&e))
         return damagedImageReason(*damaged);
+    if (const auto* segmenter = dynamic_cast<const SegmenterError*>(&e))
+        return segmenter->message();
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return QStringLiteral("内存不足。");
     return QStringLiteral("内部错误（%1）。").arg(QString::fromLocal8Bit(e.what()));

@@ -18,7 +18,10 @@ QString throughEditor(QString text, Spans* spans = nullptr) {
 }
 
 void noteReport(GenerateResult& result, QString textView, Spans spans, int keywords) {
+    const RewriteFigures byWords = result.figures;
     result.figures = figuresOf(spans, textView.size(), keywords);
+    result.figures.byWords = byWords.byWords;
+    result.figures.skippedInsideWords = byWords.skippedInsideWords;
     result.textView = std::move(textView);
     result.spans = std::move(spans);
 }
@@ -52,12 +55,20 @@ GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& libr
     options.threads = request.threads;
     options.frozen = frozen;
     options.spans = tracked;
+    WordBoundaries words;
+    if (request.segmenter) {
+        words = request.segmenter->boundaries(working, request.threads);
+        options.wordBoundaries = &words;
+        options.skippedInsideWords = &result.figures.skippedInsideWords;
+        result.figures.byWords = true;
+    }
     result.output = throughEditor(request.perClause ? library.substituteClauses(working, options)
                                                     : library.substitute(working, options),
                                   tracked);
     if (tracked)
         result.article = working;
     working.clear();
+    words = {};
 
     int keywordsInserted = 0;
     if (request.insertKeywords) {

@@ -3,8 +3,10 @@
 #include "rewrite/Keywords.h"
 #include "rewrite/Random.h"
 #include "rewrite/Substitution.h"
+#include "rewrite/WordSegmenter.h"
 
 #include <QString>
+#include <memory>
 
 namespace zv::rewrite {
 
@@ -20,6 +22,9 @@ struct GenerateRequest {
     unsigned threads = 0;           // threads a long text's substitution may use; 0: one per core
     ProtectedWords protectedWords;  // 保护词: their occurrences in the article stay as they are
     bool report = false;            // tell what the rewrite put where
+    // Rewriting by words (按词替换) with the boundaries this segmenter finds
+    // in the article as substitution sees it; null: the plain way.
+    std::shared_ptr<const WordSegmenter> segmenter;
 };
 
 // A request for the panel's options and keywords in a view; the source is
@@ -38,7 +43,8 @@ struct GenerateResult {
     // When a report was asked for: the rewritten text as the text view shows
     // it (the output itself in text view), the replacements and keywords in
     // it, and their figures. Their source positions refer to the article
-    // after tag stripping.
+    // after tag stripping. Whether the rewrite went by words, and what it
+    // left alone for that, is in the figures always.
     QString textView;
     Spans spans;
     RewriteFigures figures;
@@ -51,7 +57,8 @@ struct GenerateResult {
 // the output editor passes through the editor's line-break rule, so the
 // result is what the editor shows. With a report asked for, the spans of
 // every replacement and keyword are carried through each of those steps.
-// Throws MissingReplacementError.
+// Throws MissingReplacementError, and SegmenterError when rewriting by words
+// finds the segmentation dictionary damaged.
 GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& library,
                         RandomSource& random);
 

@@ -96,6 +96,7 @@ struct RewriteFigures {
     qsizetype keywords = 0;      // keyword insertions
     qsizetype changedUnits = 0;  // code units inside spans
     qsizetype length = 0;        // of the whole text
+    bool byWords = false;        // 按词替换
     // Rewriting by words: occurrences left alone because they would cut a
     // word (always 0 the plain way).
     qsizetype skippedInsideWords = 0;

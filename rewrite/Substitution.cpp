@@ -129,8 +129,8 @@ struct SubstitutionLibrary::Scratch {
     // Rewriting by words: the boundaries of each chunk a replacement changed,
     // a flag for each position; empty while the chunk is the text's own.
     std::vector<std::vector<bool>> chunkBoundaries;
-    std::vector<qsizetype> aligned;  // occurrences that stand as words, per holding chunk
-    std::vector<std::int32_t> queue;    // a heap of rows, the lowest on top
+    std::vector<qsizetype> aligned;   // occurrences that stand as words, per holding chunk
+    std::vector<std::int32_t> queue;  // a heap of rows, the lowest on top
     std::vector<TextRange> inserted;
     std::vector<Edit> edits;
     std::vector<Holding> holding;
@@ -208,14 +208,14 @@ struct SubstitutionLibrary::Pass {
     bool tracking = false;
     // Rewriting by words: the boundaries of a text the pass's text is part
     // of, from `boundaryOffset` on; null for the plain way.
-    const std::vector<bool>* boundaries = nullptr;
+    const WordBoundaries* boundaries = nullptr;
     qsizetype boundaryOffset = 0;
     qsizetype skipped = 0;  // occurrences left alone inside words
 
     // `frozen`: the protected stretches of the text, sorted and disjoint.
     Pass(const SubstitutionLibrary& library, Scratch& scratch, QStringView text,
          std::span<const TextRange> frozen, bool track, unsigned threads = 1,
-         const std::vector<bool>* wordBoundaries = nullptr, qsizetype wordBoundaryOffset = 0)
+         const WordBoundaries* wordBoundaries = nullptr, qsizetype wordBoundaryOffset = 0)
         : lib(library),
           image(*library.image_),
           s(scratch),
@@ -502,9 +502,8 @@ struct SubstitutionLibrary::Pass {
 
     bool boundaryAt(std::int32_t chunk, qsizetype at) const {
         const std::vector<bool>& own = s.chunkBoundaries[std::size_t(chunk)];
-        return own.empty()
-                   ? (*boundaries)[std::size_t(boundaryOffset + s.chunkStart[std::size_t(chunk)] + at)]
-                   : own[std::size_t(at)];
+        return own.empty() ? boundaries->at(boundaryOffset + s.chunkStart[std::size_t(chunk)] + at)
+                           : own[std::size_t(at)];
     }
 
     // Rewriting by words: the occurrences of the word in each chunk that

@@ -4,6 +4,7 @@
 #include "rewrite/DamagedImage.h"
 #include "rewrite/LibraryImage.h"
 #include "rewrite/Spans.h"
+#include "rewrite/WordBoundaries.h"
 #include "store/Rows.h"
 
 #include <QString>
@@ -38,11 +39,11 @@ struct PassOptions {
     // When given, filled with what each replacement put where.
     Spans* spans = nullptr;
     // Rewriting by words (按词替换): where the words of the text begin and
-    // end, a flag for each position from 0 to its size. An occurrence counts
+    // end. An occurrence counts
     // only where it begins and ends at such positions; one that would cut a
     // word is left as it is. A stretch a replacement wrote is one word from
     // then on. Null: every occurrence counts.
-    const std::vector<bool>* wordBoundaries = nullptr;
+    const WordBoundaries* wordBoundaries = nullptr;
     // When given, increased by the occurrences left alone because they would
     // cut a word: those that the first row of each word to find the word in
     // the text meets (once a word in a pass; a word in the guard finds none).

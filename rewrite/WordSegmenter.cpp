@@ -182,19 +182,6 @@ struct Utf16Text {
 
 }  // namespace
 
-WordBoundaries::WordBoundaries(qsizetype textSize)
-    : size_(textSize), bits_(std::size_t(textSize) / 64 + 1, 0) {
-    bits_[0] |= 1;
-    bits_[std::size_t(textSize) / 64] |= std::uint64_t(1) << (textSize % 64);
-}
-
-qsizetype WordBoundaries::count() const {
-    qsizetype n = 0;
-    for (const std::uint64_t word : bits_)
-        n += std::popcount(word);
-    return n;
-}
-
 // The prototype is cloned for each part: an ICU iterator serves one thread.
 struct WordSegmenter::Icu {
     std::unique_ptr<icu::BreakIterator> prototype;
@@ -251,6 +238,15 @@ void WordSegmenter::segmentPart(QStringView part, qsizetype offset, WordBoundari
     for (std::int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next())
         if (route.allows(p))
             bits.set(offset + p);
+}
+
+std::shared_ptr<const WordSegmenter> sharedSegmenter(const QString& dictionaryFile) {
+    static std::mutex guard;
+    static std::shared_ptr<const WordSegmenter> kept;
+    const std::lock_guard lock(guard);
+    if (!kept || kept->dictionaryFile() != dictionaryFile)
+        kept = std::make_shared<const WordSegmenter>(dictionaryFile);
+    return kept;
 }
 
 }  // namespace zv::rewrite

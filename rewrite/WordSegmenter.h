@@ -1,41 +1,13 @@
 #pragma once
 
 #include "rewrite/SegmentDictionary.h"
+#include "rewrite/WordBoundaries.h"
 
 #include <QString>
 #include <QStringView>
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace zv::rewrite {
-
-// Where the words of a text begin and end: one bit for each position 0 to n
-// of a text of n UTF-16 code units, set where a word begins or ends.
-// Positions 0 and n always are.
-class WordBoundaries {
-public:
-    WordBoundaries() : WordBoundaries(0) {}
-    // Only the two ends.
-    explicit WordBoundaries(qsizetype textSize);
-
-    qsizetype textSize() const { return size_; }
-    // False outside 0 to n.
-    bool at(qsizetype position) const {
-        return position >= 0 && position <= size_ &&
-               ((bits_[std::size_t(position) / 64] >> (position % 64)) & 1u);
-    }
-    // How many positions are boundaries: the words, plus one.
-    qsizetype count() const;
-
-    friend bool operator==(const WordBoundaries&, const WordBoundaries&) = default;
-
-private:
-    friend class WordSegmenter;
-
-    qsizetype size_;
-    std::vector<std::uint64_t> bits_;
-};
 
 // Finds the word boundaries of Chinese text. A position is a boundary only
 // where both of two judges put one:
@@ -78,5 +50,10 @@ private:
     SegmentDictionary dictionary_;
     std::unique_ptr<Icu> icu_;
 };
+
+// The segmenter of `dictionaryFile`, made on first use and kept for the
+// process: the window and a batch's articles share one. Throws
+// SegmenterError as the constructor does, and tries again at the next call.
+std::shared_ptr<const WordSegmenter> sharedSegmenter(const QString& dictionaryFile);
 
 }  // namespace zv::rewrite

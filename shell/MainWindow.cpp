@@ -2,6 +2,7 @@
 
 #include "rewrite/Batch.h"
 #include "rewrite/OutputView.h"
+#include "settings/Preferences.h"
 #include "settings/StoredSettings.h"
 #include "shell/EditorText.h"
 #include "shell/SplashWindow.h"
@@ -75,6 +76,7 @@ void MainWindow::load() {
     // where it cannot be written, it is read as it is.
     tolerated([&] { library_->upgrade(); });
     tolerated([&] { setHighlightShown(library_->preference(kHighlightPreference) != u"0"); });
+    setRewriteByWords(settings::storedRewriteByWords(*library_));
     // So that the first generation finds the library ready.
     tolerated([&] { libraryCache_.prepareAhead(path); });
 }
@@ -153,6 +155,7 @@ rewrite::GenerateRequest MainWindow::generateRequest() const {
     rewrite::GenerateRequest request = rewrite::requestFor(panelValues(), inHtmlView());
     request.source = editorText(ui_.sourceEditor);
     request.report = true;
+    request.segmenter = chosenSegmenter();
     return request;
 }
 
@@ -218,6 +221,12 @@ void MainWindow::runGenerate() {
         context_.messages->inform(
             kNoticeTitle, QStringLiteral("没有生成伪原创。\n\n") + rewrite::damagedImageReason(e),
             MessageIcon::Critical);
+        return;
+    } catch (const rewrite::SegmenterError& e) {
+        context_.messages->inform(kNoticeTitle,
+                                  QStringLiteral("没有生成伪原创。\n\n") + e.message() +
+                                      QStringLiteral("\n也可以在右键菜单里关掉“按词替换”再生成。"),
+                                  MessageIcon::Critical);
         return;
     } catch (const std::exception&) {
         context_.messages->inform(kNoticeTitle,

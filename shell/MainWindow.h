@@ -150,6 +150,8 @@ public:
     void showProtectedWords();
     // Shows or hides the colours of replacements and keywords; remembered.
     void setHighlightShown(bool shown);
+    // 按词替换 on or off, as the menu shows and the next rewrite does it.
+    void setRewriteByWords(bool byWords);
     const ReplacementHighlighter& highlighter() const { return *highlighter_; }
     // Opens the modify dialog on the pair that made a replacement.
     void modifyPairOfReplacement(const rewrite::RewriteSpan& span);
@@ -199,6 +201,8 @@ private:
     // The connection, or a StoreError once it is closed.
     store::WordLibrary& openConnection() const;
     rewrite::GenerateRequest generateRequest() const;
+    // The segmenter when rewriting by words, else null. Throws SegmenterError.
+    std::shared_ptr<const rewrite::WordSegmenter> chosenSegmenter() const;
     rewrite::GenerateResult generateWith(
         std::shared_ptr<const rewrite::SubstitutionLibrary>& library);
     void runGenerate();
@@ -285,6 +289,7 @@ private:
         QAction* protectedWords;
     } wordListActions_{};
     QAction* highlightAction_ = nullptr;
+    QAction* rewriteByWordsAction_ = nullptr;
     ReplacementHighlighter* highlighter_ = nullptr;
     // The library and article of the last generation, which its spans refer to.
     std::shared_ptr<const rewrite::SubstitutionLibrary> generatedWith_;

@@ -87,11 +87,14 @@ void MainWindow::showEditorMenu(QPlainTextEdit* editor, const QPoint& at) {
     menu->addSeparator();
     if (editor == ui_.sourceEditor) {
         menu->addAction(articleActions_.open);
+        menu->addSeparator();
+        menu->addAction(rewriteByWordsAction_);
     } else {
         menu->addAction(articleActions_.save);
         menu->addAction(articleActions_.saveLikeTheSource);
         menu->addSeparator();
         menu->addAction(highlightAction_);
+        menu->addAction(rewriteByWordsAction_);
         addReplacementActions(menu.get(), at);
         menu->addSeparator();
     }
@@ -194,6 +197,12 @@ std::optional<rewrite::BatchJob> MainWindow::batchJob(bool currentPanel, bool ht
         job = rewrite::batchJobFor(
             library, currentPanel ? panelValues() : settings::storedPanelValues(library), htmlView);
         job.library = std::move(prepared);
+        job.base.segmenter = chosenSegmenter();
+    } catch (const rewrite::SegmenterError& e) {
+        context_.messages->inform(kNoticeTitle,
+                                  QStringLiteral("批量伪原创没有开始。\n\n") + e.message(),
+                                  MessageIcon::Critical);
+        return std::nullopt;
     } catch (const store::StoreError& e) {
         context_.messages->inform(
             kNoticeTitle, QStringLiteral("无法读取词库，批量伪原创没有开始。\n\n") + e.message(),

@@ -1,11 +1,13 @@
 // What a generation did: the replacements and keywords in colour in the
 // output editor, the line of figures right of "伪原创：", the tooltips and
 // the commands on a replacement, and the protected words.
+#include "settings/Preferences.h"
 #include "shell/EditorText.h"
 #include "shell/MainWindow.h"
 #include "shell/ProtectedWordsDialog.h"
 #include "shell/ReplacementHighlighter.h"
 #include "shell/WordDialogs.h"
+#include "util/ProgramFolder.h"
 #include "util/Tolerated.h"
 
 #include <QAction>
@@ -22,13 +24,17 @@ namespace {
 
 using rewrite::RewriteSpan;
 
-// "替换 N 处（M 个词条），改写率 X%，插入关键词 K 个".
+// "替换 N 处（M 个词条），改写率 X%，插入关键词 K 个", and by words
+// "；按词替换：跳过 S 处会拆开词语的替换".
 QString reportLine(const rewrite::RewriteFigures& f) {
-    return QStringLiteral("替换 %1 处（%2 个词条），改写率 %3%，插入关键词 %4 个")
-        .arg(f.replacements)
-        .arg(f.entries)
-        .arg(f.changeRate(), 0, 'f', 1)
-        .arg(f.keywords);
+    QString line = QStringLiteral("替换 %1 处（%2 个词条），改写率 %3%，插入关键词 %4 个")
+                       .arg(f.replacements)
+                       .arg(f.entries)
+                       .arg(f.changeRate(), 0, 'f', 1)
+                       .arg(f.keywords);
+    if (f.byWords)
+        line += QStringLiteral("；按词替换：跳过 %1 处会拆开词语的替换").arg(f.skippedInsideWords);
+    return line;
 }
 
 // A word as a tooltip or a menu shows it: line breaks and tabs made visible.
@@ -57,6 +63,15 @@ void MainWindow::buildReportActions() {
             prepareLibraryAhead();
         }
     });
+    rewriteByWordsAction_ =
+        windowAction(QStringLiteral("按词替换"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
+    rewriteByWordsAction_->setCheckable(true);
+    rewriteByWordsAction_->setToolTip(
+        QStringLiteral("只替换文章中完整的词，不替换词语中间的字，例如不把“许可证”改成“答应证”"));
+    connect(rewriteByWordsAction_, &QAction::triggered, this, [this](bool byWords) {
+        if (library_)
+            tolerated([&] { settings::storeRewriteByWords(*library_, byWords); });
+    });
     connect(ui_.outputEditor, &QPlainTextEdit::textChanged, this, &MainWindow::outputTextChanged);
     ui_.outputEditor->viewport()->installEventFilter(this);
 }
@@ -64,6 +79,18 @@ void MainWindow::buildReportActions() {
 void MainWindow::setHighlightShown(bool shown) {
     highlightAction_->setChecked(shown);
     highlighter_->setVisible(shown);
+}
+
+void MainWindow::setRewriteByWords(bool byWords) {
+    rewriteByWordsAction_->setChecked(byWords);
+}
+
+std::shared_ptr<const rewrite::WordSegmenter> MainWindow::chosenSegmenter() const {
+    if (!rewriteByWordsAction_->isChecked())
+        return nullptr;
+    return rewrite::sharedSegmenter(context_.segmentDictionary.isEmpty()
+                                        ? segmentDictionaryPath(context_.programFolder)
+                                        : context_.segmentDictionary);
 }
 
 void MainWindow::showRewriteReport(const rewrite::GenerateResult& result) {

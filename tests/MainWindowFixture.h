@@ -41,6 +41,7 @@ struct MainWindowFixture {
     std::unique_ptr<shell::MainWindow> reopen(
         const std::function<void(shell::AppContext&)>& adjust = {}) {
         shell::AppContext context{folder.path(), &messages, &random, [](int) {}};
+        context.segmentDictionary = QStringLiteral(ZV_SEGMENT_DICT);
         if (adjust)
             adjust(context);
         auto opened = std::make_unique<shell::MainWindow>(context);

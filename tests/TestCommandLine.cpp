@@ -1,6 +1,7 @@
 // The contract of zorvaneseo-cli, run as a separate process.
 #include "ForgedImage.h"
 #include "TestSupport.h"
+#include "settings/Preferences.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sys/stat.h>
@@ -527,6 +528,55 @@ private slots:
         QCOMPARE(only[u"input"_s].toString(), u"-"_s);
         QCOMPARE(only[u"changeRate"_s].toDouble(), 100.0);
         QVERIFY(!only.contains(u"spans"_s));
+    }
+
+    // 按词替换: the options over the window's stored choice, and a report
+    // whose replacements, put at their places in the article, give the
+    // output, both ways.
+    void rewritingByWords_followsTheStoredChoice_andItsReportReplays() {
+        test::executeSql(db_, {u"INSERT INTO contents (ConText, contentkey) VALUES "
+                               u"('许可', '答应')"_s});
+        const QString article = u"未本地化许可证，\n我们许可你面对终点。"_s;
+        const QString plain = u"未本地化答应证，\n我们答应你面临起点。"_s;
+        const QString byWords = u"未本地化许可证，\n我们答应你面临起点。"_s;
+        const auto rewritten = [&](const QStringList& options) {
+            return QString::fromUtf8(
+                cli(rewrite(QStringList{u"--no-strip-html"_s} + options), utf8(article)).out);
+        };
+        QCOMPARE(rewritten({}), plain);
+        QCOMPARE(rewritten({u"--word-aware"_s}), byWords);
+        settings::storeRewriteByWords(*store::WordLibrary::open(db_), true);
+        QCOMPARE(rewritten({}), byWords);
+        QCOMPARE(rewritten({u"--no-word-aware"_s}), plain);
+
+        QTemporaryDir dir;
+        const QString report = dir.filePath(u"report.json"_s);
+        for (const QString& way : {u"--word-aware"_s, u"--no-word-aware"_s}) {
+            const QString output = rewritten({way, u"--report"_s, report, u"--report-spans"_s});
+            const QJsonObject figures =
+                QJsonDocument::fromJson(readFile(report)).array()[0].toObject();
+            QCOMPARE(figures[u"wordAware"_s].toBool(), way == u"--word-aware"_s);
+            QCOMPARE(figures[u"skippedInsideWords"_s].toInt(), way == u"--word-aware"_s ? 1 : 0);
+            QString replayed;
+            qsizetype from = 0;
+            for (const QJsonValue value : figures[u"spans"_s].toArray()) {
+                const QJsonObject span = value.toObject();
+                const qsizetype begin = span[u"sourceBegin"_s].toInt();
+                const qsizetype end = span[u"sourceEnd"_s].toInt();
+                QCOMPARE(span[u"original"_s].toString(), article.mid(begin, end - begin));
+                replayed += article.mid(from, begin - from) + span[u"text"_s].toString();
+                from = end;
+            }
+            QCOMPARE(replayed + article.mid(from), output);
+        }
+        // A batch follows the choice too.
+        const QString input = dir.filePath(u"a.txt"_s);
+        writeFile(input, utf8(article));
+        QCOMPARE(
+            cli(rewrite({u"--no-strip-html"_s, u"--output-dir"_s, dir.filePath(u"out"_s), input}))
+                .status,
+            0);
+        QCOMPARE(QString::fromUtf8(readFile(dir.filePath(u"out/a.txt"_s))), byWords);
     }
 
     void aReport_neverGoesOverTheLibraryOrAnArticle_data() {

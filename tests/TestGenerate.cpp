@@ -20,7 +20,25 @@ GenerateRequest request(const QString& source) {
     return r;
 }
 
+using Rows = std::vector<store::ContentRow>;
+
+// Which way of a request's table row: the plain way, or by words.
+struct ByWordsCase {
+    Rows rows;
+    QString source;
+    bool stripTags = false;
+    bool perClause = false;
+    QStringList protectedWords;
+};
+
+ByWordsCase byWordsCase(Rows rows, QString source, bool stripTags = false, bool perClause = false,
+                        QStringList protectedWords = {}) {
+    return {std::move(rows), std::move(source), stripTags, perClause, std::move(protectedWords)};
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(ByWordsCase)
 
 class TestGenerate : public QObject {
     Q_OBJECT
@@ -81,6 +99,77 @@ private slots:
         QCOMPARE(generateWith(r, rows).output, u"面临困难，面临\r\n"_s);
         r.perClause = true;
         QCOMPARE(generateWith(r, rows).output, u"面临困难，面临\r\n"_s);
+    }
+
+    // 按词替换 on the real segmenter: the plain result, and the one by words
+    // with the occurrences it left inside words.
+    void byWords_replacesOnlyWholeWords_data() {
+        QTest::addColumn<ByWordsCase>("given");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("byWords");
+        QTest::addColumn<qsizetype>("skipped");
+        const Rows permit{row(u"许可"_s, u"答应"_s)};
+        const Rows large{row(u"大"_s, u"年夜"_s), row(u"有年"_s, u"丰年"_s)};
+        QTest::newRow("a word inside a longer one")
+            << byWordsCase(permit, u"未本地化许可证。"_s) << u"未本地化答应证。"_s
+            << u"未本地化许可证。"_s << qsizetype(1);
+        QTest::newRow("the same word standing alone")
+            << byWordsCase(permit, u"我们许可你使用。"_s) << u"我们答应你使用。"_s
+            << u"我们答应你使用。"_s << qsizetype(0);
+        QTest::newRow("a later row across a replacement and its neighbour")
+            << byWordsCase(large, u"有大量文档"_s) << u"丰年夜量文档"_s << u"有大量文档"_s
+            << qsizetype(1);
+        QTest::newRow("a later row takes a replacement whole, with the word before it")
+            << byWordsCase({row(u"软件"_s, u"程式"_s), row(u"本程式"_s, u"本程序"_s)},
+                           u"本软件很好"_s)
+            << u"本程序很好"_s << u"本程序很好"_s << qsizetype(0);
+        QTest::newRow("but not a part of it joined to the next word")
+            << byWordsCase({row(u"软件"_s, u"程式"_s), row(u"式很"_s, u"式不"_s)}, u"本软件很好"_s)
+            << u"本程式不好"_s << u"本程式很好"_s << qsizetype(1);
+        QTest::newRow("protected words stay as they are")
+            << byWordsCase({row(u"自由"_s, u"自在"_s), row(u"软件"_s, u"程序"_s)}, u"自由和软件"_s,
+                           false, false, {u"自由"_s})
+            << u"自由和程序"_s << u"自由和程序"_s << qsizetype(0);
+        QTest::newRow("the words of the article after its tags are stripped")
+            << byWordsCase(permit, u"<b>许可</b>证"_s, true) << u"答应证"_s << u"许可证"_s
+            << qsizetype(1);
+        QTest::newRow("tags kept bound the words")
+            << byWordsCase(permit, u"<b>许可</b>证"_s) << u"<b>答应</b>证"_s << u"<b>答应</b>证"_s
+            << qsizetype(0);
+        QTest::newRow("per clause")
+            << byWordsCase({row(u"大"_s, u"年夜"_s), row(u"许可"_s, u"答应"_s)},
+                           u"有大量，许可证，许可"_s, false, true)
+            << u"有年夜量，答应证，答应"_s << u"有大量，许可证，答应"_s << qsizetype(2);
+        QTest::newRow("characters beyond the first plane")
+            << byWordsCase(permit, u"😀许可证😀许可"_s) << u"😀答应证😀答应"_s << u"😀许可证😀答应"_s
+            << qsizetype(1);
+    }
+    void byWords_replacesOnlyWholeWords() {
+        QFETCH(ByWordsCase, given);
+        QFETCH(QString, plain);
+        QFETCH(QString, byWords);
+        QFETCH(qsizetype, skipped);
+        const auto segmenter = sharedSegmenter(QStringLiteral(ZV_SEGMENT_DICT));
+        for (const bool htmlView : {false, true}) {
+            GenerateRequest r = request(given.source);
+            r.stripTags = given.stripTags;
+            r.perClause = given.perClause;
+            r.protectedWords = given.protectedWords;
+            r.htmlView = htmlView;
+            r.report = true;
+            const auto shown = [&](const QString& text) {
+                return htmlView ? textToHtml(text, nullptr) : text;
+            };
+            const GenerateResult plainResult = generateWith(r, given.rows);
+            QCOMPARE(plainResult.output, shown(plain));
+            QVERIFY(!plainResult.figures.byWords);
+            QCOMPARE(plainResult.figures.skippedInsideWords, 0);
+            r.segmenter = segmenter;
+            const GenerateResult result = generateWith(r, given.rows);
+            QCOMPARE(result.output, shown(byWords));
+            QVERIFY(result.figures.byWords);
+            QCOMPARE(result.figures.skippedInsideWords, skipped);
+        }
     }
 
     void stripTags_thenRenderAsText() {

@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolTip>
@@ -41,9 +42,10 @@ QPoint overCharacter(test::MainWindowFixture& f, int position) {
     return {before.x() + 4, before.center().y()};
 }
 
-// The texts of the output editor's right-click menu at a point.
-QStringList outputMenuAt(test::MainWindowFixture& f, QPoint at,
-                         const QString& trigger = QString()) {
+// The texts of an editor's right-click menu at a point (the output
+// editor's unless named), choosing the one that starts with `trigger`.
+QStringList outputMenuAt(test::MainWindowFixture& f, QPoint at, const QString& trigger = QString(),
+                         const char* editor = "RichTextBox2") {
     QStringList shown;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -60,9 +62,20 @@ QStringList outputMenuAt(test::MainWindowFixture& f, QPoint at,
         if (chosen)
             chosen->trigger();
     });
-    f.control<QPlainTextEdit>("RichTextBox2")->customContextMenuRequested(at);
+    f.control<QPlainTextEdit>(editor)->customContextMenuRequested(at);
     return shown;
 }
+
+QAction* windowAction(const QWidget* window, const QString& text) {
+    for (QAction* action : window->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+const QRegularExpression kByWordsReport(
+    u"^替换 \\d+ 处（\\d+ 个词条），改写率 [\\d.]+%，插入关键词 0 个"
+    u"；按词替换：跳过 [1-9]\\d* 处会拆开词语的替换$"_s);
 
 }  // namespace
 
@@ -137,6 +150,45 @@ private slots:
             if (action->text() == u"标出替换和关键词"_s)
                 QVERIFY(!action->isChecked());
         QVERIFY(!again->highlighter().visible());
+    }
+
+    // 按词替换: off at first, chosen in either editor's menu, remembered for
+    // the next start, and what it left alone said in the line of figures.
+    void rewritingByWords_isChosenInTheMenus_andReported() {
+        test::MainWindowFixture f;
+        QAction* byWords = windowAction(f.window.get(), u"按词替换"_s);
+        QVERIFY(byWords && byWords->isCheckable() && !byWords->isChecked());
+        QCOMPARE(byWords->shortcut(), QKeySequence(u"Ctrl+Shift+W"_s));
+        QVERIFY(outputMenuAt(f, {}).contains(u"按词替换"_s));
+        outputMenuAt(f, {}, u"按词替换"_s, "RichTextBox1");
+        QVERIFY(byWords->isChecked());
+        f.click("Command2");
+        const QString line = f.control<QLabel>("rewriteReport")->text();
+        QVERIFY2(kByWordsReport.match(line).hasMatch(), qPrintable(line));
+        QVERIFY(f.output() != shell::demoOutput());
+        QCOMPARE(f.lastMessages(), QStringList());
+        const auto again = f.reopen();
+        QVERIFY(windowAction(again.get(), u"按词替换"_s)->isChecked());
+        byWords->trigger();  // off again: the plain way's output and line
+        f.click("Command2");
+        QCOMPARE(f.output(), shell::demoOutput());
+        QCOMPARE(f.control<QLabel>("rewriteReport")->text(), kDemoReport);
+    }
+
+    void rewritingByWords_withoutItsDictionary_saysSo_andLeavesTheOutput() {
+        test::MainWindowFixture f;
+        f.openWindow([](shell::AppContext& context) {
+            context.segmentDictionary = u"/nonexistent/segment.dict"_s;
+        });
+        windowAction(f.window.get(), u"按词替换"_s)->trigger();
+        f.setSource(u"未本地化许可证"_s);
+        const QString before = f.output();
+        f.click("Command2");
+        QCOMPARE(f.output(), before);
+        QCOMPARE(f.lastMessages().size(), 1);
+        QVERIFY2(f.lastMessages().first().contains(u"无法按词替换"_s),
+                 qPrintable(f.lastMessages().first()));
+        QVERIFY(f.lastMessages().first().contains(u"/nonexistent/segment.dict"_s));
     }
 
     void theHtmlView_isNotColoured_butReported() {

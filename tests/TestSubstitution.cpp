@@ -170,6 +170,15 @@ std::vector<bool> randomBoundaries(QRandomGenerator& random, qsizetype size) {
     return bounds;
 }
 
+// The engine's form of the reference's flags.
+WordBoundaries boundariesOf(const std::vector<bool>& flags) {
+    WordBoundaries bounds(qsizetype(flags.size()) - 1);
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (flags[i])
+            bounds.set(qsizetype(i));
+    return bounds;
+}
+
 }  // namespace
 
 class TestSubstitution : public QObject {
@@ -284,9 +293,10 @@ private slots:
             // By words, across the chunks' own boundaries once they change.
             QRandomGenerator pick(seed);
             const std::vector<bool> bounds = randomBoundaries(pick, text.size());
+            const WordBoundaries words = boundariesOf(bounds);
             qsizetype skipped = 0, expectedSkipped = 0;
             PassOptions options;
-            options.wordBoundaries = &bounds;
+            options.wordBoundaries = &words;
             options.skippedInsideWords = &skipped;
             const auto byWords = attempt([&] { return library.substitute(text, options); });
             const auto expected = attempt([&] {
@@ -312,6 +322,7 @@ private slots:
             const QString clauses = outcome([&] { return test::referenceClauses(rows, text); });
             Spans oneThread[2];
             const std::vector<bool> bounds = randomBoundaries(pick, text.size());
+            const WordBoundaries words = boundariesOf(bounds);
             QString byWords[2];
             qsizetype byWordsSkipped[2] = {0, 0};
             for (const unsigned threads : {1u, 2u, 3u, 8u}) {
@@ -339,9 +350,10 @@ private slots:
                     QCOMPARE(replayed(text, *frozenClauses, spans[1]), *frozenClauses);
                 // By words, as the first thread count gave it.
                 qsizetype skipped[2] = {0, 0};
-                options.wordBoundaries = &bounds;
+                options.wordBoundaries = &words;
                 options.skippedInsideWords = &skipped[0];
-                const QString wordsWhole = outcome([&] { return library.substitute(text, options); });
+                const QString wordsWhole =
+                    outcome([&] { return library.substitute(text, options); });
                 options.skippedInsideWords = &skipped[1];
                 const QString wordsClauses =
                     outcome([&] { return library.substituteClauses(text, options); });
@@ -396,13 +408,14 @@ private slots:
                 seed % 2 ? randomStretches(pick, text.size()) : std::vector<TextRange>{};
             const std::vector<bool> bounds = randomBoundaries(pick, text.size());
             const std::vector<bool>* boundaries = byWords ? &bounds : nullptr;
+            const WordBoundaries words = boundariesOf(bounds);
             const SubstitutionLibrary library(rows);
             Spans spans;
             qsizetype skipped = 0, expectedSkipped = 0;
             PassOptions options;
             options.frozen = frozen;
             options.spans = &spans;
-            options.wordBoundaries = boundaries;
+            options.wordBoundaries = byWords ? &words : nullptr;
             options.skippedInsideWords = &skipped;
             const auto labelled = attempt([&] {
                 return test::referencePassLabelled(rows, text, frozen, boundaries,
@@ -432,9 +445,10 @@ private slots:
             QCOMPARE(clauses.has_value(), expected.has_value());
             if (clauses) {
                 QCOMPARE(skipped, expectedSkipped);
-                QVERIFY2(*clauses == expected->first,
-                         qPrintable(u"seed %1 rows %2 text \"%3\": \"%4\" vs \"%5\""_s.arg(seed).arg(
-                             describe(rows), text, *clauses, expected->first)));
+                QVERIFY2(
+                    *clauses == expected->first,
+                    qPrintable(u"seed %1 rows %2 text \"%3\": \"%4\" vs \"%5\""_s.arg(seed).arg(
+                        describe(rows), text, *clauses, expected->first)));
                 QVERIFY2(
                     runsOf(spans) == expected->second,
                     qPrintable(u"seed %1 rows %2 text \"%3\" out \"%4\": %5 vs %6"_s.arg(seed).arg(
