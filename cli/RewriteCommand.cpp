@@ -38,7 +38,7 @@ rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& datab
     job.base.report = !options.reportPath.isEmpty();
     if (options.wordAware.value_or(settings::storedRewriteByWords(*store))) {
         try {
-            job.base.segmenter = rewrite::sharedSegmenter(segmentDictionaryPath(programFolder()));
+            job.base.segmenter = rewrite::programSegmenter(programFolder());
         } catch (const rewrite::SegmenterError& e) {
             throw Failure{e.message()};
         }

@@ -3,7 +3,9 @@
 // views. Then once more with a report and protected words: the output must
 // be the one the plain way gives with those words' stretches left alone,
 // and the spans, replayed on the article, must give the text view. Any
-// difference, or a crash, is a finding.
+// difference, or a crash, is a finding. The report's run goes by words now
+// and then, on the real segmenter's boundaries of the article, against the
+// labelled plain pass given the same boundaries.
 #include "FuzzInput.h"
 #include "ReferenceRewrite.h"
 #include "rewrite/Generate.h"
@@ -13,20 +15,35 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace zv;
 
 namespace {
 
-std::vector<store::ContentRow> rows(FuzzedDataProvider& data) {
+// Now and then Chinese, so that the segmenter's dictionary has words to find.
+QStringView alphabetOf(FuzzedDataProvider& data) {
+    return data.ConsumeBool() ? QStringView(u"aab，c <>\n\r")
+                              : QStringView(u"许可证有大量年a，<>\n\r");
+}
+
+std::vector<store::ContentRow> rows(FuzzedDataProvider& data, QStringView alphabet) {
     std::vector<store::ContentRow> out(data.ConsumeIntegralInRange<std::size_t>(0, 12));
     for (auto& row : out) {
         if (data.ConsumeIntegralInRange(0, 30) > 0)
-            row.conText = fuzz::smallText(data, 4);
+            row.conText = fuzz::smallText(data, 4, alphabet);
         if (data.ConsumeIntegralInRange(0, 40) > 0)
-            row.contentKey = fuzz::smallText(data, 4);
+            row.contentKey = fuzz::smallText(data, 4, alphabet);
     }
     return out;
+}
+
+// The segmenter's boundaries as the reference takes them: a flag a position.
+std::vector<bool> flagsOf(const rewrite::WordBoundaries& boundaries) {
+    std::vector<bool> flags(std::size_t(boundaries.textSize() + 1));
+    for (qsizetype i = 0; i <= boundaries.textSize(); ++i)
+        flags[std::size_t(i)] = boundaries.at(i);
+    return flags;
 }
 
 rewrite::GenerateRequest request(FuzzedDataProvider& data) {
@@ -73,9 +90,10 @@ QString plainGenerate(const rewrite::GenerateRequest& request,
 // The plain labelled pass with protected stretches, on the whole text or on
 // each clause with the stretches' parts that fall into it.
 QString plainWithFrozen(const std::vector<store::ContentRow>& library, const QString& text,
-                        const std::vector<rewrite::TextRange>& frozen, bool perClause) {
+                        const std::vector<rewrite::TextRange>& frozen, bool perClause,
+                        const std::vector<bool>* boundaries, qsizetype& skipped) {
     if (!perClause)
-        return test::referencePassLabelled(library, text, frozen).text();
+        return test::referencePassLabelled(library, text, frozen, boundaries, &skipped).text();
     QStringList out;
     qsizetype start = 0;
     for (QStringView clause : rewrite::clausesOf(text)) {
@@ -84,7 +102,13 @@ QString plainWithFrozen(const std::vector<store::ContentRow>& library, const QSt
             if (range.end > start && range.begin < start + clause.size())
                 local.push_back({std::max(range.begin, start) - start,
                                  std::min(range.end, start + clause.size()) - start});
-        out << test::referencePassLabelled(library, clause.toString(), local).text();
+        std::optional<std::vector<bool>> own;
+        if (boundaries)
+            own.emplace(boundaries->begin() + start,
+                        boundaries->begin() + start + clause.size() + 1);
+        out << test::referencePassLabelled(library, clause.toString(), local, own ? &*own : nullptr,
+                                           &skipped)
+                   .text();
         start += clause.size() + 1;
     }
     return out.join(QChar(0xFF0C));
@@ -120,6 +144,8 @@ void checkReport(rewrite::GenerateRequest r, const std::vector<store::ContentRow
     for (int i = data.ConsumeIntegralInRange(0, 2); i > 0; --i)
         protectedWords << fuzz::smallText(data, 3);
     r.protectedWords = protectedWords;
+    if (data.ConsumeBool())
+        r.segmenter = rewrite::programSegmenter(QStringLiteral(ZV_BUILD_DIR));
     rewrite::GenerateRequest plainRequest = r;
     r.report = true;
     rewrite::GenerateResult with, without;
@@ -135,11 +161,19 @@ void checkReport(rewrite::GenerateRequest r, const std::vector<store::ContentRow
         differ("the output with a report", with.output, without.output);
     const auto frozen = r.protectedWords.stretchesIn(with.article);
     if (!r.insertKeywords) {
+        std::optional<std::vector<bool>> boundaries;
+        if (r.segmenter)
+            boundaries = flagsOf(r.segmenter->boundaries(with.article));
+        qsizetype skipped = 0;
         const QString substituted =
-            withCrLfBreaks(plainWithFrozen(library, with.article, frozen, r.perClause));
+            withCrLfBreaks(plainWithFrozen(library, with.article, frozen, r.perClause,
+                                           boundaries ? &*boundaries : nullptr, skipped));
         if (!substituted.contains(u"&nbsp;") && !substituted.contains(u"<br>") &&
             substituted != with.textView)
             differ("the output with protected words", with.textView, substituted);
+        if (skipped != with.figures.skippedInsideWords)
+            differ("the occurrences left inside words",
+                   QString::number(with.figures.skippedInsideWords), QString::number(skipped));
     }
     if (const rewrite::RewriteSpan* span = intoProtected(with.spans, frozen))
         differ("a protected word", with.textView.mid(span->begin, span->size()),
@@ -154,10 +188,11 @@ void checkReport(rewrite::GenerateRequest r, const std::vector<store::ContentRow
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
-    const auto library = rows(data);
+    const QStringView alphabet = alphabetOf(data);
+    const auto library = rows(data, alphabet);
     rewrite::GenerateRequest r = request(data);
     const std::uint64_t seed = data.ConsumeIntegral<std::uint32_t>();
-    r.source = fuzz::smallText(data, 400);
+    r.source = fuzz::smallText(data, 400, alphabet);
 
     QString engine, plain;
     bool engineFailed = false, plainFailed = false, noKeyword = false;

@@ -1,5 +1,6 @@
 #include "rewrite/WordSegmenter.h"
 
+#include "util/ProgramFolder.h"
 #include "util/Threads.h"
 
 #include <unicode/brkiter.h>
@@ -11,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 namespace zv::rewrite {
 
@@ -193,8 +195,10 @@ struct WordSegmenter::Icu {
     }
 };
 
-WordSegmenter::WordSegmenter(const QString& dictionaryFile)
-    : dictionary_(dictionaryFile), icu_(std::make_unique<Icu>()) {
+WordSegmenter::WordSegmenter(const QString& dictionaryFile, const QString& phraseFile)
+    : dictionary_(dictionaryFile),
+      phrases_(phraseFile.isEmpty() ? nullptr : std::make_unique<SegmentDictionary>(phraseFile)),
+      icu_(std::make_unique<Icu>()) {
     UErrorCode status = U_ZERO_ERROR;
     icu_->prototype.reset(
         icu::BreakIterator::createWordInstance(icu::Locale::getChinese(), status));
@@ -234,18 +238,22 @@ void WordSegmenter::segmentPart(QStringView part, qsizetype offset, WordBoundari
     if (U_FAILURE(status))
         throw icuFailure(status);
     DictionaryRoute route(dictionary_, part);
+    std::optional<DictionaryRoute> phraseRoute;
+    if (phrases_)
+        phraseRoute.emplace(*phrases_, part);
     BitWriter bits(out.bits_);
     for (std::int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next())
-        if (route.allows(p))
+        if (route.allows(p) && (!phraseRoute || phraseRoute->allows(p)))
             bits.set(offset + p);
 }
 
-std::shared_ptr<const WordSegmenter> sharedSegmenter(const QString& dictionaryFile) {
+std::shared_ptr<const WordSegmenter> programSegmenter(const QString& programFolder) {
     static std::mutex guard;
     static std::shared_ptr<const WordSegmenter> kept;
+    const QString dictionary = segmentDictionaryPath(programFolder);
     const std::lock_guard lock(guard);
-    if (!kept || kept->dictionaryFile() != dictionaryFile)
-        kept = std::make_shared<const WordSegmenter>(dictionaryFile);
+    if (!kept || kept->dictionaryFile() != dictionary)
+        kept = std::make_shared<const WordSegmenter>(dictionary, segmentPhrasesPath(programFolder));
     return kept;
 }
 

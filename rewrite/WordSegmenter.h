@@ -10,7 +10,7 @@
 namespace zv::rewrite {
 
 // Finds the word boundaries of Chinese text. A position is a boundary only
-// where both of two judges put one:
+// where each of two judges, or three, puts one:
 //   - ICU's dictionary word break iterator for Chinese, which alone cuts
 //     words such as 许可|证, 管理|员, 文|档;
 //   - the route that jieba (without its HMM) takes through its dictionary:
@@ -20,16 +20,21 @@ namespace zv::rewrite {
 //     character that starts no word being a word of its own. Outside those
 //     runs jieba cuts between every two characters, so there ICU's
 //     boundaries stand.
-// Neither ever cuts a surrogate pair or CR LF.
+//   - given a phrase dictionary (friso's lexicons), the same route through
+//     its words, which all count alike: the fewest, longest words. Its
+//     lexicons hold set phrases (开发过程, 不可预见) that readers take as one
+//     word; a replacement inside one reads as badly as one inside a word.
+// None ever cuts a surrogate pair or CR LF.
 //
 // One segmenter may serve any number of threads at once.
 class WordSegmenter {
 public:
-    // Maps the compiled dictionary (data/segment.dict of the program folder,
-    // see segmentDictionaryPath) and prepares ICU's iterator. Throws
-    // SegmenterError when the file is missing or damaged, or ICU has no
-    // word break iterator for Chinese: ICU alone is too weak to stand in.
-    explicit WordSegmenter(const QString& dictionaryFile);
+    // Maps the compiled dictionaries (data/segment.dict and
+    // data/segment-phrases.dict of the program folder; without a phrase
+    // dictionary, two judges) and prepares ICU's iterator. Throws
+    // SegmenterError when a file is missing or damaged, or ICU has no word
+    // break iterator for Chinese: ICU alone is too weak to stand in.
+    explicit WordSegmenter(const QString& dictionaryFile, const QString& phraseFile = {});
     ~WordSegmenter();
     WordSegmenter(const WordSegmenter&) = delete;
     WordSegmenter& operator=(const WordSegmenter&) = delete;
@@ -48,12 +53,13 @@ private:
     void segmentPart(QStringView part, qsizetype offset, WordBoundaries& out) const;
 
     SegmentDictionary dictionary_;
+    std::unique_ptr<const SegmentDictionary> phrases_;  // null: none
     std::unique_ptr<Icu> icu_;
 };
 
-// The segmenter of `dictionaryFile`, made on first use and kept for the
-// process: the window and a batch's articles share one. Throws
+// The segmenter of a program folder's dictionaries, made on first use and
+// kept for the process: the window and a batch's articles share one. Throws
 // SegmenterError as the constructor does, and tries again at the next call.
-std::shared_ptr<const WordSegmenter> sharedSegmenter(const QString& dictionaryFile);
+std::shared_ptr<const WordSegmenter> programSegmenter(const QString& programFolder);
 
 }  // namespace zv::rewrite

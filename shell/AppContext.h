@@ -38,9 +38,9 @@ struct AppContext {
     // newlines); empty when the user cancelled. Replacing an existing file is
     // confirmed by the windows themselves.
     std::function<QString(const FileQuestion&)> chooseFile = nullptr;
-    // The word segmentation dictionary that rewriting by words maps; empty:
-    // the one in the program folder.
-    QString segmentDictionary = {};
+    // The program folder whose word segmentation dictionaries rewriting by
+    // words maps; empty: the program folder.
+    QString segmentFolder = {};
 };
 
 }  // namespace zv::shell

@@ -88,9 +88,8 @@ void MainWindow::setRewriteByWords(bool byWords) {
 std::shared_ptr<const rewrite::WordSegmenter> MainWindow::chosenSegmenter() const {
     if (!rewriteByWordsAction_->isChecked())
         return nullptr;
-    return rewrite::sharedSegmenter(context_.segmentDictionary.isEmpty()
-                                        ? segmentDictionaryPath(context_.programFolder)
-                                        : context_.segmentDictionary);
+    return rewrite::programSegmenter(context_.segmentFolder.isEmpty() ? context_.programFolder
+                                                                      : context_.segmentFolder);
 }
 
 void MainWindow::showRewriteReport(const rewrite::GenerateResult& result) {

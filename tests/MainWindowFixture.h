@@ -41,7 +41,7 @@ struct MainWindowFixture {
     std::unique_ptr<shell::MainWindow> reopen(
         const std::function<void(shell::AppContext&)>& adjust = {}) {
         shell::AppContext context{folder.path(), &messages, &random, [](int) {}};
-        context.segmentDictionary = QStringLiteral(ZV_SEGMENT_DICT);
+        context.segmentFolder = QStringLiteral(ZV_BUILD_DIR);
         if (adjust)
             adjust(context);
         auto opened = std::make_unique<shell::MainWindow>(context);

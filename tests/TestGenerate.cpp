@@ -149,7 +149,7 @@ private slots:
         QFETCH(QString, plain);
         QFETCH(QString, byWords);
         QFETCH(qsizetype, skipped);
-        const auto segmenter = sharedSegmenter(QStringLiteral(ZV_SEGMENT_DICT));
+        const auto segmenter = programSegmenter(QStringLiteral(ZV_BUILD_DIR));
         for (const bool htmlView : {false, true}) {
             GenerateRequest r = request(given.source);
             r.stripTags = given.stripTags;

@@ -177,9 +177,7 @@ private slots:
 
     void rewritingByWords_withoutItsDictionary_saysSo_andLeavesTheOutput() {
         test::MainWindowFixture f;
-        f.openWindow([](shell::AppContext& context) {
-            context.segmentDictionary = u"/nonexistent/segment.dict"_s;
-        });
+        f.openWindow([](shell::AppContext& context) { context.segmentFolder = u"/nonexistent"_s; });
         windowAction(f.window.get(), u"按词替换"_s)->trigger();
         f.setSource(u"未本地化许可证"_s);
         const QString before = f.output();
@@ -188,7 +186,7 @@ private slots:
         QCOMPARE(f.lastMessages().size(), 1);
         QVERIFY2(f.lastMessages().first().contains(u"无法按词替换"_s),
                  qPrintable(f.lastMessages().first()));
-        QVERIFY(f.lastMessages().first().contains(u"/nonexistent/segment.dict"_s));
+        QVERIFY(f.lastMessages().first().contains(u"/nonexistent/data/segment.dict"_s));
     }
 
     void theHtmlView_isNotColoured_butReported() {

@@ -189,6 +189,27 @@ private slots:
         QVERIFY(!boundaries.at(text.size() + 1));
     }
 
+    // The program's segmenter adds friso's phrases as a third judge: a set
+    // phrase stands whole where the two would cut it, nothing else changes.
+    void setPhrasesStandWholeWithThePhraseDictionary_data() {
+        QTest::addColumn<QString>("twoJudges");
+        QTest::addColumn<QString>("withPhrases");
+        QTest::newRow("a set phrase") << u"手册|的|开发|过程"_s << u"手册|的|开发过程"_s;
+        QTest::newRow("another") << u"不可|预见|的|问题"_s << u"不可预见|的|问题"_s;
+        QTest::newRow("words the phrases agree with")
+            << u"有|大量|未|本地化|许可证"_s << u"有|大量|未|本地化|许可证"_s;
+        QTest::newRow("Latin and digits") << u"Debian| |12| |发布"_s << u"Debian| |12| |发布"_s;
+    }
+    void setPhrasesStandWholeWithThePhraseDictionary() {
+        QFETCH(QString, twoJudges);
+        QFETCH(QString, withPhrases);
+        const QString text = QString(twoJudges).remove(u'|');
+        QCOMPARE(cut(text, segmenter_->boundaries(text, 1)), twoJudges);
+        const auto program = programSegmenter(QStringLiteral(ZV_BUILD_DIR));
+        QCOMPARE(cut(text, program->boundaries(text, 1)), withPhrases);
+        QVERIFY(programSegmenter(QStringLiteral(ZV_BUILD_DIR)) == program);  // made once
+    }
+
     // The route through a dictionary made for the case, as
     // jieba.Tokenizer(dictionary=...).cut(text, HMM=False) takes it.
     void routeOfMostProbableWords_data() {

@@ -16,4 +16,8 @@ QString segmentDictionaryPath(const QString& programFolder) {
     return programFolder + u"/data/segment.dict";
 }
 
+QString segmentPhrasesPath(const QString& programFolder) {
+    return programFolder + u"/data/segment-phrases.dict";
+}
+
 }  // namespace zv

@@ -16,5 +16,8 @@ QString databasePath(const QString& programFolder);
 // data/segment.dict under the given program folder: the word segmentation
 // dictionary, compiled at build time.
 QString segmentDictionaryPath(const QString& programFolder);
+// data/segment-phrases.dict under the given program folder: the phrase
+// dictionary of word segmentation, compiled at build time.
+QString segmentPhrasesPath(const QString& programFolder);
 
 }  // namespace zv
