@@ -2,7 +2,7 @@
 // every core, ICU's iterator alone (the floor under it), and opening the
 // compiled dictionary.
 //
-//   zv-segmenter-bench [benchmark flags] segment.dict ARTICLE-1M.txt
+//   zv-segmenter-bench [benchmark flags] segment.dict segment-phrases.dict ARTICLE-1M.txt
 #include "rewrite/WordSegmenter.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@ using namespace zv;
 namespace {
 
 QString gDictionary;
+QString gPhrases;
 QString gArticle;
 
 QString readText(const char* path) {
@@ -43,12 +44,12 @@ void BM_OpenDictionary(benchmark::State& state) {
 // The dictionary and ICU's iterator, as a rewrite by words prepares them.
 void BM_OpenSegmenter(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(rewrite::WordSegmenter(gDictionary));
+        benchmark::DoNotOptimize(rewrite::WordSegmenter(gDictionary, gPhrases));
 }
 
 // The range argument is the number of threads; 0 for one per core.
 void BM_Segment(benchmark::State& state) {
-    const rewrite::WordSegmenter segmenter(gDictionary);
+    const rewrite::WordSegmenter segmenter(gDictionary, gPhrases);
     qsizetype words = 0;
     for (auto _ : state)
         words = segmenter.boundaries(gArticle, unsigned(state.range(0))).count() - 1;
@@ -76,12 +77,15 @@ void BM_IcuAlone(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s [benchmark flags] segment.dict ARTICLE-1M.txt\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "usage: %s [benchmark flags] segment.dict segment-phrases.dict ARTICLE-1M.txt\n",
+                     argv[0]);
         return 2;
     }
     gDictionary = QString::fromLocal8Bit(argv[1]);
-    gArticle = readText(argv[2]);
+    gPhrases = QString::fromLocal8Bit(argv[2]);
+    gArticle = readText(argv[3]);
 
     benchmark::RegisterBenchmark("Segmenter/OpenDictionary", BM_OpenDictionary)
         ->Unit(benchmark::kMillisecond);

@@ -128,7 +128,7 @@ struct SubstitutionLibrary::Scratch {
     std::vector<Spans> chunkSpans;      // what replacements put into each chunk, when asked
     // Rewriting by words: the boundaries of each chunk a replacement changed,
     // a flag for each position; empty while the chunk is the text's own.
-    std::vector<std::vector<bool>> chunkBoundaries;
+    std::vector<std::vector<std::uint8_t>> chunkBoundaries;
     std::vector<qsizetype> aligned;   // occurrences that stand as words, per holding chunk
     std::vector<std::int32_t> queue;  // a heap of rows, the lowest on top
     std::vector<TextRange> inserted;
@@ -233,7 +233,7 @@ struct SubstitutionLibrary::Pass {
         cut(text, frozen);
         s.chunkMark.assign(chunks.size(), -1);
         if (boundaries) {
-            for (std::vector<bool>& own : s.chunkBoundaries)
+            for (std::vector<std::uint8_t>& own : s.chunkBoundaries)
                 own.clear();
             if (s.chunkBoundaries.size() < chunks.size())
                 s.chunkBoundaries.resize(chunks.size());
@@ -501,7 +501,7 @@ struct SubstitutionLibrary::Pass {
     }
 
     bool boundaryAt(std::int32_t chunk, qsizetype at) const {
-        const std::vector<bool>& own = s.chunkBoundaries[std::size_t(chunk)];
+        const std::vector<std::uint8_t>& own = s.chunkBoundaries[std::size_t(chunk)];
         return own.empty() ? boundaries->at(boundaryOffset + s.chunkStart[std::size_t(chunk)] + at)
                            : own[std::size_t(at)];
     }
@@ -544,20 +544,29 @@ struct SubstitutionLibrary::Pass {
                                             h.alignedEnd - h.alignedBegin);
         QString out(text.size() + qsizetype(at.size()) * (replacement.size() - wordLength),
                     Qt::Uninitialized);
-        std::vector<bool> bounds(std::size_t(out.size() + 1), false);
+        std::vector<std::uint8_t> bounds(std::size_t(out.size() + 1), 0);
+        const QChar* const source = text.constData();
+        QChar* const target = out.data();
+        const std::vector<std::uint8_t>& own = s.chunkBoundaries[std::size_t(h.chunk)];
         qsizetype from = 0, to = 0;
         auto copyUpTo = [&](qsizetype end) {
-            for (; from < end; ++from, ++to) {
-                out[to] = text[from];
-                bounds[std::size_t(to)] = boundaryAt(h.chunk, from);
+            std::copy(source + from, source + end, target + to);
+            if (!own.empty()) {
+                std::copy(own.begin() + from, own.begin() + end, bounds.begin() + to);
+            } else {
+                const qsizetype shift = boundaryOffset + s.chunkStart[std::size_t(h.chunk)];
+                for (qsizetype i = from; i < end; ++i)
+                    bounds[std::size_t(to + i - from)] = boundaries->at(shift + i);
             }
+            to += end - from;
+            from = end;
         };
         for (const qsizetype p : at) {
             copyUpTo(p);
             inserted.push_back({to, to + replacement.size()});
-            bounds[std::size_t(to)] = true;
-            for (const QChar c : replacement)
-                out[to++] = c;
+            bounds[std::size_t(to)] = 1;
+            std::copy(replacement.begin(), replacement.end(), target + to);
+            to += replacement.size();
             from = p + wordLength;
         }
         copyUpTo(text.size());
