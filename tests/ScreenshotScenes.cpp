@@ -12,7 +12,10 @@
 #include "shell/Translations.h"
 #include "store/WordLibrary.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -116,6 +119,39 @@ void highlightScene(shell::MainWindow& window, const QString& out) {
     std::printf("%s\n", qPrintable(path));
 }
 
+// 按词替换: an article whose plain rewrite cuts words, rewritten by words,
+// the menu item checked and the figures saying what was left alone.
+// A window of its own, on a copy of the library with pairs that cut words.
+void byWordsScene(const QString& supplied, const QString& work, shell::AppContext context,
+                  const QString& out) {
+    context.programFolder = work + QStringLiteral("/by-words");
+    QDir(context.programFolder).mkpath(QStringLiteral("data"));
+    const QString database = context.programFolder + QStringLiteral("/data/LikeWords.db");
+    QFile::copy(supplied, database);
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec(
+            "INSERT INTO contents (ConText, contentkey) VALUES ('许可', '答应'), ('大', '年夜'), "
+            "('有年', '丰年'), ('自由', '自在'), ('软', '硬'), ('本地', '当地'), "
+            "('遵循', '遵守'), ('使用', '运用'), ('发布', '公布'), ('用户', '用户们')");
+    }
+    shell::MainWindow window(context);
+    window.load();
+    window.show();
+    window.move(40, 40);
+    auto* source = window.findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox1"));
+    source->setPlainText(
+        QStringLiteral("本软件遵循 Debian 自由软件指引发布，有大量未本地化许可证。\n"
+                       "用户可以自由使用、修改和发布本软件，许可证允许用户这样做。"));
+    window.findChild<QCheckBox*>(QStringLiteral("Check2"))->setChecked(false);
+    for (QAction* action : window.actions())
+        if (action->text() == QStringLiteral("按词替换") && !action->isChecked())
+            action->trigger();
+    window.findChild<QAbstractButton*>(QStringLiteral("Command2"))->click();
+    save(&window, out + QStringLiteral("/rewrite-by-words.png"));
+}
+
 // The dialogs of the word list's menu, each as it first shows; the import
 // with the plan of a file that has duplicates and bad lines.
 void wordListDialogScenes(shell::MainWindow& window, const QString& database, const QString& work,
@@ -180,8 +216,9 @@ int main(int argc, char** argv) {
 
     shell::QtMessages messages;
     rewrite::SeededRandom random(7);
-    shell::MainWindow window(
-        shell::AppContext{work.filePath(QStringLiteral("program")), &messages, &random});
+    shell::AppContext context{work.filePath(QStringLiteral("program")), &messages, &random};
+    context.segmentFolder = QStringLiteral(ZV_BUILD_DIR);
+    shell::MainWindow window(context);
     window.load();
     window.show();
     window.move(40, 40);
@@ -190,5 +227,6 @@ int main(int argc, char** argv) {
     wordListDialogScenes(window, database, work.path(), out);
     highlightScene(window, out);
     menuScene(window, out);
+    byWordsScene(QString::fromLocal8Bit(argv[1]), work.path(), context, out);
     return 0;
 }
