@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 #include "shell/BatchDialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -222,6 +223,19 @@ private slots:
         writeFile(f.path(u"in/a.txt"_s), u"面对挫折，战胜失败"_s.toUtf8());
         QVERIFY(f.batchOfTheInFolder());
         QCOMPARE(readFile(f.path(u"out/a.txt"_s)), u"面临挫折，打败失利"_s.toUtf8());
+    }
+
+    void batch_rewritesByWords_whenChosen() {
+        FileFixture f;
+        test::executeSql(f.folder.databasePath(), {u"INSERT INTO contents (ConText, contentkey) "
+                                                   u"VALUES ('许可', '答应')"_s});
+        f.openWindow();
+        for (QAction* action : f.window->actions())
+            if (action->text() == u"按词替换"_s)
+                action->trigger();
+        writeFile(f.path(u"in/a.txt"_s), u"我们许可你，未本地化许可证"_s.toUtf8());
+        QVERIFY(f.batchOfTheInFolder());
+        QCOMPARE(readFile(f.path(u"out/a.txt"_s)), u"我们答应你，未本地化许可证"_s.toUtf8());
     }
 
     void aStoppedBatch_leavesWholeFilesOnly_andTheLibraryCannotChangeMeanwhile() {
