@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmark data into a folder: word libraries of 50,000 and
-# 200,000 pairs (the real 42,536-pair library, then pairs of real words from
+# Builds the benchmark data into a folder: word libraries of 50,000, 200,000
+# and 1,000,000 pairs (the real 42,536-pair library, then pairs of real words from
 # jieba's word list, most frequent first, each replaced by the next word of
 # the same length), a 1 MB article, a database for each library, the same
 # pairs as an OpenCC dictionary, the real library alone with 1,000 articles of
@@ -37,9 +37,17 @@ for _ in $(seq 10); do cat article-100k.txt; done > article-1m.txt
 awk -F'→' '{ print $1 }' real.txt | sort -u > real-words.txt
 sort -k2,2nr "$jieba" | awk '{print $1}' | grep -P '^\p{Han}{2,}$' |
     awk 'NR==FNR { seen[$0] = 1; next } !($0 in seen)' real-words.txt - > extra-words.txt
-awk '{ n = length($0); if (n in last) print last[n] "→" $0; last[n] = $0 }' extra-words.txt > extra-pairs.txt
+# jieba holds about 330,000 such words; for a library of a million pairs,
+# phrases of two of them follow (each word with the one after it, then with
+# the one two after it, ...), which a real library of that size would hold
+# too.
+awk '{ w[NR] = $0 } END {
+    for (i = 1; i <= NR; i++) print w[i]
+    for (gap = 1; gap <= 4; gap++) for (i = 1; i + gap <= NR; i++) print w[i] w[i + gap]
+}' extra-words.txt | awk '!seen[$0]++' |
+    awk '{ n = length($0); if (n in last) print last[n] "→" $0; last[n] = $0 }' > extra-pairs.txt
 
-for size in 50000 200000; do
+for size in 50000 200000 1000000; do
     { cat real.txt; head -n $((size - $(wc -l < real.txt))) extra-pairs.txt; } > words-$size.txt
     [ "$(wc -l < words-$size.txt)" -eq "$size" ] || { echo "not enough words for $size" >&2; exit 1; }
     make_library words-$size.txt LikeWords-$size.db
