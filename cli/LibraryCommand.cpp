@@ -2,6 +2,8 @@
 
 #include "cli/Report.h"
 #include "store/LibraryStats.h"
+
+#include <QFileInfo>
 #include "store/WordExport.h"
 #include "store/WordLibrary.h"
 #include "util/Files.h"
@@ -95,13 +97,14 @@ int migrate(const LibraryOptions& options, const QString& path) {
 int stats(const QString& path) {
     const auto s =
         store::statsOf(WordLibrary::open(path, WordLibrary::Access::ReadOnly)->readContents());
-    printLine(QStringLiteral("词条：%1\n不同的原词：%2\n重复的原词：%3\n空的替换词：%4\n"
+    printLine(QStringLiteral("词库：%6\n词条：%1\n不同的原词：%2\n重复的原词：%3\n空的替换词：%4\n"
                              "替换链（替换词本身又是原词）：%5")
                   .arg(s.pairs)
                   .arg(s.distinctWords)
                   .arg(s.duplicates)
                   .arg(s.emptyReplacements)
-                  .arg(s.chains));
+                  .arg(s.chains)
+                  .arg(QFileInfo(path).absoluteFilePath()));
     return 0;
 }
 

@@ -56,7 +56,8 @@ const char* const kUsage =
     "  import 文件      从文本文件导入保护词，每行一个\n"
     "    --encoding E       文件编码：utf-8、gbk、gb18030、utf-16le、utf-16be；默认自动判断\n"
     "\n"
-    "以上都可用 --db 路径 指定词库（默认：程序文件夹下的 data/LikeWords.db）。\n"
+    "以上都可用 --db 路径 指定词库（默认：程序文件夹下有 data/LikeWords.db 时用它，\n"
+    "否则用您自己的词库 ~/.local/share/zorvaneseo/LikeWords.db，第一次使用时由自带词库生成）。\n"
     "\n"
     "退出状态：0 成功，1 失败，2 用法错误。\n";
 

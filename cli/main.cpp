@@ -4,6 +4,7 @@
 #include "cli/Options.h"
 #include "cli/ProtectCommand.h"
 #include "cli/RewriteCommand.h"
+#include "util/Files.h"
 #include "util/ProgramFolder.h"
 
 #include <malloc.h>
@@ -26,14 +27,28 @@ int main(int argc, char** argv) {
                      zv::cli::kUsage);
         return kUsageError;
     }
-    const QString database =
-        parsed.databasePath.isEmpty() ? zv::databasePath(zv::programFolder()) : parsed.databasePath;
     switch (parsed.command) {
         case zv::cli::Command::Help:
             std::fputs(zv::cli::kUsage, stdout);
             return 0;
         case zv::cli::Command::Version:
             std::printf("zorvaneseo-cli %s\n", zv::kVersion.toUtf8().constData());
+            return 0;
+        default:
+            break;
+    }
+    QString database = parsed.databasePath;
+    if (database.isEmpty()) {
+        try {
+            database = zv::prepareLibraryPath(zv::programFolder());
+        } catch (const zv::FileError& e) {
+            std::fprintf(stderr, "zorvaneseo-cli: %s\n", e.message().toUtf8().constData());
+            return 1;
+        }
+    }
+    switch (parsed.command) {
+        case zv::cli::Command::Help:
+        case zv::cli::Command::Version:
             return 0;
         case zv::cli::Command::Rewrite:
             return zv::cli::runRewrite(parsed.rewrite, database);

@@ -1,6 +1,7 @@
 #include "platform/FirstRun.h"
 
 #include "platform/CommandRunner.h"
+#include "util/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +120,10 @@ QString installedMenuEntry() {
 }
 
 void registerComponentsOnFirstRun(const QString& programFolder, Messages& messages) {
-    const QFileInfo marker(dataPath(programFolder, "wins.ini"));
+    // An installed program's package put its menu entry and icons in place.
+    if (isInstalled(programFolder))
+        return;
+    const QFileInfo marker(firstStartMarkerPath(programFolder));
     if (marker.isFile())
         return;
     // The desktop tools split the paths they are given at spaces; they get
@@ -138,8 +142,10 @@ void registerComponentsOnFirstRun(const QString& programFolder, Messages& messag
     }
     // Without the menu entry the next start tries again; but when a tool is
     // missing, trying again would only repeat the runner's messages.
-    if (QFileInfo::exists(installedMenuEntry()) || !allStarted)
+    if (QFileInfo::exists(installedMenuEntry()) || !allStarted) {
+        QDir().mkpath(marker.path());
         writeFile(marker.filePath(), markerContent());
+    }
 }
 
 }  // namespace zv::platform

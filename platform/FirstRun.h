@@ -8,7 +8,8 @@
 namespace zv::platform {
 
 // The first-run registration that the splash window's load runs before any
-// window shows: when data/wins.ini is not there, it installs the program into
+// window shows: when its marker (data/wins.ini of a portable program folder,
+// else in the user's state folder) is not there, it installs the program into
 // the desktop (its icon, a menu entry that starts this program, and a refresh
 // of the menu) through three hidden commands, then writes the marker, so
 // that later starts skip the work. The marker is written once the menu entry

@@ -8,6 +8,7 @@
 #include "shell/SplashWindow.h"
 #include "shell/resources/Art.h"
 #include "store/WordEntry.h"
+#include "util/Files.h"
 #include "util/ProgramFolder.h"
 #include "util/Tolerated.h"
 #include "util/Twips.h"
@@ -63,7 +64,12 @@ QString MainWindow::caption() {
 
 void MainWindow::load() {
     banners_ = web::defaultBanners();
-    const QString path = databasePath(context_.programFolder);
+    QString path;
+    try {
+        path = prepareLibraryPath(context_.programFolder);
+    } catch (const FileError& e) {
+        throw store::StoreError(store::StoreError::Kind::Failed, e.path(), e.reason());
+    }
     offerToCarryOverOldLibrary(path);
     library_ = store::WordLibrary::open(path);
     fillWordList(library_->readContents());  // the rows go once the list has its entries
@@ -162,7 +168,7 @@ rewrite::GenerateRequest MainWindow::generateRequest() const {
 store::WordLibrary& MainWindow::openConnection() const {
     if (!library_)
         throw store::StoreError(store::StoreError::Kind::Failed,
-                                databasePath(context_.programFolder),
+                                libraryPath(context_.programFolder),
                                 QStringLiteral("数据库没有打开。"));
     return *library_;
 }

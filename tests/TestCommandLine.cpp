@@ -831,7 +831,7 @@ private slots:
         }
         QVERIFY2(said.join(QString()).contains(u"添加 0 个词条"_s), qPrintable(said.join(u'\n')));
         const Run stats = cli(library({u"stats"_s}));
-        QVERIFY2(QString::fromUtf8(stats.out).startsWith(u"词条：20003\n"_s),
+        QVERIFY2(QString::fromUtf8(stats.out).contains(u"\n词条：20003\n"_s),
                  stats.out.constData());
     }
 
@@ -896,8 +896,38 @@ private slots:
         const Run run = cli(library({u"stats"_s}));
         QCOMPARE(run.status, 0);
         QCOMPARE(QString::fromUtf8(run.out),
-                 u"词条：5\n不同的原词：4\n重复的原词：1\n空的替换词：1\n"
-                 u"替换链（替换词本身又是原词）：1\n"_s);
+                 u"词库："_s + QFileInfo(db_).absoluteFilePath() +
+                     u"\n词条：5\n不同的原词：4\n重复的原词：1\n空的替换词：1\n"
+                     u"替换链（替换词本身又是原词）：1\n"_s);
+    }
+
+    // Without --db: the program folder's own library when it holds one, else
+    // the user's, made from the supplied one (here of an installed layout)
+    // on the first use, and named by library stats.
+    void withoutDb_theUsersLibraryIsMadeAndUsed() {
+        QTemporaryDir prefix, data;
+        const QString program = prefix.filePath(u"bin/zorvaneseo-cli"_s);
+        QVERIFY(QDir().mkpath(prefix.filePath(u"bin"_s)));
+        QVERIFY(QDir().mkpath(prefix.filePath(u"share/zorvaneseo"_s)));
+        QVERIFY(QFile::copy(QStringLiteral(ZV_CLI), program));
+        QVERIFY(QFile::copy(QStringLiteral(ZV_SUPPLIED_DB),
+                            prefix.filePath(u"share/zorvaneseo/LikeWords.db"_s)));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_DATA_HOME"_s, data.path());
+        const auto run = [&](const QStringList& arguments) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(program, arguments);
+            process.waitForFinished(60000);
+            return std::pair{process.exitCode(),
+                             QString::fromUtf8(process.readAllStandardOutput())};
+        };
+        const QString library = data.filePath(u"zorvaneseo/LikeWords.db"_s);
+        QCOMPARE(run({u"protect"_s, u"add"_s, u"品牌"_s}).first, 0);
+        QCOMPARE(store::WordLibrary::open(library)->protectedWords(), QStringList{u"品牌"_s});
+        QVERIFY(run({u"library"_s, u"stats"_s}).second.startsWith(u"词库："_s + library + u'\n'));
+        QVERIFY(run({u"library"_s, u"stats"_s, u"--db"_s, db_})
+                    .second.startsWith(u"词库："_s + QFileInfo(db_).absoluteFilePath()));
     }
 
     void batch_refusesTwoFilesOfOneName() {

@@ -32,6 +32,18 @@ void writeExecutable(const QString& path, const QByteArray& text) {
 
 }  // namespace
 
+namespace {
+
+// A portable program folder holds its library: its first-start marker lies
+// in data/ beside it.
+void makePortable(const QString& program) {
+    QDir().mkpath(program + u"/data"_s);
+    QFile library(program + u"/data/LikeWords.db"_s);
+    library.open(QIODevice::WriteOnly);
+}
+
+}  // namespace
+
 class TestFirstRun : public QObject {
     Q_OBJECT
 
@@ -156,6 +168,7 @@ private slots:
 
     void withTheMarker_noCommandRuns() {
         test::ProgramFolderFixture folder;  // marker present
+        makePortable(folder.path());
         test::RecordingMessages messages;
         registerComponentsOnFirstRun(folder.path(), messages);
         QVERIFY(!QFile::exists(record_));
@@ -165,7 +178,7 @@ private slots:
     void withoutTheMarker_theThreeCommandsRun_andTheMarkerAppears() {
         QTemporaryDir dir;
         const QString program = dir.filePath(u"my programs"_s);  // a space in the path
-        QVERIFY(QDir().mkpath(program + u"/data"_s));
+        makePortable(program);
         test::RecordingMessages messages;
         registerComponentsOnFirstRun(program, messages);
 
@@ -208,6 +221,7 @@ private slots:
 
     void whenNoMenuEntryAppears_theNextStartTriesAgain() {
         test::ProgramFolderFixture folder(test::ProgramFolderFixture::Start::First);
+        makePortable(folder.path());
         qputenv("ZV_INSTALL_NOTHING", "1");
         test::RecordingMessages messages;
         registerComponentsOnFirstRun(folder.path(), messages);
@@ -222,6 +236,7 @@ private slots:
 
     void whenTheToolsAreMissing_theMarkerIsWritten_soTheirMessagesComeOnce() {
         test::ProgramFolderFixture folder(test::ProgramFolderFixture::Start::First);
+        makePortable(folder.path());
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", "/nonexistent");
         test::RecordingMessages messages;
@@ -239,7 +254,7 @@ private slots:
             qScopeGuard([&] { qputenv("PATH", bin_.path().toLocal8Bit() + ':' + originalPath_); });
         QTemporaryDir dir;
         const QString program = dir.filePath(u"my 100% programs"_s);
-        QVERIFY(QDir().mkpath(program + u"/data"_s));
+        makePortable(program);
         QVERIFY(QFile::copy(QStringLiteral(ZV_SOURCE_DIR "/shell/resources/icon.png"),
                             program + u"/data/zorvaneseo.png"_s));
         const QString started = dir.filePath(u"started.txt"_s);
@@ -258,6 +273,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 10000);
     }
 
+    // A program folder without a library of its own (a build tree, a folder
+    // the user cannot write): the marker lies in the user's state folder.
+    void withoutALibraryInTheProgramFolder_theMarkerIsTheUsers() {
+        QTemporaryDir program, state;
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_STATE_HOME"); });
+        test::RecordingMessages messages;
+        registerComponentsOnFirstRun(program.path(), messages);
+        QVERIFY(test::readFile(record_).startsWith("xdg-icon-resource"));
+        QCOMPARE(test::readFile(state.filePath(u"zorvaneseo/wins.ini"_s)), markerContent());
+        QVERIFY(!QFileInfo::exists(program.filePath(u"data/wins.ini"_s)));
+        QFile::remove(record_);
+        registerComponentsOnFirstRun(program.path(), messages);
+        QVERIFY(!QFile::exists(record_));
+    }
+
+    // Installed, the package put the menu entry and icons in place.
+    void anInstalledProgram_registersNothing() {
+        QTemporaryDir prefix;
+        QVERIFY(QDir().mkpath(prefix.filePath(u"bin"_s)));
+        QVERIFY(QDir().mkpath(prefix.filePath(u"share/zorvaneseo"_s)));
+        test::RecordingMessages messages;
+        registerComponentsOnFirstRun(prefix.filePath(u"bin"_s), messages);
+        QVERIFY(!QFile::exists(record_));
+        QVERIFY(messages.shown().empty());
+    }
+
     void marker_hasItsExactBytes() {
         const QByteArray marker = markerContent();
         QVERIFY(marker.startsWith("\"[General]\r\nLocale=en_us\r\n"));
@@ -271,6 +313,7 @@ private slots:
 
     void aFolderNamedLikeTheMarker_isNotSeen_andAnUnwritableMarkerIsSkippedQuietly() {
         test::ProgramFolderFixture folder(test::ProgramFolderFixture::Start::First);
+        makePortable(folder.path());
         QVERIFY(QDir().mkpath(folder.path() + u"/data/wins.ini"_s));
         test::RecordingMessages messages;
         registerComponentsOnFirstRun(folder.path(), messages);

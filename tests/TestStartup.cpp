@@ -3,14 +3,18 @@
 #include "shell/MainWindow.h"
 #include "shell/SplashWindow.h"
 #include "shell/Startup.h"
+#include "store/WordLibrary.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -21,16 +25,37 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // One start of the program on a program folder of the test's own.
+// The user's data and state folders of a test's own; the state folder holds
+// the first-start marker, so that no registration runs.
+struct UserFolders {
+    QTemporaryDir data, state;
+    UserFolders() {
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+        QDir().mkpath(state.filePath(u"zorvaneseo"_s));
+        QFile marker(state.filePath(u"zorvaneseo/wins.ini"_s));
+        marker.open(QIODevice::WriteOnly);
+    }
+    ~UserFolders() {
+        qunsetenv("XDG_STATE_HOME");
+        qputenv("XDG_DATA_HOME", original);
+    }
+    QString library() const { return data.filePath(u"zorvaneseo/LikeWords.db"_s); }
+    const QByteArray original = qgetenv("XDG_DATA_HOME");
+};
+
 struct StartFixture {
     test::ProgramFolderFixture folder;
+    QString programFolder;  // the fixture's folder unless set
     test::RecordingMessages messages;
     std::vector<int> exitCodes;
     rewrite::SeededRandom random{1};
     std::unique_ptr<Startup> startup;
 
     void startSplash() {
-        startup = std::make_unique<Startup>(AppContext{
-            folder.path(), &messages, &random, [this](int code) { exitCodes.push_back(code); }});
+        startup = std::make_unique<Startup>(
+            AppContext{programFolder.isEmpty() ? folder.path() : programFolder, &messages, &random,
+                       [this](int code) { exitCodes.push_back(code); }});
         startup->start();
     }
     // The start up to the main window, with the splash timer's tick run at once.
@@ -193,7 +218,6 @@ private slots:
     void unusableDatabase_endsTheStartWithAMessage_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing file") << u"missing"_s << u"文件不存在"_s;
         QTest::newRow("garbage file") << u"garbage"_s << u"不是 SQLite 数据库"_s;
         QTest::newRow("no contents table") << u"DROP TABLE contents"_s << u"缺少数据表 contents"_s;
         QTest::newRow("no contentkey column")
@@ -221,6 +245,52 @@ private slots:
         QVERIFY2(shown.text.contains(reason), qPrintable(shown.text));
         QCOMPARE(run.folder.databaseBytes(), before);
         QCOMPARE(QFile::exists(run.folder.databasePath()), setup != u"missing");
+    }
+
+    // A program folder without a library of its own (a build tree, an
+    // installed program): the user's own library, made from the supplied one
+    // on the first start and never written over by a later one.
+    void withoutALibraryInTheProgramFolder_theUsersOwnIsMadeFromTheSuppliedOne_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("a build tree") << false;
+        QTest::newRow("installed, ../share/zorvaneseo") << true;
+    }
+    void withoutALibraryInTheProgramFolder_theUsersOwnIsMadeFromTheSuppliedOne() {
+        QFETCH(bool, installed);
+        UserFolders user;
+        StartFixture run;
+        QFile::remove(run.folder.databasePath());
+        QTemporaryDir prefix;
+        const QString program = installed ? prefix.filePath(u"bin"_s) : run.folder.path();
+        const QString supplied = installed ? prefix.filePath(u"share/zorvaneseo/LikeWords.db"_s)
+                                           : program + u"/supplied/LikeWords.db"_s;
+        QVERIFY(QDir().mkpath(program) && QDir().mkpath(QFileInfo(supplied).path()));
+        QVERIFY(QFile::copy(QStringLiteral(ZV_SUPPLIED_DB), supplied));
+        run.programFolder = program;
+        MainWindow* window = run.start();
+        QVERIFY2(window, qPrintable(run.messages.texts().join(u'\n')));
+        QCOMPARE(listEntries(window).size(), 16);  // the supplied pairs
+        QCOMPARE(test::readFile(user.library()), test::readFile(supplied));
+        QVERIFY(!QFileInfo::exists(program + u"/data/LikeWords.db"_s));
+
+        store::WordLibrary::open(user.library())->addProtectedWords({u"品牌"_s});
+        const QByteArray changed = test::readFile(user.library());
+        StartFixture again;
+        again.programFolder = program;
+        QVERIFY(again.start());
+        QCOMPARE(test::readFile(user.library()), changed);
+    }
+
+    void withoutTheSuppliedLibrary_theStartNamesIt() {
+        UserFolders user;
+        StartFixture run;
+        QFile::remove(run.folder.databasePath());
+        QVERIFY(!run.start());
+        QCOMPARE(run.exitCodes, std::vector<int>{1});
+        const QString text = run.messages.shown().front().text;
+        QVERIFY2(text.contains(run.folder.path() + u"/supplied/LikeWords.db"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"请重新安装本程序"_s), qPrintable(text));
+        QVERIFY(!QFileInfo::exists(user.library()));
     }
 
     void anOldLibraryFoundAtStart_isCarriedOverOnYes() {
