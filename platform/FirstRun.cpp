@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdio>
 
 namespace zv::platform {
 
@@ -75,6 +78,30 @@ QStringList registrationCommands(const QString& stagingFolder) {
             quotedArgument(stagingFolder + u"/zorvaneseo.desktop"),
         QStringLiteral("xdg-desktop-menu forceupdate --mode user"),
     };
+}
+
+bool unregisterComponents(const QString& programFolder) {
+    const QList<QStringList> commands{
+        {QStringLiteral("xdg-desktop-menu"), QStringLiteral("uninstall"), QStringLiteral("--mode"),
+         QStringLiteral("user"), QStringLiteral("zorvaneseo.desktop")},
+        {QStringLiteral("xdg-icon-resource"), QStringLiteral("uninstall"), QStringLiteral("--mode"),
+         QStringLiteral("user"), QStringLiteral("--size"), QStringLiteral("128"),
+         QStringLiteral("zorvaneseo")},
+    };
+    bool done = true;
+    for (const QStringList& command : commands) {
+        QProcess tool;
+        tool.start(command.first(), command.mid(1));
+        if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit ||
+            tool.exitCode() != 0) {
+            std::fprintf(stderr, "zorvaneseo：%s 没有完成：%s\n", qPrintable(command.first()),
+                         tool.readAllStandardError().constData());
+            done = false;
+        }
+    }
+    QFile::remove(userDataFolder() + u"/zorvaneseo/zorvaneseo");  // the launcher link, if any
+    QFile::remove(firstStartMarkerPath(programFolder));
+    return done;
 }
 
 QByteArray markerContent() {

@@ -18,6 +18,11 @@ namespace zv::platform {
 // only the command runner's own messages reach the user.
 void registerComponentsOnFirstRun(const QString& programFolder, Messages& messages);
 
+// Undoes the first start's registration: the menu entry and the icon go,
+// and so does the marker, so that a later start would register again.
+// Prints what failed to standard error; false when a tool failed.
+bool unregisterComponents(const QString& programFolder);
+
 // The three command lines, in order, for the icon and the desktop entry
 // staged in a folder.
 QStringList registrationCommands(const QString& stagingFolder);

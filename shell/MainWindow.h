@@ -140,6 +140,9 @@ public:
     // Loads an article file into the source editor as one undoable edit;
     // false, after saying why, when the file is no article.
     bool loadArticle(const QString& path);
+    // Files given on the command line or by a later start: one article into
+    // the source editor; several files, or a folder, into the batch dialog.
+    void openGivenFiles(const QStringList& paths);
     void saveResult();               // UTF-8 with LF line breaks
     void saveResultLikeTheSource();  // in the opened article's encoding and line breaks
     void showBatch();

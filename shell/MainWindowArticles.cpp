@@ -123,6 +123,17 @@ void MainWindow::openArticle() {
         loadArticle(path);
 }
 
+void MainWindow::openGivenFiles(const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    if (paths.size() == 1 && !QFileInfo(paths.first()).isDir()) {
+        loadArticle(paths.first());
+        return;
+    }
+    showBatch();
+    batch_->addInputs(paths);
+}
+
 bool MainWindow::loadArticle(const QString& path) {
     rewrite::Article article;
     try {

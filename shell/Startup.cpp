@@ -40,6 +40,18 @@ void Startup::showMainWindow() {
         splash_->close();
     centreOnScreen(main_);
     main_->show();
+    main_->openGivenFiles(std::exchange(files_, {}));
+}
+
+void Startup::activate(const QStringList& files) {
+    if (!main_) {
+        files_ += files;
+        return;
+    }
+    main_->openGivenFiles(files);
+    main_->showNormal();
+    main_->raise();
+    main_->activateWindow();
 }
 
 void centreOnScreen(QWidget* window) {

@@ -3,6 +3,7 @@
 #include "shell/AppContext.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <memory>
 
 class QWidget;
@@ -27,6 +28,11 @@ public:
     // What the splash window's tick does: creates and loads the main window,
     // closes the splash window and shows the main window.
     void showMainWindow();
+    // Files to open once the main window shows (see MainWindow::openGivenFiles).
+    void openWhenShown(QStringList files) { files_ = std::move(files); }
+    // A later start's files: opened and the window raised, or, before the
+    // main window shows, opened when it does.
+    void activate(const QStringList& files);
 
     SplashWindow* splash() const { return splash_.get(); }
     MainWindow* mainWindow() const;
@@ -35,6 +41,7 @@ private:
     AppContext context_;
     std::unique_ptr<SplashWindow> splash_;
     QPointer<MainWindow> main_;
+    QStringList files_;
 };
 
 // Moves a top-level window to the centre of its screen.

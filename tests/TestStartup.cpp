@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -47,6 +48,7 @@ struct UserFolders {
 struct StartFixture {
     test::ProgramFolderFixture folder;
     QString programFolder;  // the fixture's folder unless set
+    QStringList files;      // given on the command line
     test::RecordingMessages messages;
     std::vector<int> exitCodes;
     rewrite::SeededRandom random{1};
@@ -56,6 +58,7 @@ struct StartFixture {
         startup = std::make_unique<Startup>(
             AppContext{programFolder.isEmpty() ? folder.path() : programFolder, &messages, &random,
                        [this](int code) { exitCodes.push_back(code); }});
+        startup->openWhenShown(files);
         startup->start();
     }
     // The start up to the main window, with the splash timer's tick run at once.
@@ -291,6 +294,29 @@ private slots:
         QVERIFY2(text.contains(run.folder.path() + u"/supplied/LikeWords.db"_s), qPrintable(text));
         QVERIFY2(text.contains(u"请重新安装本程序"_s), qPrintable(text));
         QVERIFY(!QFileInfo::exists(user.library()));
+    }
+
+    // File names given to the window: one article opens in the source
+    // editor; several files, or a folder, go to the batch dialog. A later
+    // start's files are opened the same way.
+    void givenFiles_openAsArticleOrBatch() {
+        StartFixture run;
+        run.folder.installSuppliedDatabase();
+        QTemporaryDir dir;
+        const QString article = dir.filePath(u"a.txt"_s);
+        test::writeFile(article, u"面对挫折"_s.toUtf8());
+        test::writeFile(dir.filePath(u"site/b.txt"_s), "b");
+        run.files = {article};
+        MainWindow* window = run.start();
+        QVERIFY(window);
+        QCOMPARE(shell::editorText(control<QPlainTextEdit>(window, "RichTextBox1")), u"面对挫折"_s);
+        QVERIFY(!window->findChild<QWidget*>(u"batchDialog"_s));
+
+        run.startup->activate({dir.filePath(u"site"_s)});
+        auto* inputs = window->findChild<QListWidget*>(u"inputs"_s);
+        QVERIFY(inputs && inputs->window()->isVisible());
+        QCOMPARE(inputs->count(), 1);
+        QVERIFY(inputs->item(0)->text().contains(u"site"_s));
     }
 
     void anOldLibraryFoundAtStart_isCarriedOverOnYes() {

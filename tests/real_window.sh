@@ -7,6 +7,15 @@
 set -euo pipefail
 program=$1 supplied_db=$2 icon=$3 shots=$4
 
+# --help and --version print and end, with no display needed.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help | grep -q '^用法：zorvaneseo' ||
+    { echo "zorvaneseo --help did not print its usage"; exit 1; }
+[ "$(env -u DISPLAY "$program" --version)" = "zorvaneseo 2.1.0" ] ||
+    { echo "zorvaneseo --version did not print the version"; exit 1; }
+status=0
+env -u DISPLAY "$program" --no-such-option 2>/dev/null || status=$?
+[ "$status" -eq 2 ] || { echo "an unknown option did not end with status 2 ($status)"; exit 1; }
+
 work=$(mktemp -d)
 trap 'kill "${app:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/program/data" "$work/home" "$shots"
@@ -55,6 +64,23 @@ box_geometry=$(echo "$box" | grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | tail -1)
 import -window root "$shots/message-box.png"
 convert "$shots/message-box.png" -crop "$box_geometry" +repage "$shots/message-box.png"
 echo "message box: $box"
+xdotool key --window "$wid" Return
+sleep 0.3
+
+# A second start on the same library hands its article to this window and
+# ends; the window opens it (its title names the file).
+printf '面对挫折\n' > "$work/second.txt"
+timeout 20 "$work/program/zorvaneseo" "$work/second.txt" >"$work/second.log" 2>&1 ||
+    { echo "the second start did not end well"; cat "$work/second.log"; kill $app; exit 1; }
+for _ in $(seq 1 50); do
+    if xwininfo -root -tree | grep -qF "\"$title — second.txt\""; then break; fi
+    sleep 0.2
+done
+xwininfo -root -tree | grep -qF "\"$title — second.txt\"" ||
+    { echo "the first window did not open the second start's article"; kill $app; exit 1; }
+[ "$(xwininfo -root -tree | grep -cF "\"$title")" -eq 1 ] ||
+    { echo "a second window appeared"; kill $app; exit 1; }
+echo "a second start handed its article to the first window"
 kill $app
 INSIDE
 chmod +x "$work/inside.sh"
