@@ -168,9 +168,9 @@ std::vector<BatchTarget> batchTargets(const BatchInputs& inputs, const QString& 
         targets.push_back({input, outputPathFor(outputDir, relative), foundInFolder});
     };
     for (const QString& path : inputs.paths) {
+        // A missing input is an article like the others: its read fails, it
+        // is named among the failures, and the rest of the batch goes on.
         const QFileInfo info(path);
-        if (!info.exists())
-            throw BatchError(QStringLiteral("%1：文件或文件夹不存在。").arg(path));
         if (!info.isDir()) {
             add(path, info.fileName(), false);
             continue;

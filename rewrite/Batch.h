@@ -48,8 +48,10 @@ struct BatchInputs {
 // Every article of the inputs with the file it goes to under `outputDir`: a
 // file given by itself keeps its name, a file found in a folder its path
 // below that folder. Folders are walked in name order; hidden files and
-// folders, and anything but regular files (links followed), are left out. Throws BatchError when
-// two inputs would go to one output, or an input is missing.
+// folders, and anything but regular files (links followed), are left out. A
+// missing input is taken as a file: it fails when read, as an unreadable one
+// does, and the others are still rewritten. Throws BatchError when two
+// inputs would go to one output.
 std::vector<BatchTarget> batchTargets(const BatchInputs& inputs, const QString& outputDir);
 
 // Where the outputs of a batch go unless the user says otherwise: beside the

@@ -279,6 +279,20 @@ private slots:
         QVERIFY(!QFile::exists(QDir(out).filePath(u"bad.txt"_s)));
     }
 
+    // The promise of the README: a file that fails is named and the others
+    // still finish; a missing input is such a file.
+    void batch_goesOnPastAMissingInput() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(u"a.txt"_s), gone = dir.filePath(u"gone.txt"_s);
+        writeFile(a, utf8(u"面对"_s));
+        const QString out = dir.filePath(u"out"_s);
+        const Run run = cli(rewrite({u"--output-dir"_s, out, gone, a}));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(gone), qPrintable(run.err));
+        QCOMPARE(readFile(dir.filePath(u"out/a.txt"_s)), utf8(u"面临"_s));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"out/gone.txt"_s)));
+    }
+
     void batch_neverWritesOverTheDatabase_orItsJournal_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("the library") << u"LikeWords.db"_s;
