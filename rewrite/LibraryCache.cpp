@@ -17,8 +17,7 @@ LibraryImage::Source sourceOf(const std::optional<store::DatabaseStamp>& stamp) 
 
 std::shared_ptr<const LibraryImage> compiledFileFor(const QString& path,
                                                     const store::DatabaseStamp& stamp) {
-    auto image = LibraryImage::readFile(compiledPathOf(path));
-    return image && image->source() == stamp.values ? image : nullptr;
+    return LibraryImage::openFile(compiledPathOf(path), stamp.values);
 }
 
 }  // namespace

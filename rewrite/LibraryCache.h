@@ -23,11 +23,11 @@ struct PreparedLibrary {
     bool fromCompiledFile = false;
 };
 
-// Prepares the library. The compiled file beside the database is used when
-// it was made from the database exactly as it is now; otherwise the rows are
-// read and compiled, and the file is written for the next time. The file is
-// only a cache: a missing, stale, torn or foreign one costs the compiling,
-// and a folder that cannot be written means no file, not an error; so does
+// Prepares the library. The compiled file beside the database is mapped and
+// used when it was made from the database exactly as it is now; otherwise
+// the rows are read and compiled, and the file is written for the next time
+// (the image compiled stays in memory). The file is only a cache: a missing, stale, torn or foreign
+// one costs the compiling, and a folder that cannot be written means no file, not an error; so does
 // anything there but a regular file (a FIFO is not waited on). Throws
 // store::StoreError when the rows cannot be read.
 PreparedLibrary prepareLibrary(const store::WordLibrary& store);

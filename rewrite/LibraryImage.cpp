@@ -1,5 +1,6 @@
 #include "rewrite/LibraryImage.h"
 
+#include "util/CheckedStamp.h"
 #include "util/Files.h"
 
 #include <fcntl.h>
@@ -24,7 +25,7 @@ constexpr std::uint32_t kFormat = 1;
 constexpr std::uint32_t kByteOrder = 0x01020304;
 constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kChecksummedFrom = 16;  // after the magic and the checksum
-// Far beyond any real library; a larger file is not read into memory.
+// Far beyond any real library; a larger file is not mapped.
 constexpr std::uint64_t kMaxImageBytes = std::uint64_t(4) << 30;
 
 std::size_t aligned(std::size_t offset) {
@@ -221,9 +222,9 @@ std::shared_ptr<const LibraryImage> LibraryImage::Builder::image(const Source& s
     header.size = size;
 
     auto image = std::shared_ptr<LibraryImage>(new LibraryImage);
-    image->data_ = allocate(size);
-    image->size_ = size;
-    std::byte* data = image->data_.get();
+    image->owned_ = allocate(size);
+    image->bytes_ = {image->owned_.get(), size};
+    std::byte* data = image->owned_.get();
     std::memcpy(data, &header, sizeof header);
     std::size_t written = sizeof header;
     for (std::size_t s = 0; s < kSectionCount; ++s) {
@@ -261,17 +262,16 @@ bool LibraryImage::headerFits(const Header& h, std::size_t size) {
            h.byteOrder == kByteOrder && h.size == size;
 }
 
-// Costs the same for any size of image but for the checksum, which goes once
-// the file is mapped instead of read: the numbers inside the sections are
+bool LibraryImage::checksumHolds() const {
+    return header().checksum ==
+           XXH3_64bits(bytes_.data() + kChecksummedFrom, bytes_.size() - kChecksummedFrom);
+}
+
+// Costs the same for any size of image: the numbers inside the sections are
 // checked where they are used.
-bool LibraryImage::wellFormed() const {
-    if (size_ < sizeof(Header))
-        return false;
+bool LibraryImage::sectionsFit() const {
     const Header& h = header();
-    if (!headerFits(h, size_))
-        return false;
-    if (h.checksum != XXH3_64bits(data_.get() + kChecksummedFrom, size_ - kChecksummedFrom))
-        return false;
+    const std::size_t size = bytes_.size();
     constexpr std::size_t kItemSize[kSectionCount] = {
         sizeof(Row), 4, 2, 4, 4, 4, 4, sizeof(AhoCorasick::Node), 2, 4, 4, 1, 8};
     const std::uint64_t kItems[kSectionCount] = {h.rowCount,
@@ -289,8 +289,8 @@ bool LibraryImage::wellFormed() const {
                                                  0};
     for (std::size_t s = 0; s < kSectionCount; ++s) {
         const Extent& e = h.sections[s];
-        if (e.offset % kAlignment != 0 || e.offset < sizeof(Header) || e.offset > size_ ||
-            e.bytes > size_ - e.offset || e.bytes % kItemSize[s] != 0 ||
+        if (e.offset % kAlignment != 0 || e.offset < sizeof(Header) || e.offset > size ||
+            e.bytes > size - e.offset || e.bytes % kItemSize[s] != 0 ||
             (kItems[s] != 0 && e.bytes / kItemSize[s] != kItems[s]))
             return false;
     }
@@ -310,10 +310,13 @@ bool LibraryImage::wellFormed() const {
 
 std::shared_ptr<const LibraryImage> LibraryImage::fromBytes(std::span<const std::byte> bytes) {
     auto image = std::shared_ptr<LibraryImage>(new LibraryImage);
-    image->data_ = allocate(std::max<std::size_t>(bytes.size(), 1));
-    image->size_ = bytes.size();
-    std::memcpy(image->data_.get(), bytes.data(), bytes.size());
-    return image->wellFormed() ? image : nullptr;
+    image->owned_ = allocate(std::max<std::size_t>(bytes.size(), 1));
+    image->bytes_ = {image->owned_.get(), bytes.size()};
+    std::memcpy(image->owned_.get(), bytes.data(), bytes.size());
+    const bool whole = bytes.size() >= sizeof(Header) &&
+                       headerFits(image->header(), bytes.size()) && image->checksumHolds() &&
+                       image->sectionsFit();
+    return whole ? image : nullptr;
 }
 
 namespace {
@@ -339,13 +342,13 @@ bool readAt(int fd, void* into, std::size_t size, std::size_t offset) {
 // remove, as they were then.
 class LibraryImage::SetAsideFiles {
 public:
-    static bool contain(const FileStamp& stamp) {
+    static bool contain(const FileVersion& version) {
         const std::lock_guard hold(lock());
-        return files().contains(stamp);
+        return files().contains(version);
     }
-    static void add(const FileStamp& stamp) {
+    static void add(const FileVersion& version) {
         const std::lock_guard hold(lock());
-        files().insert(stamp);
+        files().insert(version);
     }
 
 private:
@@ -353,75 +356,100 @@ private:
         static std::mutex lock;
         return lock;
     }
-    static std::set<FileStamp>& files() {
-        static std::set<FileStamp> files;
+    static std::set<FileVersion>& files() {
+        static std::set<FileVersion> files;
         return files;
     }
 };
 
-LibraryImage::FileStamp LibraryImage::stampOf(const struct stat& info) {
-    return {{info.st_dev, info.st_ino},
-            std::int64_t(info.st_size),
-            std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
-}
-
-std::shared_ptr<const LibraryImage> LibraryImage::readFile(const QString& path) {
+std::shared_ptr<const LibraryImage> LibraryImage::openFile(const QString& path,
+                                                           const Source& source) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer; for a
     // regular file it changes nothing.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return nullptr;
-    auto image = readOpenFile(fd, path);
+    auto image = openDescriptor(fd, path, source);
     ::close(fd);
     return image;
 }
 
-std::shared_ptr<LibraryImage> LibraryImage::readOpenFile(int fd, const QString& path) {
+std::shared_ptr<LibraryImage> LibraryImage::openDescriptor(int fd, const QString& path,
+                                                           const Source& source) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
         std::uint64_t(info.st_size) < sizeof(Header) ||
         std::uint64_t(info.st_size) > kMaxImageBytes)
         return nullptr;
-    const FileStamp stamp = stampOf(info);
-    if (SetAsideFiles::contain(stamp))
+    const Origin origin{path, fileVersionOf(info)};
+    if (SetAsideFiles::contain(origin.version))
         return nullptr;
-    // Nothing past the header is read of a file that is not the image its
-    // header describes.
+    // Nothing past the header is touched of a file that is not the image its
+    // header describes, nor of a stale one.
     Header header;
     const auto size = std::size_t(info.st_size);
-    if (!readAt(fd, &header, sizeof header, 0) || !headerFits(header, size))
+    if (!readAt(fd, &header, sizeof header, 0) || !headerFits(header, size) ||
+        header.source != source)
         return nullptr;
+    const bool vouched =
+        checkedStampVouchesFor(checkedStampPathOf(path), origin.version, header.checksum);
     auto image = std::shared_ptr<LibraryImage>(new LibraryImage);
-    image->size_ = size;
-    image->data_ = allocate(size);
-    std::memcpy(image->data_.get(), &header, sizeof header);
-    if (!readAt(fd, image->data_.get() + sizeof header, size - sizeof header, sizeof header) ||
-        !image->wellFormed())
+    try {
+        // Read whole right away when the checksum is to be read.
+        image->mapped_.emplace(fd, path, size,
+                               vouched ? MappedFile::Preload::No : MappedFile::Preload::Yes);
+    } catch (const FileError&) {
         return nullptr;
-    image->origin_ = {path, stamp};
+    }
+    image->bytes_ = image->mapped_->bytes();
+    if (!image->sectionsFit() || (!vouched && !image->checksumHoldsInFile(fd, origin)))
+        return nullptr;
+    image->origin_ = origin;
+    image->checkedByStamp_ = vouched;
     return image;
+}
+
+// Reads the whole checksum of a file that no stamp vouches for. When it
+// holds, the file is flushed to the disk, since a stamp must never outlive
+// the bytes it speaks for through a system crash, and the stamp is written
+// for the processes to come.
+bool LibraryImage::checksumHoldsInFile(int fd, const Origin& origin) const {
+    if (!checksumHolds())
+        return false;
+    // Written in place while it was read: the bytes checked may be neither
+    // the old nor the new ones. (A write within the very tick of the file's
+    // last change, while another program reads it, leaves no trace; such a
+    // writer into the program's cache is not provided for.)
+    struct stat after {};
+    if (::fstat(fd, &after) != 0 || fileVersionOf(after) != origin.version)
+        return false;
+    if (::fdatasync(fd) == 0)
+        recordCheckedStamp(checkedStampPathOf(origin.path), origin.version, header().checksum);
+    return true;
 }
 
 void LibraryImage::setAside() const {
     if (setAside_.exchange(true) || origin_.path.isEmpty())
         return;
-    const QByteArray path = QFile::encodeName(origin_.path);
-    struct stat now {};
-    // Only the file that was read goes: one written since in its place may
-    // be good.
-    const bool stillThere = ::stat(path.constData(), &now) == 0 && stampOf(now) == origin_.stamp;
-    if (stillThere && ::unlink(path.constData()) != 0) {
-        SetAsideFiles::add(origin_.stamp);
+    // Only the file that was opened goes: one written since in its place
+    // may be good.
+    const auto now = fileVersion(origin_.path);
+    const bool stillThere = now && *now == origin_.version;
+    if (stillThere && ::unlink(QFile::encodeName(origin_.path).constData()) != 0) {
+        SetAsideFiles::add(origin_.version);
         return;
     }
+    if (stillThere)
+        removeCheckedStamp(checkedStampPathOf(origin_.path));
     fileGone_ = true;
 }
 
 void LibraryImage::writeFile(const QString& path) const {
     writeFileAtomically(
-        path, QByteArrayView(reinterpret_cast<const char*>(data_.get()), qsizetype(size_)),
-        Flush::Later);
+        path,
+        QByteArrayView(reinterpret_cast<const char*>(bytes_.data()), qsizetype(bytes_.size())),
+        Flush::ToDisk);
 }
 
 }  // namespace zv::rewrite

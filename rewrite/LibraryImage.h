@@ -5,6 +5,7 @@
 #include "store/ContentTable.h"
 #include "store/Rows.h"
 #include "util/Files.h"
+#include "util/MappedFile.h"
 
 #include <QString>
 #include <QStringView>
@@ -13,31 +14,43 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
-
-struct stat;
 
 namespace zv::rewrite {
 
 // The word library compiled for rewriting, in one flat block of memory that
-// is written to a file as it is and read back without rebuilding anything:
+// is written to a file as it is and mapped back without rebuilding anything:
 // the rows, their words and replacements, the automaton over the words, and
-// the tables the substitution pass looks things up in.
+// the tables the substitution pass looks things up in. An image holds its
+// bytes in memory of its own when compiled (or copied) here, and as a
+// read-only shared mapping of the file when opened from one: a process then
+// reads from the disk only the pages its article needs, and every process
+// shares one copy of them in the page cache.
 //
 // The block starts with a header that names the format, the state of the
 // database it was compiled from (`Source`, opaque here) and a checksum of
 // everything after the checksum itself; then come the sections, each
-// aligned, at the offsets the header gives. A block read back is used only
-// when all of that holds: a torn, truncated or foreign file is no image.
+// aligned, at the offsets the header gives. A block is used only when all of
+// that holds: a torn, truncated or foreign file is no image.
 //
-// What is checked when an image is taken costs the same whatever its size:
-// the header and the bounds of each section. Every number inside a section
-// (a row's word, a run of a table, a state of the automaton) is checked
-// where it is used, and a number out of place throws DamagedImageError. So
-// an image that is wrong but carries a valid checksum never makes a rewrite
-// read outside it or loop, and neither would an image that is not read
-// whole before use.
+// What is checked when a file is opened costs the same whatever its size:
+// the header and the bounds of each section. The checksum, which needs every
+// byte, is read once for each version of the file: a checked stamp beside it
+// (util/CheckedStamp.h) then vouches for it to later processes, and any
+// write to the file since, or another file in its place, makes the stamp
+// speak for nothing. Every number inside a section (a row's word, a run of a
+// table, a state of the automaton) is checked where it is used, and a number
+// out of place throws DamagedImageError. So an image that is wrong but
+// carries a valid checksum never makes a rewrite read outside it or loop.
+//
+// The program replaces the file only by a rename, never writes into it: a
+// mapping held by a process goes on showing the file it mapped, whatever
+// file is renamed over that name. Another program that shortened the file
+// in place would make a read past its new end stop the process; the file is
+// this program's cache, and guarding every read against a foreign writer is
+// not worth a cost on each of them.
 class LibraryImage {
 public:
     using Source = std::array<std::uint64_t, 12>;
@@ -73,39 +86,47 @@ public:
                                                        const Source& source = {});
     static std::shared_ptr<const LibraryImage> compile(const std::vector<store::ContentRow>& rows,
                                                        const Source& source = {});
-    // The image in a file written by writeFile, or nullptr when the file is
+    // The image in a file written by writeFile and compiled from the
+    // database in the state `source`, mapped; or nullptr when the file is
     // missing, unreadable, not a regular file (a FIFO is never waited on),
-    // set aside as damaged by this process, or not a whole image of this
-    // format: its header is read first, and the rest only when the header
-    // gives the file's size.
-    static std::shared_ptr<const LibraryImage> readFile(const QString& path);
-    // An image in memory, or nullptr as for readFile.
+    // set aside as damaged by this process, compiled from another state, or
+    // not a whole image of this format. Its header is read first, and
+    // nothing more unless it gives the file's size and the state; then the
+    // section bounds, and the checksum unless a checked stamp vouches for it.
+    static std::shared_ptr<const LibraryImage> openFile(const QString& path, const Source& source);
+    // An image in memory, copied, or nullptr when it is not a whole image of
+    // this format; its checksum is always read.
     static std::shared_ptr<const LibraryImage> fromBytes(std::span<const std::byte> bytes);
 
-    // Writes the image into a new file that replaces `path` in one step.
-    // Throws FileError.
+    // Writes the image into a new file, flushes it to the disk and renames
+    // it over `path`: after a system crash the name holds the old file or
+    // the whole new one, never a torn file that only a whole checksum would
+    // tell. Throws FileError.
     void writeFile(const QString& path) const;
     // Completes the bytes of an image: the size in its header becomes theirs
     // and the checksum is made, as compiling makes them. The bytes must hold
     // at least a header.
     static void seal(std::span<std::byte> bytes);
 
-    std::span<const std::byte> bytes() const { return {data_.get(), size_}; }
+    std::span<const std::byte> bytes() const { return bytes_; }
     const Source& source() const { return header().source; }
     // Where each section lies in bytes(), for tools that look inside.
     Extent extent(Section s) const { return header().sections[s]; }
 
     // Called when a number of the image proved out of place: the image is
-    // not to be used again, nor is the file it was read from, which is
-    // removed when it is still that file, and refused by readFile in this
-    // process when it cannot be.
+    // not to be used again, nor is the file it was opened from, which is
+    // removed (with its checked stamp) when it is still that file, and
+    // refused by openFile in this process when it cannot be.
     void setAside() const;
     bool isSetAside() const { return setAside_.load(); }
-    // The file the image was read from; empty for one compiled here.
+    // The file the image was opened from; empty for one compiled here.
     const QString& file() const { return origin_.path; }
-    // Whether, once set aside, the file read is no longer where it was
-    // read from: removed, or already replaced.
+    // Whether, once set aside, the file opened is no longer where it was
+    // opened from: removed, or already replaced.
     bool fileGone() const { return fileGone_.load(); }
+    // Whether a checked stamp vouched for the file's checksum when it was
+    // opened, so that the file was not read whole.
+    bool checkedByStamp() const { return checkedByStamp_; }
 
     std::span<const Row> rows() const { return section<Row>(kRows); }
     std::uint32_t wordCount() const { return header().wordCount; }
@@ -175,11 +196,11 @@ private:
         return std::size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bitsLog2));
     }
 
-    const Header& header() const { return *reinterpret_cast<const Header*>(data_.get()); }
+    const Header& header() const { return *reinterpret_cast<const Header*>(bytes_.data()); }
     template <typename T>
     std::span<const T> section(Section s) const {
         const Extent& e = header().sections[s];
-        return {reinterpret_cast<const T*>(data_.get() + e.offset),
+        return {reinterpret_cast<const T*>(bytes_.data() + e.offset),
                 std::size_t(e.bytes / sizeof(T))};
     }
     struct Run {
@@ -201,33 +222,30 @@ private:
         const Run run = runOf(starts, of, all.size());
         return all.subspan(run.begin, run.end - run.begin);
     }
-    bool wellFormed() const;
     static bool headerFits(const Header& h, std::size_t size);
+    bool checksumHolds() const;
+    bool sectionsFit() const;
 
     struct Free {
         void operator()(std::byte* p) const;
     };
     static std::unique_ptr<std::byte[], Free> allocate(std::size_t size);
 
-    // A file as it was when read: another file, or the same one written
-    // again, differs in one of these.
-    struct FileStamp {
-        FileIdentity id;
-        std::int64_t size = 0;
-        std::int64_t modified = 0;  // in nanoseconds
-        friend auto operator<=>(const FileStamp&, const FileStamp&) = default;
-    };
     struct Origin {
         QString path;
-        FileStamp stamp;
+        FileVersion version;
     };
-    static FileStamp stampOf(const struct stat& info);
     class SetAsideFiles;
-    static std::shared_ptr<LibraryImage> readOpenFile(int fd, const QString& path);
+    static std::shared_ptr<LibraryImage> openDescriptor(int fd, const QString& path,
+                                                        const Source& source);
+    bool checksumHoldsInFile(int fd, const Origin& origin) const;
 
-    std::unique_ptr<std::byte[], Free> data_;
-    std::size_t size_ = 0;
+    // Where the bytes live: memory of the image's own, or the file's pages.
+    std::unique_ptr<std::byte[], Free> owned_;
+    std::optional<MappedFile> mapped_;
+    std::span<const std::byte> bytes_;
     Origin origin_;
+    bool checkedByStamp_ = false;
     mutable std::atomic<bool> setAside_{false};
     mutable std::atomic<bool> fileGone_{false};
 };

@@ -8,13 +8,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <array>
-#include <chrono>
 #include <cstring>
-#include <future>
 #include <memory>
-#include <optional>
 #include <span>
-#include <thread>
 
 namespace zv::test {
 
@@ -92,20 +88,6 @@ inline QByteArray withEveryRowsWordOutOfRange(const QByteArray& compiledFile) {
         forged.change<ForgedImage::Image::Row>(ForgedImage::Image::kRows, r,
                                                [](auto& row) { row.word = 0x7fffffff; });
     return forged.sealed();
-}
-
-// The result of `work`, run on a thread of its own, or nothing when it has not
-// finished within `limit`: a regression that waits or loops forever fails
-// the test instead of stalling the suite. Such a thread is left behind with
-// copies of all it uses.
-template <typename Work>
-auto finishedWithin(std::chrono::seconds limit, Work work) -> std::optional<decltype(work())> {
-    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
-    auto done = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
-    if (done.wait_for(limit) != std::future_status::ready)
-        return std::nullopt;
-    return done.get();
 }
 
 }  // namespace zv::test

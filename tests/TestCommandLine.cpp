@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -453,6 +454,30 @@ private slots:
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, utf8(u"应对"_s));
         QCOMPARE(readFile(compiled), stale);
+    }
+
+    // A current compiled library in a folder this user cannot write is
+    // used, its checksum read whole by each process, since no stamp can
+    // vouch for it there; the first process that can write leaves one.
+    void aCompiledLibrary_inAFolderThisUserCannotWrite_isUsed_withoutAStamp() {
+        QCOMPARE(cli(rewrite({}), utf8(u"面对"_s)).out, utf8(u"面临"_s));
+        const QString compiled = db_ + u".compiled"_s;
+        const QString stamp = compiled + u".checked"_s;
+        const QByteArray bytes = readFile(compiled);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(!QFile::exists(stamp));
+        makeReadOnlyForOthers(folder_->path());
+        makeReadOnlyForOthers(folder_->path() + u"/data"_s);
+        for (int i = 0; i < 2; ++i) {
+            const Run run = OtherUser().cli(rewrite({}), utf8(u"面对终点"_s));
+            QCOMPARE(run.err, QString());
+            QCOMPARE(run.out, utf8(u"面临起点"_s));
+        }
+        QVERIFY(!QFile::exists(stamp));
+        QCOMPARE(readFile(compiled), bytes);
+        QCOMPARE(cli(rewrite({}), utf8(u"面对"_s)).out, utf8(u"面临"_s));
+        QVERIFY(QFileInfo(stamp).isFile());
+        QCOMPARE(readFile(compiled), bytes);
     }
 
     // A compiled library that is wrong but signed fails the rewrite where

@@ -3,6 +3,7 @@
 #include "rewrite/LibraryCache.h"
 #include "rewrite/LibraryImage.h"
 #include "store/WordLibrary.h"
+#include "util/CheckedStamp.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -24,6 +25,9 @@ using Change = std::function<void(const QString& databasePath, store::WordLibrar
 Q_DECLARE_METATYPE(Change)
 using Image = LibraryImage;
 using Node = AhoCorasick::Node;
+// Puts something where the checked stamp of the compiled file goes.
+using MakeStamp = std::function<void(const QString& stampPath, const QString& databasePath)>;
+Q_DECLARE_METATYPE(MakeStamp)
 
 namespace {
 
@@ -162,6 +166,55 @@ std::optional<qint64> bytesReadSoFar() {
     return std::nullopt;
 }
 
+// The mapping of this process that holds `address`, as /proc/self/maps
+// gives it: its permissions ("r--s": read-only, shared) and its file.
+struct Mapping {
+    QByteArray permissions;
+    QString file;
+};
+std::optional<Mapping> mappingOf(const void* address) {
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto at = quintptr(address);
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QList<QByteArray> range = fields.front().split('-');
+        if (fields.size() < 5 || range.size() != 2)
+            continue;
+        if (at >= range[0].toULongLong(nullptr, 16) && at < range[1].toULongLong(nullptr, 16))
+            return Mapping{fields[1], QString::fromLocal8Bit(fields.mid(5).join(' '))};
+    }
+    return std::nullopt;
+}
+std::optional<Mapping> mappingOf(const SubstitutionLibrary& library) {
+    return mappingOf(library.image().bytes().data());
+}
+
+// The compiled file as a test leaves it in place: cut to `keep` bytes
+// and followed by `garbage`; -1 flips one byte in the middle, -2 cuts it
+// in half, -3 cuts its last byte.
+void breakFile(const QString& path, int keep, const QByteArray& garbage) {
+    QByteArray bytes = test::readFile(path);
+    if (keep == -1)
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+    else if (keep == -2)
+        bytes.truncate(bytes.size() / 2);
+    else if (keep == -3)
+        bytes.chop(1);
+    else
+        bytes = bytes.left(keep) + garbage;
+    test::writeFile(path, bytes);
+}
+
+// A library large enough that its compiled file spans many pages, for
+// files of other sizes to replace: 3,000 pairs 词10001 → 换10001 and on,
+// none a part of another, besides kPairs.
+const QString kManyPairs =
+    u"WITH RECURSIVE n(i) AS (SELECT 10001 UNION ALL SELECT i + 1 FROM n WHERE i < 13000) "
+    "INSERT INTO contents (ConText, contentkey) SELECT '词' || i, '换' || i FROM n"_s;
+const QString kManyPairsArticle = u"面对挫折，词12999"_s;
+
 }  // namespace
 Q_DECLARE_METATYPE(Forgery)
 
@@ -171,8 +224,37 @@ class TestLibraryCache : public QObject {
     std::unique_ptr<test::ProgramFolderFixture> folder_;
     QString db_;
     QString compiled_;
+    QString stamp_;
 
     PreparedLibrary prepare() { return prepareLibrary(*store::WordLibrary::open(db_)); }
+
+    // As if the stamp had been written a moment after the compiled file
+    // last changed, rather than within the same tick of the clock.
+    void stampLater() {
+        test::setModifiedTime(stamp_,
+                              fileVersion(compiled_)->changed + test::kNanosecondsPerSecond);
+    }
+
+    // The article rewritten right with a library compiled afresh, and the
+    // compiled file made anew.
+    void expectCompiledAfresh() {
+        const PreparedLibrary prepared = prepare();
+        QVERIFY(!prepared.fromCompiledFile);
+        QCOMPARE(prepared.library->substitute(kArticle), u"面临困难"_s);
+        QVERIFY(prepare().fromCompiledFile);
+    }
+
+    static void brokenFiles() {
+        QTest::addColumn<int>("keep");  // bytes kept, or as breakFile takes it
+        QTest::addColumn<QByteArray>("garbage");
+        QTest::newRow("empty") << 0 << QByteArray();
+        QTest::newRow("cut inside the header") << 40 << QByteArray();
+        QTest::newRow("cut in half") << -2 << QByteArray();
+        QTest::newRow("one byte short") << -3 << QByteArray();
+        QTest::newRow("one byte flipped") << -1 << QByteArray();
+        QTest::newRow("garbage") << 0 << QByteArray(5000, 'x');
+        QTest::newRow("another file's header") << 0 << QByteArray("SQLite format 3\0", 16);
+    }
 
 private slots:
     void init() {
@@ -180,6 +262,7 @@ private slots:
         folder_->createDatabase(kPairs);
         db_ = folder_->databasePath();
         compiled_ = compiledPathOf(db_);
+        stamp_ = checkedStampPathOf(compiled_);
     }
 
     void theFirstPreparation_compiles_andTheNext_usesTheCompiledFile() {
@@ -272,36 +355,172 @@ private slots:
         QVERIFY(prepare().fromCompiledFile);
     }
 
-    void aBrokenCompiledFile_isNeverUsed_andIsReplaced_data() {
-        QTest::addColumn<int>("keep");  // bytes kept; -1: one byte flipped in the middle
-        QTest::addColumn<QByteArray>("garbage");
-        QTest::newRow("empty") << 0 << QByteArray();
-        QTest::newRow("cut inside the header") << 40 << QByteArray();
-        QTest::newRow("cut in half") << -2 << QByteArray();
-        QTest::newRow("one byte short") << -3 << QByteArray();
-        QTest::newRow("one byte flipped") << -1 << QByteArray();
-        QTest::newRow("garbage") << 0 << QByteArray(5000, 'x');
-        QTest::newRow("another file's header") << 0 << QByteArray("SQLite format 3\0", 16);
-    }
+    void aBrokenCompiledFile_isNeverUsed_andIsReplaced_data() { brokenFiles(); }
     void aBrokenCompiledFile_isNeverUsed_andIsReplaced() {
         QFETCH(int, keep);
         QFETCH(QByteArray, garbage);
         prepare();
-        QByteArray bytes = test::readFile(compiled_);
-        if (keep == -1)
-            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
-        else if (keep == -2)
-            bytes.truncate(bytes.size() / 2);
-        else if (keep == -3)
-            bytes.chop(1);
-        else
-            bytes = bytes.left(keep) + garbage;
-        test::writeFile(compiled_, bytes);
+        breakFile(compiled_, keep, garbage);
+        expectCompiledAfresh();
+    }
 
-        const PreparedLibrary prepared = prepare();
-        QVERIFY(!prepared.fromCompiledFile);
-        QCOMPARE(prepared.library->substitute(kArticle), u"面临困难"_s);
+    // Once a process has read the file's checksum whole, a stamp vouches
+    // for it; a write in place since (however soon) leaves the stamp
+    // speaking for nothing, and the file is checked whole again.
+    void aBrokenCompiledFile_onceCheckedAndStamped_isNeverUsed_data() { brokenFiles(); }
+    void aBrokenCompiledFile_onceCheckedAndStamped_isNeverUsed() {
+        QFETCH(int, keep);
+        QFETCH(QByteArray, garbage);
+        prepare();
         QVERIFY(prepare().fromCompiledFile);
+        QVERIFY(QFileInfo(stamp_).isFile());
+        breakFile(compiled_, keep, garbage);
+        expectCompiledAfresh();
+    }
+
+    void theChecksum_isReadOnce_thenTakenOnTheStampsWord() {
+        QVERIFY(!prepare().fromCompiledFile);
+        QVERIFY(!QFileInfo::exists(stamp_));  // the image compiled is not read back
+        const PreparedLibrary first = prepare();
+        QVERIFY(first.fromCompiledFile);
+        QVERIFY(!first.library->image().checkedByStamp());
+        QVERIFY(QFileInfo(stamp_).isFile());
+        stampLater();
+        for (int i = 0; i < 2; ++i) {
+            const PreparedLibrary later = prepare();
+            QVERIFY(later.fromCompiledFile);
+            QVERIFY(later.library->image().checkedByStamp());
+            QCOMPARE(later.library->substitute(kArticle), u"面临困难"_s);
+        }
+    }
+
+    // A stamp names one file: another renamed into its place is checked
+    // whole, whatever the stamp says.
+    void aFileRenamedIntoPlace_isCheckedWhole_despiteTheStamp() {
+        prepare();
+        prepare();
+        stampLater();
+        QVERIFY(prepare().library->image().checkedByStamp());
+        QByteArray bytes = test::readFile(compiled_);
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        test::writeFile(compiled_ + u".new"_s, bytes);
+        QCOMPARE(::rename(QFile::encodeName(compiled_ + u".new"_s).constData(),
+                          QFile::encodeName(compiled_).constData()),
+                 0);
+        expectCompiledAfresh();
+    }
+
+    // The stamp goes through a rename only, never through a link or into
+    // another file: the database beside it stays as it was, and a place
+    // that cannot take a stamp costs only the checksum at each start.
+    void whateverStandsWhereTheStampGoes_theDatabaseIsUntouched_data() {
+        QTest::addColumn<MakeStamp>("make");
+        QTest::addColumn<bool>("stamped");
+        QTest::newRow("a symbolic link to the database")
+            << MakeStamp(
+                   [](const QString& stamp, const QString& db) { QVERIFY(QFile::link(db, stamp)); })
+            << true;
+        QTest::newRow("a FIFO") << MakeStamp([](const QString& stamp, const QString&) {
+            QCOMPARE(::mkfifo(QFile::encodeName(stamp).constData(), 0600), 0);
+        }) << true;
+        QTest::newRow("a folder") << MakeStamp([](const QString& stamp, const QString&) {
+            QVERIFY(QDir().mkdir(stamp));
+        }) << false;
+        QTest::newRow("garbage") << MakeStamp([](const QString& stamp, const QString&) {
+            test::writeFile(stamp, QByteArray(64, 'x'));
+        }) << true;
+    }
+    void whateverStandsWhereTheStampGoes_theDatabaseIsUntouched() {
+        QFETCH(MakeStamp, make);
+        QFETCH(bool, stamped);
+        prepare();
+        make(stamp_, db_);
+        const QByteArray database = test::readFile(db_);
+        const QString db = db_;
+        for (int i = 0; i < 2; ++i) {
+            const auto rewritten = test::finishedWithin(60s, [db] {
+                const PreparedLibrary prepared = prepareLibrary(*store::WordLibrary::open(db));
+                return std::pair(prepared.fromCompiledFile, prepared.library->substitute(kArticle));
+            });
+            QVERIFY2(rewritten, "the preparation waited on what stands where the stamp goes");
+            QVERIFY(rewritten->first);
+            QCOMPARE(rewritten->second, u"面临困难"_s);
+        }
+        QCOMPARE(test::readFile(db_), database);
+        QCOMPARE(QFileInfo(stamp_).isFile() && !QFileInfo(stamp_).isSymLink(), stamped);
+        QCOMPARE(
+            QDir(folder_->path() + u"/data"_s).entryList({u"*.tmp"_s}, QDir::Hidden | QDir::Files),
+            QStringList());
+    }
+
+    // The bytes of an image read back are the file's own pages, shared by
+    // every process: nothing is copied, and only what is used is read. The
+    // window's cache, prepared ahead or not, takes the same way.
+    void aLibraryFromItsCompiledFile_isAReadOnlySharedMappingOfIt() {
+        const PreparedLibrary compiled = prepare();
+        QVERIFY(!compiled.fromCompiledFile);
+        const QString file = QFileInfo(compiled_).canonicalFilePath();
+        const auto inMemory = mappingOf(*compiled.library);
+        QVERIFY(inMemory);
+        QVERIFY(inMemory->file != file);
+        const PreparedLibrary opened = prepare();
+        QVERIFY(opened.fromCompiledFile);
+        const auto ofFile = mappingOf(*opened.library);
+        QVERIFY(ofFile);
+        QCOMPARE(ofFile->file, file);
+        QCOMPARE(ofFile->permissions, QByteArray("r--s"));
+        auto own = store::WordLibrary::open(db_);
+        for (const bool ahead : {false, true}) {
+            LibraryCache cache;
+            if (ahead)
+                cache.prepareAhead(db_);
+            const auto library = cache.get(*own);
+            QCOMPARE(mappingOf(*library)->file, file);
+            QCOMPARE(library->substitute(kArticle), u"面临困难"_s);
+        }
+    }
+
+    // The compiled file is replaced by a rename only: a library prepared
+    // from it before goes on rewriting as it did, from the file it mapped,
+    // whatever the size of the file that took its name; a library prepared
+    // since rewrites with the change.
+    void aLibraryInUse_isUnmovedByTheCompiledFileReplacingItsFile_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("rewritten");
+        QTest::addColumn<int>("sizeAgainstBefore");  // -1 smaller, 0 the same, 1 larger
+        const QString toYingdui =
+            u"UPDATE contents SET contentkey = '应对' WHERE ConText = '面对'; "_s;
+        QTest::newRow("smaller") << toYingdui + u"DELETE FROM contents WHERE ConText LIKE '词%'"_s
+                                 << u"应对困难，词12999"_s << -1;
+        QTest::newRow("the same size") << toYingdui << u"应对困难，换12999"_s << 0;
+        QTest::newRow("larger") << toYingdui + QString(kManyPairs)
+                                                   .replace(u"10001"_s, u"20001"_s)
+                                                   .replace(u"13000"_s, u"23000"_s)
+                                << u"应对困难，换12999"_s << 1;
+    }
+    void aLibraryInUse_isUnmovedByTheCompiledFileReplacingItsFile() {
+        QFETCH(QString, change);
+        QFETCH(QString, rewritten);
+        QFETCH(int, sizeAgainstBefore);
+        test::executeSql(db_, {kManyPairs});
+        prepare();
+        const PreparedLibrary holder = prepare();
+        QVERIFY(holder.fromCompiledFile);
+        const QString before = holder.library->substitute(kManyPairsArticle);
+        QCOMPARE(before, u"面临困难，换12999"_s);
+        const qint64 sizeBefore = QFileInfo(compiled_).size();
+
+        test::executeSql(db_, {change});
+        QVERIFY(!prepare().fromCompiledFile);
+        const PreparedLibrary renewed = prepare();
+        QVERIFY(renewed.fromCompiledFile);
+        const qint64 sizeAfter = QFileInfo(compiled_).size();
+        QCOMPARE(int(sizeAfter > sizeBefore) - int(sizeAfter < sizeBefore), sizeAgainstBefore);
+
+        QCOMPARE(renewed.library->substitute(kManyPairsArticle), rewritten);
+        QCOMPARE(holder.library->substitute(kManyPairsArticle), before);
+        QCOMPARE(holder.library->substituteClauses(kManyPairsArticle), before);
+        QVERIFY(mappingOf(*holder.library)->file.endsWith(u" (deleted)"_s));
     }
 
     // As for a read-only folder: the file cannot be written, and that only
@@ -436,6 +655,7 @@ private slots:
         LibraryCache cache;
         const auto damaged = cache.get(*own);
         QVERIFY(damaged->image().file() == compiled_);
+        QVERIFY(QFile::exists(stamp_));  // its checksum holds
         try {
             damaged->substitute(kArticle);
             QFAIL("the forged file was used");
@@ -444,6 +664,7 @@ private slots:
             QVERIFY(e.fileGone());
         }
         QVERIFY(!QFile::exists(compiled_));
+        QVERIFY(!QFile::exists(stamp_));
         const auto again = cache.get(*own);
         QVERIFY(again != damaged);
         QCOMPARE(again->substitute(kArticle), u"面临困难"_s);
@@ -509,7 +730,7 @@ private slots:
         const auto before = bytesReadSoFar();
         if (!before)
             QSKIP("the system does not tell how much a process read");
-        QVERIFY(!LibraryImage::readFile(compiled_));
+        QVERIFY(!LibraryImage::openFile(compiled_, store::stampOf(db_)->values));
         QVERIFY2(*bytesReadSoFar() - *before < 64 * 1024,
                  qPrintable(QString::number(*bytesReadSoFar() - *before)));
         const PreparedLibrary prepared = prepare();

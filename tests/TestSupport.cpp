@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
 #include <SQLiteCpp/Database.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +60,14 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void setModifiedTime(const QString& path, std::int64_t nanoseconds) {
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},
+        {time_t(nanoseconds / kNanosecondsPerSecond), long(nanoseconds % kNanosecondsPerSecond)}};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+        qFatal("cannot set the time of %s", qPrintable(path));
 }
 
 QString legacyDataFile(const char* name) {

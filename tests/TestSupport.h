@@ -5,7 +5,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdint>
 #include <deque>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace zv::test {
@@ -35,6 +41,11 @@ private:
 // the test program); read whole, empty when missing or unreadable.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// Sets a file's modification time, in nanoseconds since the epoch: a file
+// as if written at that moment, with no test waiting on a clock.
+void setModifiedTime(const QString& path, std::int64_t nanoseconds);
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 
 // Text as users' files hold it: GBK (written as the GB18030 that holds it),
 // and UTF-16 little-endian with a byte order mark.
@@ -92,5 +103,19 @@ private:
     std::vector<Shown> shown_;
     std::deque<Answer> answers_;
 };
+
+// The result of `work`, run on a thread of its own, or nothing when it has not
+// finished within `limit`: a regression that waits or loops forever fails
+// the test instead of stalling the suite. Such a thread is left behind with
+// copies of all it uses.
+template <typename Work>
+auto finishedWithin(std::chrono::seconds limit, Work work) -> std::optional<decltype(work())> {
+    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+    auto done = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (done.wait_for(limit) != std::future_status::ready)
+        return std::nullopt;
+    return done.get();
+}
 
 }  // namespace zv::test

@@ -180,6 +180,28 @@ std::optional<FileIdentity> fileIdentity(const QString& path) {
 
 namespace {
 
+std::int64_t nanoseconds(const struct timespec& time) {
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+}  // namespace
+
+FileVersion fileVersionOf(const struct stat& info) {
+    return {{info.st_dev, info.st_ino},
+            std::int64_t(info.st_size),
+            nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim)};
+}
+
+std::optional<FileVersion> fileVersion(const QString& path) {
+    struct stat info {};
+    if (::stat(encoded(path).constData(), &info) != 0)
+        return std::nullopt;
+    return fileVersionOf(info);
+}
+
+namespace {
+
 // Where a path leads: the folder as the file system names it, and the name.
 QString placeOf(const QString& path) {
     const QFileInfo info(path);

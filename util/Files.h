@@ -5,8 +5,11 @@
 #include <QByteArrayView>
 #include <QString>
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
+
+struct stat;
 
 // Reading and writing whole files, with failures described for the user.
 namespace zv {
@@ -46,6 +49,21 @@ struct FileIdentity {
     friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
 std::optional<FileIdentity> fileIdentity(const QString& path);
+
+// One file as it stands at a moment: another file, or the same one written
+// since, differs in at least one of these. The change time is the one no
+// program can set (writing moves it, and so does setting the modification
+// time back), so a write in place shows in it.
+struct FileVersion {
+    FileIdentity id;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds since the epoch
+    std::int64_t changed = 0;   // nanoseconds since the epoch
+    friend auto operator<=>(const FileVersion&, const FileVersion&) = default;
+};
+FileVersion fileVersionOf(const struct stat& info);
+// The version of the file a path leads to now, symbolic links followed.
+std::optional<FileVersion> fileVersion(const QString& path);
 
 // Whether two paths lead to one file: the same file when both exist,
 // otherwise the same name in the same folder, links in the folders' paths

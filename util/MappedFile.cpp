@@ -41,15 +41,27 @@ MappedFile::MappedFile(const QString& path, Preload preload) : path_(path) {
     if (!S_ISREG(info.st_mode))
         throw FileError(FileError::Kind::System, path,
                         QStringLiteral("不是普通文件（而是管道、设备或套接字），没有读取。"));
-    size_ = std::size_t(info.st_size);
+    map(fd, std::size_t(info.st_size), preload);
+}
+
+MappedFile::MappedFile(int fd, const QString& path, std::size_t size, Preload preload)
+    : path_(path) {
+    map(fd, size, preload);
+}
+
+// Shared: nothing is written through the mapping, so each of its pages is
+// the page cache's own in every process, and no private copy of one is
+// ever made.
+void MappedFile::map(int fd, std::size_t size, Preload preload) {
     // An empty file cannot be mapped, and has nothing to map.
-    if (size_ == 0)
+    if (size == 0)
         return;
-    const int flags = MAP_PRIVATE | (preload == Preload::Yes ? MAP_POPULATE : 0);
-    void* data = ::mmap(nullptr, size_, PROT_READ, flags, fd, 0);
+    const int flags = MAP_SHARED | (preload == Preload::Yes ? MAP_POPULATE : 0);
+    void* data = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
     if (data == MAP_FAILED)
-        throw failure(path, QStringLiteral("无法读取"), errno);
+        throw failure(path_, QStringLiteral("无法读取"), errno);
     data_ = static_cast<const std::byte*>(data);
+    size_ = size;
 }
 
 MappedFile::~MappedFile() {

@@ -6,13 +6,14 @@
 
 namespace zv {
 
-// A regular file's bytes, mapped read-only for as long as this lives. The
-// pages are shared with every other process that maps the file, and only
-// the ones used are ever read from the disk.
+// A regular file's bytes, mapped read-only and shared for as long as this
+// lives. The pages are the page cache's own, one copy for every process that
+// maps the file, and only the ones used are ever read from the disk.
 //
 // The file must not be shortened while it is mapped: a read past its new end
 // would stop the process. Map only files the program owns, written once and
-// replaced by a rename.
+// replaced by a rename, never written in place: a mapping then goes on
+// showing the file it was made of, whatever is renamed over its name.
 class MappedFile {
 public:
     // Whether the pages are read in at once, for a file that is read whole
@@ -23,6 +24,10 @@ public:
     // Throws FileError when the file cannot be opened or mapped, or is not a
     // regular file (a FIFO is never waited on).
     explicit MappedFile(const QString& path, Preload preload = Preload::No);
+    // The first `size` bytes of the regular file open as `fd`, which the
+    // caller has looked at and still owns: the mapping outlives it. `path`
+    // names it in messages. Throws FileError.
+    MappedFile(int fd, const QString& path, std::size_t size, Preload preload);
     ~MappedFile();
     MappedFile(MappedFile&& other) noexcept;
     MappedFile& operator=(MappedFile&& other) noexcept;
@@ -33,6 +38,7 @@ public:
     const QString& path() const { return path_; }
 
 private:
+    void map(int fd, std::size_t size, Preload preload);
     void unmap();
 
     QString path_;
