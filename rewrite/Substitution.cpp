@@ -4,9 +4,12 @@
 #include "util/Threads.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <exception>
+#include <new>
 #include <span>
+#include <type_traits>
 
 namespace zv::rewrite {
 
@@ -99,16 +102,42 @@ struct Holding {
 struct SubstitutionLibrary::Scratch {
     explicit Scratch(std::size_t words) : words(words) {}
 
+    // All zero, and obtained zeroed from the system: a large library's table
+    // is mapped pages that a pass touches only for the words it meets, so a
+    // short article never pays for the whole library.
+    template <typename T>
+    class ZeroedArray {
+    public:
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+        explicit ZeroedArray(std::size_t n)
+            : data_(static_cast<T*>(n ? std::calloc(n, sizeof(T)) : nullptr)), size_(n) {
+            if (n && !data_)
+                throw std::bad_alloc();
+        }
+        ~ZeroedArray() { std::free(data_); }
+        ZeroedArray(const ZeroedArray&) = delete;
+        ZeroedArray& operator=(const ZeroedArray&) = delete;
+        T& operator[](std::size_t i) { return data_[i]; }
+        std::size_t size() const { return size_; }
+
+    private:
+        T* data_;
+        std::size_t size_;
+    };
+
     struct Word {
-        std::uint32_t blocked = 0;  // the word occurs in the guard
-        std::uint32_t queued = 0;
-        std::uint32_t seen = 0;
-        std::uint32_t counted = 0;    // its occurrences inside words are counted
-        std::int32_t queuedRow = -1;  // the word's row waiting in the queue
+        // Each field below a stamp counts only while its stamp is the
+        // current pass's (passes are numbered from 1), so all zero is "not
+        // this pass".
+        std::uint32_t blocked;  // the word occurs in the guard
+        std::uint32_t queued;
+        std::uint32_t seen;
+        std::uint32_t counted;   // its occurrences inside words are counted
+        std::int32_t queuedRow;  // the word's row waiting in the queue (queued)
         // The chunks in which the word was seen, with repeats: a superset of
-        // where it is now. One list per word, linked through one pool.
-        std::int32_t firstSeen = -1;
-        std::int32_t lastSeen = -1;
+        // where it is now. One list per word, linked through one pool (seen).
+        std::int32_t firstSeen;
+        std::int32_t lastSeen;
     };
     struct Link {
         std::int32_t chunk;
@@ -116,7 +145,7 @@ struct SubstitutionLibrary::Scratch {
     };
 
     std::uint32_t pass = 0;
-    std::vector<Word> words;
+    ZeroedArray<Word> words;
     // In blocks: growing never copies the links there, which for a long
     // article run to a few bytes for each code unit.
     std::deque<Link> links;
