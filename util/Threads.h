@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sched.h>
 #include <algorithm>
 #include <cstddef>
 #include <thread>
@@ -7,9 +8,20 @@
 
 namespace zv {
 
-// The threads to use: as many as asked, or one per core when asked for 0.
+// The processors this process may run on (taskset, a container's CPU set),
+// which may be fewer than the machine has.
+inline unsigned allowedProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The threads to use: as many as asked, or one per allowed processor when
+// asked for 0.
 inline unsigned threadsFor(unsigned asked) {
-    return asked ? asked : std::max(1u, std::thread::hardware_concurrency());
+    return asked ? asked : allowedProcessors();
 }
 
 // Runs work(p) for every part p below `parts`: part 0 on the calling thread,
