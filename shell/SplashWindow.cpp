@@ -2,6 +2,7 @@
 
 #include "platform/FirstRun.h"
 #include "shell/resources/Art.h"
+#include "util/ProgramFolder.h"
 #include "util/Twips.h"
 
 #include <QLabel>
@@ -30,8 +31,10 @@ SplashWindow::SplashWindow(const QString& programFolder, Messages& messages,
     mainWindowTimer_->setSingleShot(true);  // it ticks exactly once, even while a message box waits
     connect(mainWindowTimer_, &QTimer::timeout, this, &SplashWindow::showMainWindowOnce);
 
-    // The load: runs before the window shows.
-    platform::registerComponentsOnFirstRun(programFolder, messages);
+    // The load: runs before the window shows. An installed program's menu
+    // entry and icons came with its package.
+    if (!isInstalled(programFolder))
+        platform::registerComponentsOnFirstRun(programFolder, messages);
     mainWindowTimer_->start();
 }
 

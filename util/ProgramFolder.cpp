@@ -1,6 +1,7 @@
 #include "util/ProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace zv {
 
@@ -18,6 +19,10 @@ QString segmentDictionaryPath(const QString& programFolder) {
 
 QString segmentPhrasesPath(const QString& programFolder) {
     return programFolder + u"/data/segment-phrases.dict";
+}
+
+bool isInstalled(const QString& programFolder) {
+    return QFileInfo(programFolder + u"/../share/zorvaneseo").isDir();
 }
 
 }  // namespace zv

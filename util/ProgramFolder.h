@@ -20,4 +20,9 @@ QString segmentDictionaryPath(const QString& programFolder);
 // dictionary of word segmentation, compiled at build time.
 QString segmentPhrasesPath(const QString& programFolder);
 
+// Whether the program was installed by its package: its read-only data then
+// lies in ../share/zorvaneseo beside the folder of the executables, and the
+// package, not the program, puts it into the desktop's menu.
+bool isInstalled(const QString& programFolder);
+
 }  // namespace zv
