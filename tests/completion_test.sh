@@ -81,7 +81,7 @@ expect 'zorvaneseo-cli rewrite ar' 'article.txt'
 expect 'zorvaneseo-cli rewrite --no-keywords o' 'other out folder out.txt'
 expect 'zorvaneseo-cli rewrite --output-dir o' 'other out folder'
 expect 'zorvaneseo-cli rewrite -- --view a' 'article.txt'
-expect 'zorvaneseo-cli --db ar' 'article.txt'
+expect 'zorvaneseo-cli protect list --db ar' 'article.txt'
 expect 'zorvaneseo-cli protect add ' ''
 expect 'zorvaneseo-cli library stats ' ''
 
