@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +115,43 @@ private slots:
         QVERIFY(!splash->mainWindowTimer()->isActive());
         QVERIFY(!splash->isVisible());
         QVERIFY(run.startup->mainWindow()->isVisible());
+    }
+
+    // The package installs the menu entry and the icons of an installed
+    // program (one whose data lies in ../share/zorvaneseo); only a program
+    // folder of its own registers itself on its first start.
+    void firstStart_registersWithTheDesktop_onlyWhenNotInstalled() {
+        QTemporaryDir tools;
+        const QString record = tools.filePath(u"record.txt"_s);
+        for (const char* name : {"xdg-icon-resource", "xdg-desktop-menu"}) {
+            const QString path = tools.filePath(QString::fromLatin1(name));
+            test::writeFile(
+                path, "#!/bin/sh\necho \"$(basename \"$0\") $1\" >> '" + record.toUtf8() + "'\n");
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", tools.path().toLocal8Bit() + ':' + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+        for (const bool installed : {true, false}) {
+            QTemporaryDir root;
+            const QString bin = root.filePath(u"bin"_s);
+            QVERIFY(QDir().mkpath(bin + u"/data"_s));
+            if (installed)
+                QVERIFY(QDir().mkpath(root.filePath(u"share/zorvaneseo"_s)));
+            QFile::remove(record);
+            test::RecordingMessages messages;
+            SplashWindow splash(bin, messages, [] {});
+            QVERIFY(messages.shown().empty());
+            if (installed) {
+                QVERIFY(!QFile::exists(record));
+                QVERIFY(!QFile::exists(bin + u"/data/wins.ini"_s));
+            } else {
+                QCOMPARE(test::readFile(record), QByteArray("xdg-icon-resource install\n"
+                                                            "xdg-desktop-menu install\n"
+                                                            "xdg-desktop-menu forceupdate\n"));
+            }
+        }
     }
 
     void suppliedDatabase_fillsTheMainWindow() {

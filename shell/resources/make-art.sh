@@ -30,6 +30,11 @@ convert -size 128x128 xc:none -fill '#2e8b57' -draw 'roundrectangle 4,4 123,123 
     -fill '#c0ffc0' -draw 'roundrectangle 14,14 113,113 16,16' \
     -font "$song" -pointsize 84 -fill '#1b5e20' -gravity center -annotate +0+4 '伪' \
     icon.png
+# The same drawn at 256 x 256: the source of the package's icons in every size.
+convert -size 256x256 xc:none -fill '#2e8b57' -draw 'roundrectangle 8,8 247,247 44,44' \
+    -fill '#c0ffc0' -draw 'roundrectangle 28,28 227,227 32,32' \
+    -font "$song" -pointsize 168 -fill '#1b5e20' -gravity center -annotate +0+8 '伪' \
+    -define png:exclude-chunks=date,time icon-256.png
 
 # Splash image, 276 x 185.
 convert -size 276x185 gradient:'#ffc0ff'-'#c0ffc0' \
