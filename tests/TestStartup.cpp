@@ -139,6 +139,8 @@ private slots:
             QVERIFY(QDir().mkpath(bin + u"/data"_s));
             if (installed)
                 QVERIFY(QDir().mkpath(root.filePath(u"share/zorvaneseo"_s)));
+            else  // a portable folder, its library and marker in data/
+                test::writeFile(bin + u"/data/LikeWords.db"_s, {});
             QFile::remove(record);
             test::RecordingMessages messages;
             SplashWindow splash(bin, messages, [] {});
