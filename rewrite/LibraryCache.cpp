@@ -3,10 +3,26 @@
 #include "util/Files.h"
 #include "util/Tolerated.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace zv::rewrite {
 
 QString compiledPathOf(const QString& databasePath) {
     return databasePath + QStringLiteral(".compiled");
+}
+
+QString cachedCompiledPathOf(const QString& databasePath) {
+    const QFileInfo info(databasePath);
+    const QString canonical = info.canonicalFilePath();
+    const QByteArray key = (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/zorvaneseo/") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)) +
+           QStringLiteral(".compiled");
 }
 
 namespace {
@@ -15,9 +31,29 @@ LibraryImage::Source sourceOf(const std::optional<store::DatabaseStamp>& stamp) 
     return stamp ? stamp->values : LibraryImage::Source{};
 }
 
+// The compiled file beside the library, else the one in the user's cache.
 std::shared_ptr<const LibraryImage> compiledFileFor(const QString& path,
                                                     const store::DatabaseStamp& stamp) {
-    return LibraryImage::openFile(compiledPathOf(path), stamp.values);
+    if (auto beside = LibraryImage::openFile(compiledPathOf(path), stamp.values))
+        return beside;
+    return LibraryImage::openFile(cachedCompiledPathOf(path), stamp.values);
+}
+
+// Beside the library; where its folder cannot be written (an installed or
+// shared library), in the user's cache; where neither can, nowhere: the
+// next start compiles again.
+void writeCompiledFile(const LibraryImage& image, const QString& path) {
+    try {
+        image.writeFile(compiledPathOf(path));
+        return;
+    } catch (const FileError&) {
+    }
+    try {
+        const QString cached = cachedCompiledPathOf(path);
+        QDir().mkpath(QFileInfo(cached).path());
+        image.writeFile(cached);
+    } catch (const FileError&) {
+    }
 }
 
 }  // namespace
@@ -33,13 +69,8 @@ PreparedLibrary prepareLibrary(const store::WordLibrary& store) {
     // Written only when nothing changed the database while its rows were
     // read: the file must show exactly the state its stamp names.
     const auto after = store::stampOf(path);
-    if (before && after == before) {
-        try {
-            image->writeFile(compiledPathOf(path));
-        } catch (const FileError&) {
-            // A read-only folder, a full disk: the next start compiles again.
-        }
-    }
+    if (before && after == before)
+        writeCompiledFile(*image, path);
     return {std::make_shared<const SubstitutionLibrary>(std::move(image)),
             after == before ? before : std::nullopt, false};
 }

@@ -14,6 +14,10 @@ namespace zv::rewrite {
 // Where the compiled image of the word library at `databasePath` is kept:
 // beside it, as "LikeWords.db.compiled".
 QString compiledPathOf(const QString& databasePath);
+// Where it is kept when the library's folder cannot be written: in the
+// user's cache folder ($XDG_CACHE_HOME/zorvaneseo/), under a name made from
+// the library's path, so that two libraries never share one.
+QString cachedCompiledPathOf(const QString& databasePath);
 
 // The word library ready for rewriting, and the state of the database it was
 // made from (nothing when that could not be told).

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -454,6 +455,31 @@ private slots:
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, utf8(u"应对"_s));
         QCOMPARE(readFile(compiled), stale);
+    }
+
+    // A library in a folder this user cannot write gets its compiled file
+    // in the user's cache folder, used by the next run.
+    void aLibraryInAFolderThisUserCannotWrite_isCompiledIntoTheUsersCache() {
+        QFile::remove(db_ + u".compiled"_s);
+        makeReadOnlyForOthers(folder_->path());
+        makeReadOnlyForOthers(folder_->path() + u"/data"_s);
+        QTemporaryDir cache;
+        QFile::setPermissions(cache.path(), QFileDevice::Permissions(0x7777));
+        qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_CACHE_HOME"); });
+        const OtherUser other;
+        QCOMPARE(other.cli(rewrite({}), utf8(u"面对"_s)).out, utf8(u"面临"_s));
+        QVERIFY(!QFileInfo::exists(db_ + u".compiled"_s));
+        const QStringList cached =
+            QDir(cache.filePath(u"zorvaneseo"_s)).entryList({u"*.compiled"_s}, QDir::Files);
+        QCOMPARE(cached.size(), 1);
+        QCOMPARE(other.cli(rewrite({}), utf8(u"面对"_s)).out, utf8(u"面临"_s));
+        // The library changed: the cached file is stale, and replaced.
+        const QByteArray before = readFile(cache.filePath(u"zorvaneseo/"_s + cached.first()));
+        test::executeSql(db_,
+                         {u"UPDATE contents SET contentkey = '应对' WHERE ConText = '面对'"_s});
+        QCOMPARE(other.cli(rewrite({}), utf8(u"面对"_s)).out, utf8(u"应对"_s));
+        QVERIFY(readFile(cache.filePath(u"zorvaneseo/"_s + cached.first())) != before);
     }
 
     // A current compiled library in a folder this user cannot write is
