@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 
@@ -523,10 +524,14 @@ private slots:
         QVERIFY(mappingOf(*holder.library)->file.endsWith(u" (deleted)"_s));
     }
 
-    // As for a read-only folder: the file cannot be written, and that only
-    // means compiling each time.
+    // As for a read-only folder and no cache folder of the user's: the file
+    // cannot be written anywhere, and that only means compiling each time.
     void aCompiledFileThatCannotBeWritten_isNoError() {
         QVERIFY(QDir().mkpath(compiled_));  // a folder where the file would go
+        const QString notAFolder = folder_->path() + u"/cache-is-a-file"_s;
+        test::writeFile(notAFolder, "x");
+        qputenv("XDG_CACHE_HOME", notAFolder.toLocal8Bit());
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_CACHE_HOME"); });
         for (int i = 0; i < 2; ++i) {
             const PreparedLibrary prepared = prepare();
             QVERIFY(!prepared.fromCompiledFile);
