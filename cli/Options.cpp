@@ -21,8 +21,8 @@ const char* const kUsage =
     "                                  （默认：按窗口中保存的选择）\n"
     "  --view text|html                输出文本或 HTML（默认：text）\n"
     "  --seed N                        固定随机数，结果可以重复；批量时第 i 个文件用 N+i\n"
-    "  --encoding auto|utf-8|gbk       输入文件的编码（默认：auto，按文件判断 UTF-8、\n"
-    "                                  UTF-16 或 GBK/GB18030）；输出总是 UTF-8\n"
+    "  --encoding auto|utf-8|gbk|big5  输入文件的编码（默认：auto，按文件判断 UTF-8、\n"
+    "                                  UTF-16、GBK/GB18030 或 Big5）；输出总是 UTF-8\n"
     "  --output-dir 文件夹             把每个文件按原名改写到这个文件夹，多核并行\n"
     "  --recursive                     文件中的文件夹连同子文件夹一起改写，\n"
     "                                  在输出文件夹中保持原来的相对路径\n"
@@ -36,7 +36,8 @@ const char* const kUsage =
     "  import 文件      导入“原词→替换词”等格式的文本文件（文件为 - 时读标准输入）\n"
     "    --separator S      行的格式：arrow（→）、tab、comma（,）、equals（=）或 space；\n"
     "                       默认从文件判断\n"
-    "    --encoding E       文件编码：utf-8、gbk、gb18030、utf-16le、utf-16be；默认自动判断\n"
+    "    --encoding E       文件编码：utf-8、gbk、gb18030、big5、utf-16le、utf-16be；\n"
+    "                       默认自动判断\n"
     "    --replace-existing 词库已有的原词，改用文件中的替换词（默认：跳过）\n"
     "    --dry-run          只列出将要做的事和无法识别的行，不写入\n"
     "    --skip-bad-lines   跳过无法识别的行（没有这个选项时，有这样的行就不导入）\n"
@@ -54,7 +55,8 @@ const char* const kUsage =
     "  add 词...        添加保护词（已有的跳过）\n"
     "  remove 词...     删除保护词\n"
     "  import 文件      从文本文件导入保护词，每行一个\n"
-    "    --encoding E       文件编码：utf-8、gbk、gb18030、utf-16le、utf-16be；默认自动判断\n"
+    "    --encoding E       文件编码：utf-8、gbk、gb18030、big5、utf-16le、utf-16be；\n"
+    "                       默认自动判断\n"
     "\n"
     "以上都可用 --db 路径 指定词库（默认：程序文件夹下有 data/LikeWords.db 时用它，\n"
     "否则用您自己的词库 ~/.local/share/zorvaneseo/LikeWords.db，第一次使用时由自带词库生成）。\n"
@@ -156,8 +158,11 @@ private:
                 o.encoding = TextEncoding::Utf8;
             else if (encoding == TextEncoding::Gbk || encoding == TextEncoding::Gb18030)
                 o.encoding = TextEncoding::Gb18030;  // GBK read as the GB18030 that holds it
+            else if (encoding == TextEncoding::Big5)
+                o.encoding = TextEncoding::Big5;
             else
-                return fail(QStringLiteral("--encoding 只能是 auto、utf-8 或 gbk，不能是 ") + v);
+                return fail(QStringLiteral("--encoding 只能是 auto、utf-8、gbk 或 big5，不能是 ") +
+                            v);
             return true;
         }
         if (arg == u"--recursive") {
@@ -282,6 +287,10 @@ private:
             std::optional<TextEncoding> encoding;
             if (!encodingValue(arg, encoding))
                 return false;
+            // Big5 is read, never written: a word list goes out in the
+            // mainland's encodings.
+            if (action == LibraryAction::Export && encoding == TextEncoding::Big5)
+                return fail(QStringLiteral("导出只能用 utf-8、gbk 或 gb18030 编码"));
             action == LibraryAction::Import ? void(o.import.encoding = encoding)
                                             : void(o.exportEncoding = *encoding);
             return true;

@@ -22,7 +22,8 @@ namespace {
 // Bad lines shown in the dialog; all of them can be saved.
 constexpr std::size_t kBadLinesShown = 200;
 
-const TextEncoding kEncodings[] = {TextEncoding::Utf8, TextEncoding::Gbk, TextEncoding::Gb18030,
+const TextEncoding kEncodings[] = {TextEncoding::Utf8,    TextEncoding::Gbk,
+                                   TextEncoding::Gb18030, TextEncoding::Big5,
                                    TextEncoding::Utf16Le, TextEncoding::Utf16Be};
 
 }  // namespace

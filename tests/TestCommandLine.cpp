@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,7 +130,7 @@ private slots:
         QTest::newRow("unknown command") << QStringList{u"convert"_s};
         QTest::newRow("unknown option") << QStringList{u"rewrite"_s, u"--fast"_s};
         QTest::newRow("bad view") << QStringList{u"rewrite"_s, u"--view"_s, u"pdf"_s};
-        QTest::newRow("bad encoding") << QStringList{u"rewrite"_s, u"--encoding"_s, u"big5"_s};
+        QTest::newRow("bad encoding") << QStringList{u"rewrite"_s, u"--encoding"_s, u"shift_jis"_s};
         QTest::newRow("bad seed") << QStringList{u"rewrite"_s, u"--seed"_s, u"x"_s};
         QTest::newRow("missing value") << QStringList{u"rewrite"_s, u"--db"_s};
         QTest::newRow("empty value") << QStringList{u"rewrite"_s, u"--db"_s, QString()};
@@ -144,7 +145,7 @@ private slots:
             << QStringList{u"library"_s, u"import"_s, u"f"_s, u"--separator"_s, u"|"_s};
         QTest::newRow("an import option on export")
             << QStringList{u"library"_s, u"export"_s, u"f"_s, u"--dry-run"_s};
-        QTest::newRow("gbk is not a word list's only encoding, big5 is none")
+        QTest::newRow("gbk is not a word list's only encoding, big5 is read but not written")
             << QStringList{u"library"_s, u"export"_s, u"f"_s, u"--encoding"_s, u"big5"_s};
         QTest::newRow("a report on standard output beside the article")
             << QStringList{u"rewrite"_s, u"--report"_s, u"-"_s, u"a.txt"_s};
@@ -190,6 +191,26 @@ private slots:
         const Run run = cli(rewrite({u"--encoding"_s, u"gbk"_s}), input);
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, utf8(u"面临起点"_s));
+    }
+
+    // Traditional Chinese as Taiwan's and Hong Kong's sites write it: found
+    // by --encoding auto, or told, for an article and for a word list.
+    void big5_isFoundOrTold_forArticlesAndWordLists() {
+        const QString article =
+            u"這是一篇關於自由軟體的文章。我們的網站使用開放原始碼的程式，讀者可以自由地複製、"
+            u"修改和散佈這些軟體。許多開發者在台灣和香港的社群中貢獻程式碼，並且翻譯說明文件。"_s;
+        QStringEncoder big5("Big5");
+        const QByteArray bytes = big5(article);
+        for (const QStringList& told : {QStringList{}, QStringList{u"--encoding"_s, u"big5"_s}})
+            QCOMPARE(QString::fromUtf8(
+                         cli(rewrite(told + QStringList{u"--no-strip-html"_s}), bytes).out),
+                     article);
+        QTemporaryDir dir;
+        const QString list = dir.filePath(u"pairs.txt"_s);
+        writeFile(list, big5(u"軟體→軟件\n網站→站點\n"_s));
+        const Run imported = cli(library({u"import"_s, list}));
+        QCOMPARE(imported.status, 0);
+        QCOMPARE(QString::fromUtf8(cli(rewrite({}), utf8(u"軟體網站"_s)).out), u"軟件站點"_s);
     }
 
     void invalidInput_failsWithNothingOnStandardOutput_data() {

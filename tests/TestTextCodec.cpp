@@ -79,6 +79,20 @@ QByteArray asciiLines(qsizetype bytes) {
 
 constexpr qint64 kLimit = qint64(64) * 1024 * 1024;
 
+const QString kTraditional =
+    u"這是一篇關於自由軟體的文章。我們的網站使用開放原始碼的程式，讀者可以自由地複製、"
+    u"修改和散佈這些軟體。許多開發者在台灣和香港的社群中貢獻程式碼，並且翻譯說明文件。\n"
+    u"本站的管理員會定期更新內容，歡迎讀者提供意見和建議，謝謝大家的支持。\n"_s;
+const QString kSimplified =
+    u"这是一篇关于自由软件的文章。我们的网站使用开放源代码的程序，读者可以自由地复制、"
+    u"修改和分发这些软件。许多开发者在社区中贡献代码，并且翻译说明文档。\n"
+    u"本站的管理员会定期更新内容，欢迎读者提供意见和建议，谢谢大家的支持。\n"_s;
+
+QByteArray big5(const QString& text) {
+    QStringEncoder encoder("Big5");
+    return encoder(text);
+}
+
 }  // namespace
 
 class TestTextCodec : public QObject {
@@ -103,6 +117,14 @@ private slots:
         QTest::newRow("GB18030 beyond GBK") << gbk(sample) << TextEncoding::Gb18030 << sample;
         QTest::newRow("plain ASCII is UTF-8")
             << QByteArray("a=b\n") << TextEncoding::Utf8 << u"a=b\n"_s;
+        // Paragraphs as Taiwan's and the mainland's sites write them: valid
+        // in both GB18030 and Big5, told apart by ICU's detector.
+        QTest::newRow("Big5, traditional script")
+            << big5(kTraditional) << TextEncoding::Big5 << kTraditional;
+        QTest::newRow("GB18030, simplified script")
+            << gbk(kSimplified) << TextEncoding::Gb18030 << kSimplified;
+        QTest::newRow("Big5, a few words")
+            << big5(u"這是軟體"_s) << TextEncoding::Big5 << u"這是軟體"_s;
         QTest::newRow("empty") << QByteArray() << TextEncoding::Utf8 << QString();
     }
     void decode_findsTheEncoding() {
@@ -126,6 +148,9 @@ private slots:
             "a\0\0\0",
             6);
         QTest::newRow("a UTF-8 mark on GBK bytes") << QByteArray("\xEF\xBB\xBF") + gbk(u"面对"_s);
+        // Valid both ways, too short for the detector, and half like each.
+        QTest::newRow("too little to tell GB18030 from Big5")
+            << QByteArray("\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB3o");
     }
     void decode_refusesWhatIsNotText() {
         QFETCH(QByteArray, bytes);
@@ -326,7 +351,9 @@ private slots:
         QCOMPARE(encodingNamed(u"UTF-8"), TextEncoding::Utf8);
         QCOMPARE(encodingNamed(u"gbk"), TextEncoding::Gbk);
         QCOMPARE(encodingNamed(u"GB2312"), TextEncoding::Gb18030);
-        QCOMPARE(encodingNamed(u"big5"), std::nullopt);
+        QCOMPARE(encodingNamed(u"big5"), TextEncoding::Big5);
+        QCOMPARE(encodingNamed(u"cp950"), TextEncoding::Big5);
+        QCOMPARE(encodingNamed(u"shift_jis"), std::nullopt);
     }
 
 private:

@@ -2,12 +2,16 @@
 
 #include "util/Files.h"
 
+#include <unicode/ucsdet.h>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace zv {
 
@@ -29,6 +33,11 @@ const char* converterName(TextEncoding encoding) {
             return "GB18030";
         case TextEncoding::Gbk:
             return "GBK";
+        case TextEncoding::Big5:
+            // ICU's "Big5" is Windows' code page 950, which takes any byte
+            // (0x80, 0xFF, the user-defined areas) as some character: the
+            // strict table tells text from what is not.
+            return "ibm-950";
     }
     return "UTF-8";
 }
@@ -108,6 +117,9 @@ public:
     virtual qint64 size() const = 0;
     // As many bytes as the longest byte order mark has, or all when fewer.
     virtual QByteArrayView head() const = 0;
+    // The first `count` bytes, or all when fewer: what the charset detector
+    // judges by.
+    virtual QByteArray sample(qsizetype count) = 0;
     virtual void read(qint64 skip, TextEncoding encoding, const Take& take) = 0;
 };
 
@@ -119,6 +131,9 @@ public:
     explicit WholeBytes(const QByteArray& bytes) : bytes_(bytes) {}
     qint64 size() const override { return bytes_.size(); }
     QByteArrayView head() const override { return bytes_; }
+    QByteArray sample(qsizetype count) override {
+        return bytes_.first(std::min(count, bytes_.size()));
+    }
     void read(qint64 skip, TextEncoding, const Take& take) override {
         if (skip < bytes_.size())
             take(QByteArrayView(bytes_).sliced(skip));
@@ -161,6 +176,12 @@ public:
     }
     qint64 size() const override { return file_.size(); }
     QByteArrayView head() const override { return head_; }
+    QByteArray sample(qsizetype count) override {
+        QByteArray bytes(count, Qt::Uninitialized);
+        file_.seek(0);
+        bytes.resize(file_.read(bytes.data(), count));
+        return bytes;
+    }
     void read(qint64 skip, TextEncoding encoding, const Take& take) override;
 
 private:
@@ -285,6 +306,76 @@ DecodedText checked(QString text, TextEncoding encoding, qint64 byteCount, Malfo
     return {std::move(text), encoding, breaks, std::move(broken)};
 }
 
+// How much of a file the charset detector reads: enough Chinese for its
+// statistics, little beside a long file.
+constexpr qsizetype kDetectorSampleBytes = 64 * 1024;
+// Below this difference of ICU's confidences (0 to 100) the detector is no
+// judge between GB18030 and Big5.
+constexpr int kSureMargin = 10;
+// From this share of second bytes below 0xA1 on, a text is Big5.
+constexpr double kBig5LowTrailShare = 0.2;
+
+struct ChineseGuess {
+    TextEncoding likelier = TextEncoding::Gb18030;
+    bool sure = false;
+};
+
+// ICU's confidence (0 to 100) in GB18030 and in Big5 for the sample; 0 for
+// one it does not name.
+std::pair<int, int> detectorConfidences(const QByteArray& sample) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status),
+                                                                              &ucsdet_close);
+    ucsdet_setText(detector.get(), sample.constData(), std::int32_t(sample.size()), &status);
+    std::int32_t found = 0;
+    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &found, &status);
+    int gb = 0, big5 = 0;
+    for (std::int32_t i = 0; U_SUCCESS(status) && i < found; ++i) {
+        UErrorCode each = U_ZERO_ERROR;
+        const QByteArrayView name(ucsdet_getName(matches[i], &each));
+        const int confidence = ucsdet_getConfidence(matches[i], &each);
+        if (U_FAILURE(each))
+            continue;
+        if (name == "GB18030")
+            gb = std::max(gb, confidence);
+        else if (name == "Big5")
+            big5 = std::max(big5, confidence);
+    }
+    return {gb, big5};
+}
+
+// The share of two-byte characters whose second byte is below 0xA1. Big5
+// puts about half its characters there; GB2312, the common part of GBK and
+// GB18030, none, and the rest of GBK few. A text too short for ICU's
+// statistics still shows it.
+double lowTrailShare(QByteArrayView sample) {
+    qsizetype pairs = 0, low = 0;
+    for (qsizetype i = 0; i + 1 < sample.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(sample[i]);
+        if (lead < 0x81)
+            continue;
+        ++pairs;
+        low += static_cast<unsigned char>(sample[i + 1]) < 0xA1 ? 1 : 0;
+        ++i;
+    }
+    return pairs ? double(low) / double(pairs) : 0;
+}
+
+// Which of GB18030 and Big5 the sample is written in: as ICU's charset
+// detector says when it tells them apart clearly; where it does not (a
+// short text), as the bytes' make-up says when that is clear.
+ChineseGuess guessChinese(const QByteArray& sample) {
+    const auto [gb, big5] = detectorConfidences(sample);
+    if (std::abs(gb - big5) >= kSureMargin)
+        return {gb > big5 ? TextEncoding::Gb18030 : TextEncoding::Big5, true};
+    const double low = lowTrailShare(sample);
+    if (low == 0)
+        return {TextEncoding::Gb18030, true};
+    if (low >= kBig5LowTrailShare)
+        return {TextEncoding::Big5, true};
+    return {big5 > gb ? TextEncoding::Big5 : TextEncoding::Gb18030, false};
+}
+
 DecodedText decodedAs(TextBytes& bytes, TextEncoding encoding, Malformed malformed) {
     const auto marked = markedEncoding(bytes.head());
     const auto unmarked = [](TextEncoding e) {
@@ -311,9 +402,22 @@ DecodedText decoded(TextBytes& bytes, std::optional<TextEncoding> encoding, Malf
     // The first candidate's reading looks at every byte for NUL.
     if (auto text = tryDecode(bytes, 0, TextEncoding::Utf8, NulBytes::Refused))
         return checked(std::move(*text), TextEncoding::Utf8, bytes.size(), malformed);
-    if (auto text = tryDecode(bytes, 0, TextEncoding::Gb18030, NulBytes::Kept))
-        return checked(std::move(*text), TextEncoding::Gb18030, bytes.size(), malformed);
-    throw NotTextError(QStringLiteral("既不是有效的 UTF-8，也不是有效的 GBK/GB18030 文本"));
+    const ChineseGuess guess = guessChinese(bytes.sample(kDetectorSampleBytes));
+    auto text = tryDecode(bytes, 0, guess.likelier, NulBytes::Kept);
+    const TextEncoding other =
+        guess.likelier == TextEncoding::Gb18030 ? TextEncoding::Big5 : TextEncoding::Gb18030;
+    if (text && guess.sure)
+        return checked(std::move(*text), guess.likelier, bytes.size(), malformed);
+    auto otherText = tryDecode(bytes, 0, other, NulBytes::Kept);
+    if (text && otherText)
+        throw NotTextError(QStringLiteral("无法确定是 GB18030（简体）还是 Big5（繁体）文本，"
+                                          "更可能是 %1。请指定编码（命令行用 --encoding）")
+                               .arg(encodingName(guess.likelier)));
+    if (text)
+        return checked(std::move(*text), guess.likelier, bytes.size(), malformed);
+    if (otherText)
+        return checked(std::move(*otherText), other, bytes.size(), malformed);
+    throw NotTextError(QStringLiteral("既不是有效的 UTF-8，也不是有效的 GBK/GB18030 或 Big5 文本"));
 }
 
 }  // namespace
@@ -344,6 +448,8 @@ std::optional<TextEncoding> encodingNamed(QStringView name) {
         return TextEncoding::Gbk;
     if (lower == u"gb18030" || lower == u"gb2312")
         return TextEncoding::Gb18030;
+    if (lower == u"big5" || lower == u"big-5" || lower == u"cp950")
+        return TextEncoding::Big5;
     if (lower == u"utf-16le" || lower == u"utf-16")
         return TextEncoding::Utf16Le;
     if (lower == u"utf-16be")
@@ -365,6 +471,8 @@ QString encodingName(TextEncoding encoding) {
             return QStringLiteral("GB18030");
         case TextEncoding::Gbk:
             return QStringLiteral("GBK");
+        case TextEncoding::Big5:
+            return QStringLiteral("Big5");
     }
     return {};
 }

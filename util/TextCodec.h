@@ -12,7 +12,7 @@
 // GBK and GB2312).
 namespace zv {
 
-enum class TextEncoding { Utf8, Utf8WithBom, Utf16Le, Utf16Be, Gb18030, Gbk };
+enum class TextEncoding { Utf8, Utf8WithBom, Utf16Le, Utf16Be, Gb18030, Gbk, Big5 };
 
 // How a file's lines end, as far as it is consistent.
 enum class LineBreaks { Lf, CrLf, Cr };
@@ -46,9 +46,14 @@ private:
 };
 
 // Decodes a file's bytes: a byte order mark says UTF-8 or UTF-16; otherwise
-// valid UTF-8 is UTF-8, and anything else must be valid GB18030. Bytes with
-// a NUL character in them, or valid in no candidate, are refused with
-// NotTextError. A character cut off at the end counts as invalid.
+// valid UTF-8 is UTF-8, and anything else is Chinese in GB18030 (which holds
+// GBK and GB2312, the simplified script of the mainland) or Big5 (the
+// traditional script of Taiwan and Hong Kong), as ICU's charset detector
+// judges it from the first bytes and as the bytes are valid in. Where both
+// are valid and the detector cannot tell them apart, the bytes are refused,
+// naming the likelier. Bytes with a NUL character in them, or valid in no
+// candidate, are refused with NotTextError. A character cut off at the end
+// counts as invalid.
 // With an encoding given, the bytes are decoded in that one (a byte order
 // mark of it skipped), NotTextError when they are not valid in it.
 // UTF-16 that is not whole is refused with the line it is on, or kept as
@@ -75,7 +80,8 @@ DecodedText decodeTextFile(const QString& path, qint64 maxBytes,
 qsizetype lineNumberAt(QStringView text, qsizetype position);
 
 // A named encoding as the command line and the dialogs take it: "utf-8",
-// "gbk", "gb18030", "gb2312" (read as GB18030), "utf-16le", "utf-16be".
+// "gbk", "gb18030", "gb2312" (read as GB18030), "big5", "utf-16le",
+// "utf-16be".
 std::optional<TextEncoding> encodingNamed(QStringView name);
 QString encodingName(TextEncoding encoding);
 
