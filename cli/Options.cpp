@@ -27,6 +27,8 @@ const char* const kUsage =
     "  --recursive                     文件中的文件夹连同子文件夹一起改写，\n"
     "                                  在输出文件夹中保持原来的相对路径\n"
     "  --max-input-mb N                拒绝大于 N MB 的输入（默认：256）\n"
+    "  -j, --jobs N                    批量时同时改写 N 篇（默认：本进程可用的处理器数）\n"
+    "  --skip-existing                 批量时跳过输出文件夹中已有的结果，用于继续中断的批量\n"
     "  --report 文件                   把每篇文章的改写报告（替换处数、词条数、改写率、\n"
     "                                  插入的关键词数）写成 JSON；文件为 - 时写到标准输出\n"
     "                                  （只能与 --output-dir 一起用）\n"
@@ -113,7 +115,7 @@ private:
                 onlyPlain = true;
             else if (!onlyPlain && arg == u"--db")
                 value(arg, out_.databasePath);  // every command's
-            else if (!onlyPlain && arg.startsWith(u"--"))
+            else if (!onlyPlain && (arg.startsWith(u"--") || arg == u"-j"))
                 option(arg);
             else
                 plain << arg;
@@ -171,6 +173,12 @@ private:
         }
         if (arg == u"--max-input-mb")
             return wholeNumber(arg, 1, qint64(1) << 30, o.maxInputMegabytes);
+        if (arg == u"--jobs" || arg == u"-j")
+            return wholeNumber(arg, 1, 1024, o.jobs);
+        if (arg == u"--skip-existing") {
+            o.skipExisting = true;
+            return true;
+        }
         if (arg == u"--report")
             return value(arg, o.reportPath);
         if (arg == u"--report-spans") {

@@ -25,6 +25,8 @@ struct RewriteOptions {
     bool recursive = false;  // folders among the files, with their subfolders
     QStringList files;
     qint64 maxInputMegabytes = 256;  // a larger input file is refused
+    qint64 jobs = 0;                 // articles at once in a batch; 0: the allowed processors
+    bool skipExisting = false;       // a batch leaves an output already there, to resume
     QString reportPath;              // --report: a JSON report there ("-": standard output)
     bool reportSpans = false;        // the report lists every replacement and keyword
 };

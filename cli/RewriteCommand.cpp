@@ -46,6 +46,9 @@ rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& datab
     job.seed = options.seed.value_or(rewrite::SeededRandom::freshSeed());
     job.inputEncoding = options.encoding;
     job.maxInputBytes = options.maxInputMegabytes * 1024 * 1024;
+    job.threads = unsigned(options.jobs);
+    job.base.threads = unsigned(options.jobs);
+    job.overwrite = !options.skipExisting;
     job.tooLargeAdvice = kTooLargeAdvice;
     return job;
 }

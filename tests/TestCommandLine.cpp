@@ -302,6 +302,33 @@ private slots:
         QVERIFY(!QFile::exists(QDir(out).filePath(u"bad.txt"_s)));
     }
 
+    // A batch resumed with --skip-existing leaves what an earlier run wrote;
+    // --jobs (-j) changes how many articles go at once, never the outputs.
+    void batch_resumesWithSkipExisting_andTakesItsJobs() {
+        QTemporaryDir dir;
+        QStringList files;
+        for (const QString& name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}) {
+            files << dir.filePath(name);
+            writeFile(files.last(), utf8(u"面对终点"_s));
+        }
+        const QString out = dir.filePath(u"out"_s);
+        writeFile(dir.filePath(u"out/b.txt"_s), "written before");
+        const QString report = dir.filePath(u"report.json"_s);
+        QCOMPARE(cli(rewrite(QStringList{u"-j"_s, u"1"_s, u"--skip-existing"_s, u"--output-dir"_s,
+                                         out, u"--report"_s, report} +
+                             files))
+                     .status,
+                 0);
+        QCOMPARE(readFile(dir.filePath(u"out/b.txt"_s)), QByteArray("written before"));
+        QCOMPARE(readFile(dir.filePath(u"out/a.txt"_s)), utf8(u"面临起点"_s));
+        QCOMPARE(readFile(dir.filePath(u"out/c.txt"_s)), utf8(u"面临起点"_s));
+        const QJsonArray articles = QJsonDocument::fromJson(readFile(report)).array();
+        QVERIFY(articles[1].toObject()[u"kept"_s].toBool());
+        QCOMPARE(
+            cli(rewrite(QStringList{u"--jobs"_s, u"0"_s, u"--output-dir"_s, out} + files)).status,
+            2);
+    }
+
     // The promise of the README: a file that fails is named and the others
     // still finish; a missing input is such a file.
     void batch_goesOnPastAMissingInput() {

@@ -66,13 +66,13 @@ _zorvaneseo_cli() {
             return
             ;;
         --encoding)
-            local encodings='utf-8 gbk gb18030 utf-16le utf-16be'
-            [[ $command == rewrite ]] && encodings='auto utf-8 gbk'
+            local encodings='utf-8 gbk gb18030 big5 utf-16le utf-16be'
+            [[ $command == rewrite ]] && encodings='auto utf-8 gbk big5'
             [[ $command/$action == library/export ]] && encodings='utf-8 gbk gb18030'
             COMPREPLY=($(compgen -W "$encodings" -- "$cur"))
             return
             ;;
-        --seed | --max-input-mb)
+        --seed | --max-input-mb | --jobs | -j)
             return
             ;;
     esac
@@ -87,7 +87,7 @@ _zorvaneseo_cli() {
         rewrite)
             options='--strip-html --no-strip-html --per-clause --whole-text --keywords
                 --no-keywords --word-aware --no-word-aware --view --seed --encoding --output-dir
-                --recursive --max-input-mb --report --report-spans'
+                --recursive --max-input-mb --jobs -j --skip-existing --report --report-spans'
             files=yes
             ;;
         library)
