@@ -1,13 +1,19 @@
 #include "rewrite/SegmentDictionary.h"
 
+#include "util/CheckedStamp.h"
 #include "util/Files.h"
 
 #include <xxhash.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -252,18 +258,44 @@ namespace {
 
 MappedFile mapped(const QString& path) {
     try {
-        // The checksum reads every page at once.
-        return MappedFile(path, MappedFile::Preload::Yes);
+        // Only the pages a text's lookups need are read, once the checksum
+        // is known to hold.
+        return MappedFile(path, MappedFile::Preload::No);
     } catch (const FileError& e) {
         throw SegmenterError::ofFile(path, e.reason());
     }
 }
 
+// Where the note that a dictionary's checksum held is kept: in the user's
+// cache, under a name made from its path, never beside it: an installed
+// dictionary's folder belongs to the package, even for root.
+QString stampPathOf(const QString& path) {
+    const QByteArray key = QFileInfo(path).absoluteFilePath().toUtf8();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/zorvaneseo/") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)) +
+           QStringLiteral(".dict.checked");
+}
+
 }  // namespace
 
+// The whole checksum is read once for each version of the file: a note in
+// the user's cache vouches for it to later processes, so
+// that a process maps the file and reads only the pages it needs.
 SegmentDictionary::SegmentDictionary(const QString& path) : file_(mapped(path)) {
-    if (!wellFormed())
+    const std::optional<FileVersion> version = fileVersion(path);
+    const QString stamp = stampPathOf(path);
+    const bool vouched = version && bytes().size() >= sizeof(Header) &&
+                         std::uint64_t(version->size) == bytes().size() &&
+                         checkedStampVouchesFor(stamp, *version, header().checksum);
+    if (!wellFormed(!vouched))
         damaged();
+    // Noted only when the file did not change while it was read.
+    if (!vouched && version && fileVersion(path) == version) {
+        QDir().mkpath(QFileInfo(stamp).path());
+        recordCheckedStamp(stamp, *version, header().checksum);
+    }
     stateCount_ = header().stateCount;
     rootChildren_ = section<State>(kRootChildren).data();
     nodes_ = section<Node>(kStates).data();
@@ -275,14 +307,15 @@ SegmentDictionary::SegmentDictionary(const QString& path) : file_(mapped(path)) 
 
 // The header, the bounds of each section and the checksum; the state
 // numbers inside are checked where they are used.
-bool SegmentDictionary::wellFormed() const {
+bool SegmentDictionary::wellFormed(bool checksum) const {
     const std::span<const std::byte> all = bytes();
     if (all.size() < sizeof(Header))
         return false;
     const Header& h = header();
     if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.format != kFormat ||
         h.byteOrder != kByteOrder || h.size != all.size() || h.stateCount == 0 ||
-        h.checksum != XXH3_64bits(all.data() + kChecksummedFrom, all.size() - kChecksummedFrom))
+        (checksum &&
+         h.checksum != XXH3_64bits(all.data() + kChecksummedFrom, all.size() - kChecksummedFrom)))
         return false;
     if (h.pairSlotsLog2 < kMinPairSlotsLog2 || h.pairSlotsLog2 > kMaxPairSlotsLog2 ||
         h.pairProbes >> h.pairSlotsLog2 != 0)

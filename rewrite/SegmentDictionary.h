@@ -163,7 +163,8 @@ private:
         return {reinterpret_cast<const T*>(bytes().data() + e.offset),
                 std::size_t(e.bytes / sizeof(T))};
     }
-    bool wellFormed() const;
+    // With `checksum`, the whole file's checksum too.
+    bool wellFormed(bool checksum) const;
     [[noreturn, gnu::cold, gnu::noinline]] void damaged() const;
 
     MappedFile file_;

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -335,6 +336,35 @@ private slots:
             QVERIFY2(e.message().startsWith(u"无法按词替换：分词词典“"_s + path + u"”"_s),
                      qPrintable(e.message()));
         }
+    }
+
+    // The whole checksum is read once for a version of the file, and a note
+    // in the user's cache spares later opens; a byte flipped in place since is still
+    // found, since the note no longer speaks for the file.
+    void aCheckedDictionary_isNotReadWholeAgain_butAFlippedOneIsRefused() {
+        QTemporaryDir dir;
+        const QByteArray good = test::readFile(kDictionary);
+        const QString path = dictionaryFile(dir, good);
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_CACHE_HOME"); });
+        WordSegmenter(path).boundaries(u"许可证"_s, 1);
+        const QStringList notes =
+            QDir(cache.filePath(u"zorvaneseo"_s)).entryList({u"*.checked"_s}, QDir::Files);
+        QCOMPARE(notes.size(), 1);
+        QVERIFY(!QFileInfo::exists(path + u".checked"_s));  // never beside the dictionary
+        const QString note = cache.filePath(u"zorvaneseo/"_s + notes.first());
+        // The note counts from the tick after the file's last change.
+        test::setModifiedTime(note, QFileInfo(path).lastModified().toMSecsSinceEpoch() * 1000000 +
+                                        qint64(5) * 1000 * 1000 * 1000);
+        const WordBoundaries words = WordSegmenter(path).boundaries(u"许可证"_s, 1);
+        QCOMPARE(words.count(), 2);  // 许可证 stands whole
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(good.size() - 1);
+        file.write(QByteArray(1, char(good.back() ^ 0x40)));
+        file.close();
+        QVERIFY_THROWS_EXCEPTION(SegmenterError, WordSegmenter{path});
     }
 
     // Numbers out of place under a good checksum: found when used, never
