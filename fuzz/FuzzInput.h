@@ -4,9 +4,31 @@
 // the fuzzer of a broken promise.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace zv::fuzz {
+
+// A fuzzer's bytes taken one at a time, or four as a little-endian number;
+// zeros once they run out.
+class ByteInput {
+public:
+    ByteInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool empty() const { return at_ >= size_; }
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::uint32_t word() {
+        std::uint32_t w = 0;
+        for (int i = 0; i < 4; ++i)
+            w |= std::uint32_t(byte()) << (8 * i);
+        return w;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
 
 // A text over a small alphabet, so that words occur, overlap and chain, with
 // now and then any code unit at all (a lone surrogate included).

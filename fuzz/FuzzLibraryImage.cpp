@@ -13,6 +13,7 @@
 // header after its magic and checksum), a place in it (four bytes, little-endian, taken modulo its
 // length) and one to eight bytes to put there; then up to three texts, split at 0xFE, each byte a
 // letter of the words' alphabet, 0xFD followed by two bytes any code unit.
+#include "FuzzInput.h"
 #include "rewrite/LibraryImage.h"
 #include "rewrite/Substitution.h"
 
@@ -63,25 +64,7 @@ std::vector<std::pair<std::size_t, std::size_t>> regions(bool withSpace) {
     return out;
 }
 
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool empty() const { return at_ >= size_; }
-    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::uint32_t word() {
-        std::uint32_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w |= std::uint32_t(byte()) << (8 * i);
-        return w;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-void patch(std::vector<std::byte>& bytes, bool withSpace, Input& in) {
+void patch(std::vector<std::byte>& bytes, bool withSpace, fuzz::ByteInput& in) {
     static const std::vector<std::pair<std::size_t, std::size_t>> all[2] = {regions(false),
                                                                             regions(true)};
     const auto& places = all[withSpace ? 1 : 0];
@@ -92,7 +75,7 @@ void patch(std::vector<std::byte>& bytes, bool withSpace, Input& in) {
         bytes[at + i] = std::byte(in.byte());
 }
 
-std::vector<QString> texts(Input& in) {
+std::vector<QString> texts(fuzz::ByteInput& in) {
     static const QString alphabet = u"面对挫折困难临abcdkz0159 ，x"_s;
     std::vector<QString> out(1);
     while (!in.empty() && out.size() <= 3) {
@@ -134,7 +117,7 @@ void rewriteAll(const std::vector<std::byte>& bytes, int way, const std::vector<
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Input in(data, size);
+    fuzz::ByteInput in(data, size);
     const std::uint8_t first = in.byte();
     const bool withSpace = (first & 0x80) != 0;
     // One buffer for every run: fresh pages for each would cost more than

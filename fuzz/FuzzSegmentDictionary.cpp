@@ -51,25 +51,7 @@ std::vector<std::pair<std::size_t, std::size_t>> regions() {
     return out;
 }
 
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool empty() const { return at_ >= size_; }
-    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::uint32_t word() {
-        std::uint32_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w |= std::uint32_t(byte()) << (8 * i);
-        return w;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-void patch(QByteArray& bytes, Input& in) {
+void patch(QByteArray& bytes, fuzz::ByteInput& in) {
     static const std::vector<std::pair<std::size_t, std::size_t>> places = regions();
     const auto& [begin, end] = places[in.byte() % places.size()];
     const std::size_t at = begin + in.word() % (end - begin);
@@ -78,7 +60,7 @@ void patch(QByteArray& bytes, Input& in) {
         bytes[qsizetype(at + i)] = char(in.byte());
 }
 
-QString text(Input& in) {
+QString text(fuzz::ByteInput& in) {
     static const QString alphabet = u"许可证有大量+#&%-_T恤C ，\n\r𠮷a1"_s;
     QString out;
     while (!in.empty()) {
@@ -128,7 +110,7 @@ void segment(const QString& path, const QString& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Input in(data, size);
+    fuzz::ByteInput in(data, size);
     const std::uint8_t first = in.byte();
     QByteArray bytes = baseDictionary();
     for (int patches = first & 0x1F; patches > 0; --patches)

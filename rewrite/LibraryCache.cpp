@@ -1,12 +1,10 @@
 #include "rewrite/LibraryCache.h"
 
 #include "util/Files.h"
+#include "util/ProgramFolder.h"
 #include "util/Tolerated.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 namespace zv::rewrite {
 
@@ -15,14 +13,7 @@ QString compiledPathOf(const QString& databasePath) {
 }
 
 QString cachedCompiledPathOf(const QString& databasePath) {
-    const QFileInfo info(databasePath);
-    const QString canonical = info.canonicalFilePath();
-    const QByteArray key = (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/zorvaneseo/") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)) +
-           QStringLiteral(".compiled");
+    return userCacheFolder() + u'/' + nameForPath(databasePath) + QStringLiteral(".compiled");
 }
 
 namespace {
@@ -50,7 +41,7 @@ void writeCompiledFile(const LibraryImage& image, const QString& path) {
     }
     try {
         const QString cached = cachedCompiledPathOf(path);
-        QDir().mkpath(QFileInfo(cached).path());
+        QDir().mkpath(userCacheFolder());
         image.writeFile(cached);
     } catch (const FileError&) {
     }

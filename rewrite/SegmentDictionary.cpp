@@ -2,12 +2,10 @@
 
 #include "util/CheckedStamp.h"
 #include "util/Files.h"
+#include "util/ProgramFolder.h"
 
 #include <xxhash.h>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -270,12 +268,7 @@ MappedFile mapped(const QString& path) {
 // cache, under a name made from its path, never beside it: an installed
 // dictionary's folder belongs to the package, even for root.
 QString stampPathOf(const QString& path) {
-    const QByteArray key = QFileInfo(path).absoluteFilePath().toUtf8();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/zorvaneseo/") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)) +
-           QStringLiteral(".dict.checked");
+    return userCacheFolder() + u'/' + nameForPath(path) + QStringLiteral(".dict.checked");
 }
 
 }  // namespace
@@ -293,7 +286,7 @@ SegmentDictionary::SegmentDictionary(const QString& path) : file_(mapped(path)) 
         damaged();
     // Noted only when the file did not change while it was read.
     if (!vouched && version && fileVersion(path) == version) {
-        QDir().mkpath(QFileInfo(stamp).path());
+        QDir().mkpath(userCacheFolder());
         recordCheckedStamp(stamp, *version, header().checksum);
     }
     stateCount_ = header().stateCount;

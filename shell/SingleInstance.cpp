@@ -1,6 +1,7 @@
 #include "shell/SingleInstance.h"
 
-#include <QCryptographicHash>
+#include "util/ProgramFolder.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
@@ -24,13 +25,7 @@ constexpr int kAnswerWaitMs = 3000;
 // system knows it (links resolved), so that every way of naming one library
 // meets the same window.
 QString keyOf(const QString& libraryPath) {
-    const QFileInfo info(libraryPath);
-    const QString canonical = info.canonicalFilePath();
-    const QString path = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-    return QStringLiteral("zorvaneseo-") +
-           QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256)
-                                   .toHex()
-                                   .left(24));
+    return QStringLiteral("zorvaneseo-") + nameForPath(libraryPath);
 }
 
 }  // namespace

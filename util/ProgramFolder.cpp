@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -34,7 +35,7 @@ QString userStateFolder() {
 // written whole under a name of its own, then linked to the target, which
 // fails rather than replace a library another start made meanwhile.
 void copyWithoutReplacing(const QString& supplied, const QString& target) {
-    const QByteArray bytes = readWholeFile(supplied, kMaxSuppliedBytes);
+    const QByteArray bytes = readWholeFile(supplied, kMaxSuppliedBytes, FileKinds::RegularOnly);
     const QString staged = target + QStringLiteral(".new-%1").arg(::getpid());
     writeFileAtomically(staged, bytes);
     const int error =
@@ -97,6 +98,18 @@ QString prepareLibraryPath(const QString& programFolder) {
             QStringLiteral("找不到本程序自带的词库，无法创建您的词库。请重新安装本程序。"));
     copyWithoutReplacing(supplied, path);
     return path;
+}
+
+QString nameForPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    const QByteArray key = (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString userCacheFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/zorvaneseo";
 }
 
 QString firstStartMarkerPath(const QString& programFolder) {

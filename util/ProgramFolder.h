@@ -35,6 +35,14 @@ QString libraryPath(const QString& programFolder);
 // the supplied one; an existing file is never written. Returns the library's
 // path. Throws FileError when the copy cannot be made.
 QString prepareLibraryPath(const QString& programFolder);
+// A name for a file of the user's own that stands for the file at `path`
+// (a compiled library, a checked note, a window's socket): the same for
+// every way of naming that file (links resolved, relative paths made
+// absolute), made of hex digits only.
+QString nameForPath(const QString& path);
+// The user's cache folder of the program: $XDG_CACHE_HOME/zorvaneseo.
+QString userCacheFolder();
+
 // Where the first start leaves its marker: data/wins.ini of a portable
 // folder, else in the user's state folder ($XDG_STATE_HOME/zorvaneseo).
 QString firstStartMarkerPath(const QString& programFolder);
