@@ -10,7 +10,7 @@
 #include "ReferenceRewrite.h"
 #include "rewrite/Generate.h"
 #include "rewrite/OutputView.h"
-#include "rewrite/RegExReplace.h"
+#include "util/RegExReplace.h"
 #include "util/Text.h"
 
 #include <cstdio>
@@ -66,7 +66,7 @@ QString plainGenerate(const rewrite::GenerateRequest& request,
                       bool& noKeyword) {
     QString text = request.source;
     if (request.stripTags)
-        text = rewrite::regExReplace(text, u"<.*?>", u"");
+        text = regExReplace(text, u"<.*?>", u"");
     text = withCrLfBreaks(request.perClause ? test::referenceClauses(rows, text)
                                             : test::referencePass(rows, text));
     noKeyword = request.insertKeywords && !rewrite::anyKeyword(request.keywords);

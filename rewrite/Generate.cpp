@@ -1,7 +1,7 @@
 #include "rewrite/Generate.h"
 
 #include "rewrite/OutputView.h"
-#include "rewrite/RegExReplace.h"
+#include "util/RegExReplace.h"
 #include "settings/Frequency.h"
 #include "util/Text.h"
 #include "util/Tolerated.h"

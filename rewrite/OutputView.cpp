@@ -1,6 +1,6 @@
 #include "rewrite/OutputView.h"
 
-#include "rewrite/RegExReplace.h"
+#include "util/RegExReplace.h"
 
 namespace zv::rewrite {
 

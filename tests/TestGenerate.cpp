@@ -1,7 +1,7 @@
 #include "RewriteCases.h"
 #include "rewrite/Generate.h"
 #include "rewrite/OutputView.h"
-#include "rewrite/RegExReplace.h"
+#include "util/RegExReplace.h"
 
 #include <QTest>
 

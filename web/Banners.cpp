@@ -1,6 +1,6 @@
 #include "web/Banners.h"
 
-#include "rewrite/RegExReplace.h"
+#include "util/RegExReplace.h"
 #include "util/Text.h"
 
 #include <QStringList>
@@ -62,7 +62,7 @@ Banners loadAnnouncement(const QString& page, const QString& caption, const Bann
     if (page.isEmpty() || page.contains(u"错误"))
         return current;
     const QStringList links = page.split(QStringLiteral("href="));
-    QString bare = trimSpaces(rewrite::regExReplace(page, u"<.*?>", u""));
+    QString bare = trimSpaces(regExReplace(page, u"<.*?>", u""));
     bare.remove(QStringLiteral("\r\n"));
     const QStringList texts = bare.split(u'|');
 

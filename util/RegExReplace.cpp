@@ -1,4 +1,4 @@
-#include "rewrite/RegExReplace.h"
+#include "util/RegExReplace.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace zv::rewrite {
+namespace zv {
 
 namespace {
 
@@ -75,4 +75,4 @@ QString regExReplace(QStringView sSource, QStringView patrn, QStringView replStr
     return out;
 }
 
-}  // namespace zv::rewrite
+}  // namespace zv

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace zv::rewrite {
+namespace zv {
 
 // Every match of a regular expression, found left to right without overlap,
 // replaced by replStr; letter case is ignored and "." matches any code unit but
@@ -13,4 +13,4 @@ namespace zv::rewrite {
 // not compile and std::runtime_error when the engine gives up on a text.
 QString regExReplace(QStringView sSource, QStringView patrn, QStringView replStr);
 
-}  // namespace zv::rewrite
+}  // namespace zv
