@@ -1,8 +1,8 @@
 #include "rewrite/Generate.h"
 
 #include "rewrite/OutputView.h"
-#include "util/RegExReplace.h"
 #include "settings/Frequency.h"
+#include "util/RegExReplace.h"
 #include "util/Text.h"
 #include "util/Tolerated.h"
 
