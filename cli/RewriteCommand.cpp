@@ -35,7 +35,7 @@ rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& datab
         throw Failure{e.message()};
     }
     job.library = rewrite::prepareLibrary(*store).library;
-    job.base.report = !options.reportPath.isEmpty();
+    job.traced = !options.reportPath.isEmpty();
     if (options.wordAware.value_or(settings::storedRewriteByWords(*store))) {
         try {
             job.base.segmenter = rewrite::programSegmenter(programFolder());
@@ -85,7 +85,7 @@ rewrite::GenerateResult generateRetrying(rewrite::BatchJob& job, QByteArray byte
         rewrite::GenerateRequest request = job.base;
         request.source = rewrite::articleFromBytes(std::move(input), job.inputEncoding).text;
         rewrite::SeededRandom random(job.seed);
-        return rewrite::generate(std::move(request), *job.library, random);
+        return rewrite::rewriteFor(job, std::move(request), random);
     };
     if (bytes.size() > kKeptForRetry)
         return attempt(std::move(bytes));

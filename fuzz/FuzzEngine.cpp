@@ -146,17 +146,15 @@ void checkReport(rewrite::GenerateRequest r, const std::vector<store::ContentRow
     r.protectedWords = protectedWords;
     if (data.ConsumeBool())
         r.segmenter = rewrite::programSegmenter(QStringLiteral(ZV_BUILD_DIR));
-    rewrite::GenerateRequest plainRequest = r;
-    r.report = true;
     rewrite::GenerateResult with, without;
     try {
         rewrite::SeededRandom random(seed);
-        with = rewrite::generate(r, compiled, random);
+        with = rewrite::generateTraced(r, compiled, random);
     } catch (const rewrite::MissingReplacementError&) {
         return;
     }
     rewrite::SeededRandom random(seed);
-    without = rewrite::generate(plainRequest, compiled, random);
+    without = rewrite::generate(r, compiled, random);
     if (with.output != without.output)
         differ("the output with a report", with.output, without.output);
     const auto frozen = r.protectedWords.stretchesIn(with.article);

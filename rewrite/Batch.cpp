@@ -87,6 +87,11 @@ QString articleFailureReason(const std::exception& e, const QString& tooLargeAdv
     return QStringLiteral("内部错误（%1）。").arg(QString::fromLocal8Bit(e.what()));
 }
 
+GenerateResult rewriteFor(const BatchJob& job, GenerateRequest request, RandomSource& random) {
+    return job.traced ? generateTraced(std::move(request), *job.library, random)
+                      : generate(std::move(request), *job.library, random);
+}
+
 namespace {
 
 // One article: read, rewritten as the job says, written whole or not at all.
@@ -102,7 +107,7 @@ bool rewriteArticle(const BatchJob& job, const BatchTarget& target, std::size_t 
                                  target.foundInFolder ? FileKinds::RegularOnly : FileKinds::Any)
                          .text;
     SeededRandom random(seed);
-    GenerateResult result = generate(std::move(request), *job.library, random);
+    GenerateResult result = rewriteFor(job, std::move(request), random);
     writeFileAtomically(target.output,
                         articleBytes(std::move(result.output), TextEncoding::Utf8, LineBreaks::Lf));
     if (job.onArticle)

@@ -86,6 +86,7 @@ using ArticleDone = std::function<void(std::size_t index, const ArticleOutcome& 
 struct BatchJob {
     std::shared_ptr<const SubstitutionLibrary> library;
     GenerateRequest base;    // options, keywords and view; the source is each article
+    bool traced = false;     // what each rewrite put where, for a report
     std::uint64_t seed = 0;  // article i draws its keywords with seed + i
     std::optional<TextEncoding> inputEncoding;  // found per file when not given
     qint64 maxInputBytes = qint64(256) * 1024 * 1024;
@@ -95,6 +96,9 @@ struct BatchJob {
     unsigned threads = 0;    // 0: one per core
     ArticleDone onArticle;   // may be empty
 };
+
+// One article's rewrite as the job asks: traced or not.
+GenerateResult rewriteFor(const BatchJob& job, GenerateRequest request, RandomSource& random);
 
 // The job of a batch over a stored library, its library still to be set:
 // the options and keywords of the panel's values, the view and the stored

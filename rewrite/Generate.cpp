@@ -4,7 +4,6 @@
 #include "settings/Frequency.h"
 #include "util/RegExReplace.h"
 #include "util/Text.h"
-#include "util/Tolerated.h"
 
 namespace zv::rewrite {
 
@@ -39,76 +38,98 @@ GenerateRequest requestFor(const settings::PanelValues& panel, bool htmlView) {
     return request;
 }
 
-GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& library,
-                        RandomSource& random) {
-    // The source is taken over, not copied, and each step replaces the text
-    // of the one before; a step that changes nothing copies nothing. So a
-    // long article is held about twice at most.
+namespace {
+
+// Tag stripping and substitution, the first steps of either way. The source
+// is taken over, not copied, and each step replaces the text of the one
+// before; a step that changes nothing copies nothing. So a long article is
+// held about twice at most. With `spans`, what substitution put where, and
+// the article those spans' sources refer to.
+QString substituted(GenerateRequest& request, const SubstitutionLibrary& library,
+                    RewriteFigures& figures, Spans* spans = nullptr, QString* article = nullptr) {
     QString working = std::move(request.source);
     if (request.stripTags)
         working = regExReplace(working, u"<.*?>", u"");
     const std::vector<TextRange> frozen = request.protectedWords.stretchesIn(working);
-    GenerateResult result;
-    Spans spans;
-    Spans* const tracked = request.report ? &spans : nullptr;
     PassOptions options;
     options.threads = request.threads;
     options.frozen = frozen;
-    options.spans = tracked;
+    options.spans = spans;
     WordBoundaries words;
     if (request.segmenter) {
         words = request.segmenter->boundaries(working, request.threads);
         options.wordBoundaries = &words;
-        options.skippedInsideWords = &result.figures.skippedInsideWords;
-        result.figures.byWords = true;
+        options.skippedInsideWords = &figures.skippedInsideWords;
+        figures.byWords = true;
     }
-    result.output = throughEditor(request.perClause ? library.substituteClauses(working, options)
-                                                    : library.substitute(working, options),
-                                  tracked);
-    if (tracked)
-        result.article = working;
-    working.clear();
-    words = {};
+    QString output = throughEditor(request.perClause ? library.substituteClauses(working, options)
+                                                     : library.substitute(working, options),
+                                   spans);
+    if (article)
+        *article = std::move(working);
+    return output;
+}
 
+// The keyword phase on the substituted text. Protected words are taken as
+// the output holds them: a keyword never splits one.
+QString withKeywords(const QString& output, const GenerateRequest& request, RandomSource& random,
+                     KeywordInsertions* insertions = nullptr) {
+    return insertKeyword(output, request.keywords, settings::frequencyValue(request.frequency),
+                         random, insertions, request.protectedWords.stretchesIn(output));
+}
+
+QString rendered(QString output, const GenerateRequest& request) {
+    return throughEditor(
+        request.htmlView
+            ? textToHtml(std::move(output), request.insertKeywords ? &request.keywords : nullptr)
+            : htmlToText(std::move(output)));
+}
+
+}  // namespace
+
+GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& library,
+                        RandomSource& random) {
+    GenerateResult result;
+    result.output = substituted(request, library, result.figures);
+    if (request.insertKeywords) {
+        if (!anyKeyword(request.keywords)) {
+            result.outcome = GenerateResult::Outcome::NoKeyword;
+            return result;
+        }
+        result.output = throughEditor(withKeywords(result.output, request, random));
+    }
+    result.output = rendered(std::move(result.output), request);
+    return result;
+}
+
+GenerateResult generateTraced(GenerateRequest request, const SubstitutionLibrary& library,
+                              RandomSource& random) {
+    GenerateResult result;
+    Spans spans;
+    result.output = substituted(request, library, result.figures, &spans, &result.article);
     int keywordsInserted = 0;
     if (request.insertKeywords) {
         if (!anyKeyword(request.keywords)) {
             result.outcome = GenerateResult::Outcome::NoKeyword;
-            if (tracked)
-                noteReport(result, result.output, std::move(spans), 0);
+            noteReport(result, result.output, std::move(spans), 0);
             return result;
         }
-        tolerated([&] {
-            KeywordInsertions insertions;
-            // The protected words as the output holds them: a keyword never
-            // splits one.
-            QString inserted = insertKeyword(result.output, request.keywords,
-                                             settings::frequencyValue(request.frequency), random,
-                                             tracked ? &insertions : nullptr,
-                                             request.protectedWords.stretchesIn(result.output));
-            if (tracked)
-                applyEdits(spans, insertions.edits(), {EditKind::Keyword});
-            keywordsInserted = insertions.count;
-            result.output = throughEditor(std::move(inserted), tracked);
-        });
+        KeywordInsertions insertions;
+        QString inserted = withKeywords(result.output, request, random, &insertions);
+        applyEdits(spans, insertions.edits(), {EditKind::Keyword});
+        keywordsInserted = insertions.count;
+        result.output = throughEditor(std::move(inserted), &spans);
     }
-    if (tracked) {
-        // The text view's rendering, spans and all; in text view it is the
-        // output itself.
-        QString shown = result.output;
-        tolerated([&] { shown = throughEditor(htmlToText(std::move(shown), &spans), &spans); });
-        noteReport(result, std::move(shown), std::move(spans), keywordsInserted);
-        if (!request.htmlView) {
-            result.output = result.textView;
-            return result;
-        }
+    // The text view's rendering, spans and all; in text view it is the
+    // output itself.
+    QString shown = result.output;
+    shown = throughEditor(htmlToText(std::move(shown), &spans), &spans);
+    noteReport(result, std::move(shown), std::move(spans), keywordsInserted);
+    if (!request.htmlView) {
+        result.output = result.textView;
+        return result;
     }
-    tolerated([&] {
-        result.output = throughEditor(
-            request.htmlView
-                ? textToHtml(result.output, request.insertKeywords ? &request.keywords : nullptr)
-                : htmlToText(result.output));
-    });
+    result.output = rendered(std::move(result.output), request);
     return result;
 }
 

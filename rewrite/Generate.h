@@ -21,7 +21,6 @@ struct GenerateRequest {
     QString frequency = QStringLiteral("20");  // the frequency field's text
     unsigned threads = 0;           // threads a long text's substitution may use; 0: one per core
     ProtectedWords protectedWords;  // 保护词: their occurrences in the article stay as they are
-    bool report = false;            // tell what the rewrite put where
     // Rewriting by words (按词替换) with the boundaries this segmenter finds
     // in the article as substitution sees it; null: the plain way.
     std::shared_ptr<const WordSegmenter> segmenter;
@@ -40,7 +39,7 @@ struct GenerateResult {
     Outcome outcome = Outcome::Done;
     QString output;  // what the output editor holds afterwards
 
-    // When a report was asked for: the rewritten text as the text view shows
+    // From generateTraced: the rewritten text as the text view shows
     // it (the output itself in text view), the replacements and keywords in
     // it, and their figures. Their source positions refer to the article
     // after tag stripping. Whether the rewrite went by words, and what it
@@ -55,11 +54,16 @@ struct GenerateResult {
 // tag stripping, substitution (whole text or per clause), the keyword phase
 // and rendering in the current view. Every text that the operation puts into
 // the output editor passes through the editor's line-break rule, so the
-// result is what the editor shows. With a report asked for, the spans of
-// every replacement and keyword are carried through each of those steps.
-// Throws MissingReplacementError, and SegmenterError when rewriting by words
-// finds the segmentation dictionary damaged.
+// result is what the editor shows. Throws MissingReplacementError, and
+// SegmenterError when rewriting by words finds the segmentation dictionary
+// damaged; any other failure (memory) goes to the caller as well.
 GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& library,
                         RandomSource& random);
+
+// The same operation, telling what it put where: the spans of every
+// replacement and keyword carried through each step, the text view and the
+// figures. Its output and draws are generate's.
+GenerateResult generateTraced(GenerateRequest request, const SubstitutionLibrary& library,
+                              RandomSource& random);
 
 }  // namespace zv::rewrite

@@ -160,7 +160,6 @@ settings::PanelValues MainWindow::panelValues() const {
 rewrite::GenerateRequest MainWindow::generateRequest() const {
     rewrite::GenerateRequest request = rewrite::requestFor(panelValues(), inHtmlView());
     request.source = editorText(ui_.sourceEditor);
-    request.report = true;
     request.segmenter = chosenSegmenter();
     return request;
 }
@@ -196,7 +195,7 @@ rewrite::GenerateResult MainWindow::generateWith(
         rewrite::GenerateRequest request = generateRequest();
         request.protectedWords = library_->protectedWords();
         try {
-            return rewrite::generate(std::move(request), *library, *context_.random);
+            return rewrite::generateTraced(std::move(request), *library, *context_.random);
         } catch (const rewrite::DamagedImageError&) {
             if (attempt > 0)
                 throw;

@@ -51,6 +51,21 @@ inline rewrite::GenerateResult generateWith(rewrite::GenerateRequest request,
     return rewrite::generate(std::move(request), library, random);
 }
 
+// A request whose rewrite is traced: what it put where, and its figures.
+struct TracedRequest : rewrite::GenerateRequest {
+    TracedRequest() = default;
+    explicit TracedRequest(rewrite::GenerateRequest request)
+        : rewrite::GenerateRequest(std::move(request)) {}
+};
+
+inline rewrite::GenerateResult generateWith(TracedRequest request,
+                                            const std::vector<store::ContentRow>& rows = {},
+                                            quint32 seed = 1) {
+    const rewrite::SubstitutionLibrary library(rows);
+    rewrite::SeededRandom random(seed);
+    return rewrite::generateTraced(std::move(request), library, random);
+}
+
 // Random texts over a given alphabet, for random cases.
 class RandomText {
 public:

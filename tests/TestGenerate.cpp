@@ -151,12 +151,11 @@ private slots:
         QFETCH(qsizetype, skipped);
         const auto segmenter = programSegmenter(QStringLiteral(ZV_BUILD_DIR));
         for (const bool htmlView : {false, true}) {
-            GenerateRequest r = request(given.source);
+            test::TracedRequest r(request(given.source));
             r.stripTags = given.stripTags;
             r.perClause = given.perClause;
             r.protectedWords = given.protectedWords;
             r.htmlView = htmlView;
-            r.report = true;
             const auto shown = [&](const QString& text) {
                 return htmlView ? textToHtml(text, nullptr) : text;
             };

@@ -19,11 +19,11 @@ using test::demoRows;
 using test::generateWith;
 using test::kDemoArticle;
 using test::row;
+using test::TracedRequest;
 
-GenerateRequest reporting(const QString& source) {
-    GenerateRequest r;
+TracedRequest reporting(const QString& source) {
+    TracedRequest r;
     r.source = source;
-    r.report = true;
     return r;
 }
 
@@ -45,8 +45,8 @@ public:
             rows.push_back({text(3), text(4)});
         return rows;
     }
-    GenerateRequest request() {
-        GenerateRequest r = reporting(withCrLfBreaks(text(60)));
+    TracedRequest request() {
+        TracedRequest r = reporting(withCrLfBreaks(text(60)));
         r.perClause = random_.bounded(2) == 0;
         r.htmlView = random_.bounded(3) == 0;
         r.insertKeywords = random_.bounded(2) == 0;
@@ -104,7 +104,7 @@ private slots:
         for (quint32 seed = 1; seed <= 2000; ++seed) {
             RandomCase random(seed);
             const Rows rows = random.rows();
-            GenerateRequest r = random.request();
+            TracedRequest r = random.request();
             const quint32 draws = random.seed();
             GenerateResult with, without;
             try {
@@ -112,8 +112,7 @@ private slots:
             } catch (const MissingReplacementError&) {
                 continue;
             }
-            GenerateRequest plain = r;
-            plain.report = false;
+            const GenerateRequest plain = r;  // untraced
             without = generateWith(plain, rows, draws);
             QCOMPARE(with.output, without.output);
             QVERIFY2(withCrLfBreaks(replayed(r.source, with.textView, with.spans)) == with.textView,
@@ -130,7 +129,7 @@ private slots:
     }
 
     void keywords_areSpansOfTheirOwn_whereverTheyGoIn() {
-        GenerateRequest r = reporting(QString(u"面对，"_s).repeated(60));
+        TracedRequest r = reporting(QString(u"面对，"_s).repeated(60));
         r.insertKeywords = true;
         r.frequency = u"3"_s;
         r.keywords[1].keyword = u"建站"_s;
@@ -197,7 +196,7 @@ private slots:
     void protectedWords_stayAsTheyAre_inBothModes() {
         const Rows rows{row(u"自由"_s, u"自在"_s), row(u"软件"_s, u"硬件"_s),
                         row(u"优化"_s, u"改良"_s), row(u"网站"_s, u"站点"_s)};
-        GenerateRequest r = reporting(u"自由软件让网站优化更自由，软件也要优化，网站优化。"_s);
+        TracedRequest r = reporting(u"自由软件让网站优化更自由，软件也要优化，网站优化。"_s);
         r.protectedWords = {u"自由软件"_s, u"网站优化"_s};
         for (const bool perClause : {false, true}) {
             r.perClause = perClause;
@@ -215,7 +214,7 @@ private slots:
     // A protected word is a barrier: no word that overlaps it matches, also
     // when it is only part of that word.
     void aProtectedStretch_isABarrier() {
-        GenerateRequest r = reporting(u"甲乙丙乙丙"_s);
+        TracedRequest r = reporting(u"甲乙丙乙丙"_s);
         r.protectedWords = {u"甲乙"_s};
         QCOMPARE(generateWith(r, {row(u"乙丙"_s, u"X"_s)}).output, u"甲乙丙X"_s);
         r.protectedWords = {u"乙"_s};
@@ -226,7 +225,7 @@ private slots:
     // A keyword goes in after a full-width comma; one inside a protected
     // word is passed over for the next, so the word stays whole.
     void aKeyword_neverSplitsAProtectedWord() {
-        GenerateRequest r = reporting(u"丙甲，丁，戊，己，庚，辛"_s);
+        TracedRequest r = reporting(u"丙甲，丁，戊，己，庚，辛"_s);
         r.insertKeywords = true;
         r.keywords[0] = {u"KW"_s, QString()};
         r.frequency = u"1"_s;
