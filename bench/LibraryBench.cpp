@@ -7,7 +7,9 @@
 #include "rewrite/LibraryCache.h"
 #include "shell/BatchDialog.h"
 #include "shell/MainWindow.h"
+#include "shell/OutputPane.h"
 #include "shell/ReplacementHighlighter.h"
+#include "shell/SourcePane.h"
 #include "shell/WordListModel.h"
 #include "store/WordImport.h"
 #include "store/WordLibrary.h"
@@ -138,7 +140,7 @@ void BM_WindowFirstGenerate(benchmark::State& state) {
         window->load();
         window->show();
         QCoreApplication::processEvents();
-        window->findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox1"))->setPlainText(text);
+        window->sourcePane().editor()->setPlainText(text);
         state.ResumeTiming();
         window->generate();
         state.PauseTiming();
@@ -156,8 +158,7 @@ void BM_WindowGenerateHighlighted(benchmark::State& state) {
     shell::MainWindow window(shell::AppContext{program.path(), nullptr, &random});
     window.load();
     window.show();
-    window.findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox1"))
-        ->setPlainText(articleText(gArticle1m));
+    window.sourcePane().editor()->setPlainText(articleText(gArticle1m));
     window.generate();  // the library ready, once
     QCoreApplication::processEvents();
     for (auto _ : state) {
@@ -167,7 +168,7 @@ void BM_WindowGenerateHighlighted(benchmark::State& state) {
     // How many paragraphs of the output show colours: all of them hold
     // replacements.
     int coloured = 0;
-    const auto* output = window.findChild<QPlainTextEdit*>(QStringLiteral("RichTextBox2"));
+    const auto* output = window.outputPane().controls().outputEditor;
     for (QTextBlock b = output->document()->begin(); b.isValid(); b = b.next())
         coloured += b.layout()->formats().isEmpty() ? 0 : 1;
     state.counters["coloured paragraphs"] = coloured;

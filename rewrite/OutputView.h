@@ -8,10 +8,9 @@
 
 namespace zv::rewrite {
 
-// The output view is recorded only in the caption of the view button: "HTML"
-// means the output holds plain text, "文本" means it holds HTML.
-inline const QString kTextViewCaption = QStringLiteral("HTML");
-inline const QString kHtmlViewCaption = QStringLiteral("文本");
+// What the output holds: the rewritten text as it is, or as HTML (spaces as
+// "&nbsp;", line breaks as "<br>", keywords linked when insertion is on).
+enum class OutputView { Text, Html };
 
 // Plain text to HTML: every space becomes "&nbsp;", every CR LF "<br>" (a lone
 // CR or LF stays); then, when keyword insertion is on, the keyword links.

@@ -8,14 +8,16 @@ namespace zv::settings {
 
 namespace {
 
-QString* fieldOf(PanelValues& values, const QString& name) {
-    for (std::size_t i = 0; i < kKeywordRows.size(); ++i) {
-        if (name == QStringView(kKeywordRows[i].keyword))
-            return &values.keywords[i];
-        if (name == QStringView(kKeywordRows[i].link))
-            return &values.links[i];
+QString& valueOf(PanelValues& values, KeywordValue value) {
+    switch (value.kind) {
+        case KeywordValue::Kind::Keyword:
+            return values.keywords.at(value.row);
+        case KeywordValue::Kind::Link:
+            return values.links.at(value.row);
+        case KeywordValue::Kind::Frequency:
+            break;
     }
-    return name == QStringView(kFrequencyField) ? &values.frequency : nullptr;
+    return values.frequency;
 }
 
 }  // namespace
@@ -24,15 +26,12 @@ PanelValues storedPanelValues(const store::WordLibrary& library) {
     PanelValues values;
     try {
         for (const auto& assignment : keywordFieldAssignments(library.readKeyRows()))
-            if (QString* field = fieldOf(values, assignment.field))
-                *field = assignment.text;
+            valueOf(values, assignment.value) = assignment.text;
     } catch (const store::StoreError&) {
     }
     try {
         for (const auto& assignment : switchAssignments(library.readSetingRows()))
-            for (std::size_t i = 0; i < kSwitches.size(); ++i)
-                if (assignment.checkBox == QStringView(kSwitches[i]))
-                    values.switches[i] = assignment.checked;
+            values.switches.at(assignment.index) = assignment.checked;
     } catch (const store::StoreError&) {
     }
     values.frequency = normalizedFrequency(values.frequency);

@@ -5,6 +5,7 @@ namespace zv::settings {
 namespace {
 
 const QString kRewriteByWords = QStringLiteral("rewriteByWords");
+const QString kArticleFolder = QStringLiteral("articleFolder");
 
 }  // namespace
 
@@ -18,6 +19,18 @@ bool storedRewriteByWords(const store::WordLibrary& library) {
 
 void storeRewriteByWords(store::WordLibrary& library, bool byWords) {
     library.setPreference(kRewriteByWords, byWords ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString storedArticleFolder(const store::WordLibrary& library) {
+    try {
+        return library.preference(kArticleFolder).value_or(QString());
+    } catch (const store::StoreError&) {
+        return {};
+    }
+}
+
+void storeArticleFolder(store::WordLibrary& library, const QString& folder) {
+    library.setPreference(kArticleFolder, folder);
 }
 
 }  // namespace zv::settings

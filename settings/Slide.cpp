@@ -92,8 +92,4 @@ void Slide::slideUpTick() {
     }
 }
 
-QString timerNameForTab(int tabIndex) {
-    return QStringLiteral("timer") + QString::number(tabIndex + 2);
-}
-
 }  // namespace zv::settings

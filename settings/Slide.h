@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 namespace zv::settings {
 
 // The slide between the article view and the settings view: the source
@@ -47,10 +45,5 @@ private:
     bool slidingUp_ = false;
     bool disabledSave_ = false;
 };
-
-// The name of the one-shot timer that a click on tab `tabIndex` (from 1)
-// enables: "timer" and the tab's index plus 2, to be matched without regard to
-// letter case.
-QString timerNameForTab(int tabIndex);
 
 }  // namespace zv::settings

@@ -7,34 +7,35 @@ namespace zv::settings {
 namespace {
 
 // The whole number 1..count that a stored id names, or 0 for any other id.
-int rowNumber(const store::FieldText& id, int count) {
+std::size_t rowNumber(const store::FieldText& id, std::size_t count) {
     if (!id)
         return 0;
     const auto value = numberValue(*id);
-    for (int n = 1; n <= count; ++n)
-        if (value && *value == n)
+    for (std::size_t n = 1; n <= count; ++n)
+        if (value && *value == double(n))
             return n;
     return 0;
 }
 
-void assignTrimmed(std::vector<FieldAssignment>& out, const char16_t* field,
-                   const store::FieldText& value) {
-    if (value)
-        out.push_back({QString::fromUtf16(field), trimSpaces(*value)});
+void assignTrimmed(std::vector<FieldAssignment>& out, KeywordValue value,
+                   const store::FieldText& text) {
+    if (text)
+        out.push_back({value, trimSpaces(*text)});
 }
 
 }  // namespace
 
 std::vector<FieldAssignment> keywordFieldAssignments(const std::vector<store::KeyRow>& rows) {
+    using Kind = KeywordValue::Kind;
     std::vector<FieldAssignment> out;
     for (const auto& row : rows) {
-        const int n = rowNumber(row.id, static_cast<int>(kKeywordRows.size()));
+        const std::size_t n = rowNumber(row.id, kKeywordRowCount);
         if (n == 0)
             continue;
-        assignTrimmed(out, kKeywordRows[n - 1].keyword, row.keyword);
-        assignTrimmed(out, kKeywordRows[n - 1].link, row.link);
+        assignTrimmed(out, {Kind::Keyword, n - 1}, row.keyword);
+        assignTrimmed(out, {Kind::Link, n - 1}, row.link);
         if (n == 1)
-            assignTrimmed(out, kFrequencyField, row.ppv);
+            assignTrimmed(out, {Kind::Frequency, 0}, row.ppv);
     }
     return out;
 }
@@ -42,11 +43,11 @@ std::vector<FieldAssignment> keywordFieldAssignments(const std::vector<store::Ke
 std::vector<SwitchAssignment> switchAssignments(const std::vector<store::SetingRow>& rows) {
     std::vector<SwitchAssignment> out;
     for (const auto& row : rows) {
-        const int n = rowNumber(row.id, static_cast<int>(kSwitches.size()));
+        const std::size_t n = rowNumber(row.id, kSwitchCount);
         if (n == 0)
             continue;
         const auto num = row.num ? numberValue(*row.num) : std::nullopt;
-        out.push_back({QString::fromUtf16(kSwitches[n - 1]), num && *num == 1});
+        out.push_back({n - 1, num && *num == 1});
     }
     return out;
 }

@@ -19,6 +19,7 @@ struct FileQuestion {
     QString title;
     QString filter;     // "文本文件 (*.txt);;所有文件 (*)"
     QString suggested;  // a file name or path to start from
+    QString folder = {};  // where a suggested name lies; empty: the dialog's own choice
 };
 
 // What the windows need from outside: where the program lives, how to ask and

@@ -38,4 +38,11 @@ void replaceEditorText(QPlainTextEdit* editor, QStringView text) {
     cursor.endEditBlock();
 }
 
+QString shownOnOneLine(QString word) {
+    return word.replace(QStringLiteral("\r\n"), QStringLiteral("⏎"))
+        .replace(u'\n', u'⏎')
+        .replace(u'\r', u'⏎')
+        .replace(u'\t', u'⇥');
+}
+
 }  // namespace zv::shell

@@ -16,4 +16,8 @@ void setEditorText(QPlainTextEdit* editor, QStringView text);
 // Replaces the whole text as one edit that Ctrl+Z in the editor undoes.
 void replaceEditorText(QPlainTextEdit* editor, QStringView text);
 
+// A word as a tooltip, a menu or a message shows it on one line: line breaks
+// and tabs made visible.
+QString shownOnOneLine(QString word);
+
 }  // namespace zv::shell

@@ -1,57 +1,51 @@
 #include "shell/MainWindow.h"
 
-#include "rewrite/Batch.h"
-#include "rewrite/OutputView.h"
-#include "settings/Preferences.h"
-#include "settings/StoredSettings.h"
-#include "shell/EditorText.h"
+#include "shell/BannerLine.h"
+#include "shell/BatchDialog.h"
+#include "shell/Layout.h"
+#include "shell/OutputPane.h"
+#include "shell/ProtectedWordsDialog.h"
+#include "shell/SettingsPanel.h"
+#include "shell/SourcePane.h"
 #include "shell/SplashWindow.h"
+#include "shell/WordListPanel.h"
 #include "shell/resources/Art.h"
-#include "store/WordEntry.h"
+#include "store/LegacyLibrary.h"
 #include "util/Files.h"
 #include "util/ProgramFolder.h"
 #include "util/Tolerated.h"
 #include "util/Twips.h"
 
-#include <QCheckBox>
-#include <QClipboard>
+#include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 
 namespace zv::shell {
-
-namespace {
-
-// The source editor's home position, in twips.
-constexpr double kSourceHomeLeft = 177;
-
-}  // namespace
 
 MainWindow::MainWindow(AppContext context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      context_(std::move(context)) {
+      context_(std::move(context)),
+      library_(context_.programFolder) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
     setWindowIcon(art::programIcon());
     setFixedSize(pixels(12765), pixels(8595));
     setAttribute(Qt::WA_DeleteOnClose);
-    buildControls();
-    connectHandlers();
+    buildParts();
+    connectParts();
+    buildCommands();
 }
 
+// The parts go first, while the library they share is still there.
 MainWindow::~MainWindow() {
-    closing_->store(true);  // also when the program ends without closing the window
+    for (QObject* part : std::initializer_list<QObject*>{banners_, wordList_, output_, settings_, source_})
+        delete part;
 }
 
 void MainWindow::setSplash(SplashWindow* splash) {
@@ -62,8 +56,74 @@ QString MainWindow::caption() {
     return QStringLiteral("ZorvaneSEO伪原创 - 版本号：") + kVersion;
 }
 
+// The parts in the order of the layout tables, which is the order they stack
+// in: the tab strip behind every control, the keyword fields over their frame.
+void MainWindow::buildParts() {
+    tabs_ = layout::placed(new QTabWidget(this), "TabStrip1", {120, 0, 10335, 3899});
+    tabs_->addTab(new QWidget, QStringLiteral("原 文"));
+    tabs_->addTab(new QWidget, QStringLiteral("设 置"));
+    tabs_->setCurrentIndex(0);
+    source_ = new SourcePane(this, library_, context_);
+    settings_ = new SettingsPanel(this, tabs_, source_->editor(), library_, context_);
+    output_ = new OutputPane(this, library_, context_);
+    // The figures lie under every control that may pass over them (the
+    // source editor on its way to the settings).
+    output_->controls().reportLabel->stackUnder(source_->editor());
+    wordList_ = new WordListPanel(this, library_, context_);
+    banners_ = new BannerLine(this, caption(), context_);
+    // The pen pointer belongs to the window's own surface; controls keep the
+    // pointer of their kind.
+    for (QWidget* child : findChildren<QWidget*>())
+        if (!child->testAttribute(Qt::WA_SetCursor))
+            child->setCursor(Qt::ArrowCursor);
+    setCursor(art::penCursor());
+}
+
+void MainWindow::connectParts() {
+    connect(output_, &OutputPane::generateClicked, this, &MainWindow::generate);
+    connect(output_, &OutputPane::viewSwitchClicked, this,
+            [this] { output_->switchView(settings_->values()); });
+    connect(output_, &OutputPane::clearClicked, this, &MainWindow::clearEditors);
+    connect(output_, &OutputPane::modifyPairRequested, wordList_, &WordListPanel::modifyPair);
+    connect(wordList_, &WordListPanel::settingsCarriedOver, this, [this] {
+        if (const store::WordLibrary* library = library_.get())
+            settings_->fill(*library);
+    });
+    connect(wordList_, &WordListPanel::protectedWordsRequested, this,
+            &MainWindow::showProtectedWords);
+    connect(source_, &SourcePane::articleOpened, this, &MainWindow::showArticleTitle);
+    library_.setWriteGuard([this] { return refuseDuringBatch(); });
+}
+
+// The commands for articles as files, in the editors' menus and on their
+// shortcuts from anywhere in the window; generate on Ctrl+Enter and F5.
+void MainWindow::buildCommands() {
+    auto command = [this](const QString& text, const QList<QKeySequence>& keys, auto run) {
+        QAction* action = layout::windowAction(this, text, keys);
+        connect(action, &QAction::triggered, this, run);
+        return action;
+    };
+    QAction* open = command(QStringLiteral("打开文章…"), {QKeySequence(Qt::CTRL | Qt::Key_O)},
+                            [this] { source_->open(); });
+    QAction* save = command(QStringLiteral("保存结果…"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
+                            &MainWindow::saveResult);
+    saveLikeTheSource_ =
+        command(QStringLiteral("按原文的编码保存结果…"),
+                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, &MainWindow::saveResultLikeTheSource);
+    saveLikeTheSource_->setEnabled(false);  // until an article is opened
+    QAction* batch = command(QStringLiteral("批量伪原创…"), {QKeySequence(Qt::CTRL | Qt::Key_B)},
+                             &MainWindow::showBatch);
+    QAction* generate =
+        command(QStringLiteral("生成伪原创"),
+                {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
+                 QKeySequence(Qt::Key_F5)},
+                &MainWindow::generate);
+    source_->setMenuCommands({open}, {output_->rewriteByWordsAction(), generate, batch});
+    output_->setMenuCommands({save, saveLikeTheSource_}, {generate, batch});
+}
+
 void MainWindow::load() {
-    banners_ = web::defaultBanners();
+    banners_->showDefaults();
     QString path;
     try {
         path = prepareLibraryPath(context_.programFolder);
@@ -71,20 +131,19 @@ void MainWindow::load() {
         throw store::StoreError(store::StoreError::Kind::Failed, e.path(), e.reason());
     }
     offerToCarryOverOldLibrary(path);
-    library_ = store::WordLibrary::open(path);
-    fillWordList(library_->readContents());  // the rows go once the list has its entries
+    library_.open(path);
+    store::WordLibrary& library = library_.require();
+    wordList_->fill(library.readContents());  // the rows go once the list has its entries
     // From here on a failing step is skipped.
-    tolerated([&] { fillKeywordFields(); });
-    tolerated([&] { fillOptionSwitches(); });
-    tolerated([&] { ui_.sourceEditor->move(pixels(kSourceHomeLeft), ui_.sourceEditor->y()); });
-    tolerated([&] { showWordCount(); });
+    settings_->fill(library);
+    tolerated([&] { source_->moveHome(); });
+    tolerated([&] { wordList_->showCount(); });
     // An older file gets the tables of protected words and preferences;
     // where it cannot be written, it is read as it is.
-    tolerated([&] { library_->upgrade(); });
-    tolerated([&] { setHighlightShown(library_->preference(kHighlightPreference) != u"0"); });
-    setRewriteByWords(settings::storedRewriteByWords(*library_));
+    tolerated([&] { library.upgrade(); });
+    output_->showStoredChoices(library);
     // So that the first generation finds the library ready.
-    tolerated([&] { libraryCache_.prepareAhead(path); });
+    library_.prepareAhead();
 }
 
 // Users copy their old program folder over the new one: its library is an
@@ -109,209 +168,121 @@ void MainWindow::offerToCarryOverOldLibrary(const QString& path) {
     }
 }
 
-void MainWindow::fillWordList(const std::vector<store::ContentRow>& rows) {
-    std::vector<store::WordEntry> entries;
-    entries.reserve(rows.size());
-    for (const auto& row : rows)
-        entries.push_back(store::wordEntry(row));
-    wordEntries_.setEntries(std::move(entries));
-}
-
-void MainWindow::fillKeywordFields() {
-    for (const auto& assignment : settings::keywordFieldAssignments(library_->readKeyRows()))
-        if (auto* field = findChild<QLineEdit*>(assignment.field))
-            field->setText(assignment.text);
-}
-
-void MainWindow::fillOptionSwitches() {
-    for (const auto& assignment : settings::switchAssignments(library_->readSetingRows()))
-        if (auto* box = findChild<QCheckBox*>(assignment.checkBox))
-            box->setChecked(assignment.checked);
-}
-
-void MainWindow::showWordCount() {
-    showCount(wordListContext());
-}
-
-void MainWindow::connectHandlers() {
-    connect(ui_.generateButton, &QPushButton::clicked, this, &MainWindow::generate);
-    connect(ui_.viewButton, &QPushButton::clicked, this, &MainWindow::switchOutputView);
-    connect(ui_.copyButton, &QPushButton::clicked, this, &MainWindow::copyOutput);
-    connect(ui_.clearButton, &QPushButton::clicked, this, &MainWindow::clearEditors);
-    connectSettingsHandlers();
-    connectWordListHandlers();
-    buildArticleActions();
-    buildReportActions();
-    connectBannerHandlers();
-}
-
-settings::PanelValues MainWindow::panelValues() const {
-    settings::PanelValues values;
-    for (std::size_t row = 0; row < values.keywords.size(); ++row) {
-        values.keywords[row] = ui_.keywordFields[row]->text();
-        values.links[row] = ui_.linkFields[row]->text();
-    }
-    values.frequency = ui_.frequencyField->text();
-    values.switches = {ui_.stripHtmlCheck->isChecked(), ui_.insertKeywordsCheck->isChecked(),
-                       ui_.perClauseCheck->isChecked()};
-    return values;
-}
-
-rewrite::GenerateRequest MainWindow::generateRequest() const {
-    rewrite::GenerateRequest request = rewrite::requestFor(panelValues(), inHtmlView());
-    request.source = editorText(ui_.sourceEditor);
-    request.segmenter = chosenSegmenter();
-    return request;
-}
-
-store::WordLibrary& MainWindow::openConnection() const {
-    if (!library_)
-        throw store::StoreError(store::StoreError::Kind::Failed,
-                                libraryPath(context_.programFolder),
-                                QStringLiteral("数据库没有打开。"));
-    return *library_;
-}
-
-void MainWindow::setGenerateBusy(bool busy) {
-    ui_.generateButton->setEnabled(!busy);
-    ui_.generateButton->setText(busy ? QStringLiteral("正在生成·") : QStringLiteral("生成伪原创"));
-    if (busy)
-        ui_.generateButton->repaint();  // show the busy caption before the work starts
-}
-
 void MainWindow::generate() {
-    setGenerateBusy(true);
-    runGenerate();
-    setGenerateBusy(false);
-}
-
-// A compiled library found damaged is set aside by then, and the cache
-// prepares the library again from the database for the second try. The
-// substitution fails before any draw, so both tries draw alike.
-rewrite::GenerateResult MainWindow::generateWith(
-    std::shared_ptr<const rewrite::SubstitutionLibrary>& library) {
-    for (int attempt = 0;; ++attempt) {
-        library = libraryCache_.get(openConnection());
-        rewrite::GenerateRequest request = generateRequest();
-        request.protectedWords = library_->protectedWords();
-        try {
-            return rewrite::generateTraced(std::move(request), *library, *context_.random);
-        } catch (const rewrite::DamagedImageError&) {
-            if (attempt > 0)
-                throw;
-        }
-    }
-}
-
-void MainWindow::runGenerate() {
-    using Outcome = rewrite::GenerateResult::Outcome;
-    rewrite::GenerateResult result;
-    std::shared_ptr<const rewrite::SubstitutionLibrary> library;
-    try {
-        result = generateWith(library);
-    } catch (const store::StoreError& e) {
-        context_.messages->inform(
-            kNoticeTitle, QStringLiteral("无法读取词库，没有生成伪原创。\n\n") + e.message(),
-            MessageIcon::Critical);
-        return;
-    } catch (const rewrite::MissingReplacementError& e) {
-        context_.messages->inform(
-            kNoticeTitle,
-            QStringLiteral("词库中的原词“%1”没有替换词，没有生成伪原创。\n"
-                           "请用“修 改”给这个词条一个替换词，或者删除它，然后再生成。")
-                .arg(e.word()),
-            MessageIcon::Warning);
-        return;
-    } catch (const rewrite::DamagedImageError& e) {
-        context_.messages->inform(
-            kNoticeTitle, QStringLiteral("没有生成伪原创。\n\n") + rewrite::damagedImageReason(e),
-            MessageIcon::Critical);
-        return;
-    } catch (const rewrite::SegmenterError& e) {
-        context_.messages->inform(kNoticeTitle,
-                                  QStringLiteral("没有生成伪原创。\n\n") + e.message() +
-                                      QStringLiteral("\n也可以在右键菜单里关掉“按词替换”再生成。"),
-                                  MessageIcon::Critical);
-        return;
-    } catch (const std::exception&) {
-        context_.messages->inform(kNoticeTitle,
-                                  QStringLiteral("这篇文章太长或太复杂，没有生成伪原创。\n"
-                                                 "请把它分成几段，分别生成。"),
-                                  MessageIcon::Warning);
-        return;
-    }
-    generatedWith_ = std::move(library);
-    showRewriteReport(result);
-    if (result.outcome == Outcome::NoKeyword)
-        context_.messages->inform(kNoticeTitle, QStringLiteral("关键词不能为空！"),
-                                  MessageIcon::Information);
-}
-
-void MainWindow::switchOutputView() {
-    const QString output = editorText(ui_.outputEditor);
-    if (ui_.viewButton->text() == rewrite::kTextViewCaption) {
-        const auto rows = rewrite::keywordRowsOf(panelValues());
-        replaceEditorText(
-            ui_.outputEditor,
-            rewrite::textToHtml(output, ui_.insertKeywordsCheck->isChecked() ? &rows : nullptr));
-        ui_.viewButton->setText(rewrite::kHtmlViewCaption);
-    } else {
-        replaceEditorText(ui_.outputEditor, rewrite::htmlToTextWithoutLinks(output));
-        ui_.viewButton->setText(rewrite::kTextViewCaption);
-    }
-}
-
-void MainWindow::copyOutput() {
-    ui_.outputEditor->selectAll();
-    ui_.outputEditor->setFocus();
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(editorText(ui_.outputEditor));
+    output_->generate(source_->text(), settings_->values());
 }
 
 void MainWindow::clearEditors() {
-    replaceEditorText(ui_.outputEditor, u"");
-    replaceEditorText(ui_.sourceEditor, u"");
+    output_->clear();
+    source_->clear();
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui_.noticeBanner || watched == ui_.adBanner)
-        return bannerEvent(watched, event);
-    if (watched == ui_.tabs->tabBar())
-        return tabBarEvent(event);
-    if (watched == ui_.wordList->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        return listDoubleClickEvent(watched, event);
-    if (watched == ui_.findField || (watched == ui_.wordList && !ui_.findField->isHidden()))
-        return findFieldEvent(watched, event);
-    if (watched == ui_.outputEditor->viewport() && event->type() == QEvent::ToolTip)
-        return outputToolTipEvent(event);
-    if (watched == ui_.sourceEditor->viewport() &&
-        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-         event->type() == QEvent::Drop))
-        return sourceDropEvent(event);
-    return QWidget::eventFilter(watched, event);
+void MainWindow::showArticleTitle(const QString& path) {
+    saveLikeTheSource_->setEnabled(true);
+    setWindowTitle(caption() + QStringLiteral(" — ") + QFileInfo(path).fileName());
+}
+
+void MainWindow::openGivenFiles(const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    if (paths.size() == 1 && !QFileInfo(paths.first()).isDir()) {
+        source_->load(paths.first());
+        return;
+    }
+    showBatch();
+    batch_->addInputs(paths);
+}
+
+void MainWindow::saveResult() {
+    source_->saveResult(output_->text(), output_->view(), false);
+}
+
+void MainWindow::saveResultLikeTheSource() {
+    source_->saveResult(output_->text(), output_->view(), true);
+}
+
+std::optional<rewrite::BatchJob> MainWindow::batchJob(bool currentPanel, bool htmlView) {
+    rewrite::BatchJob job;
+    try {
+        store::WordLibrary& library = library_.require();
+        auto prepared = library_.compiled();
+        job = rewrite::batchJobFor(
+            library, currentPanel ? settings_->values() : settings::storedPanelValues(library),
+            htmlView);
+        job.library = std::move(prepared);
+        job.base.segmenter = output_->segmenter();
+    } catch (const rewrite::SegmenterError& e) {
+        context_.messages->inform(kNoticeTitle,
+                                  QStringLiteral("批量伪原创没有开始。\n\n") + e.message(),
+                                  MessageIcon::Critical);
+        return std::nullopt;
+    } catch (const store::StoreError& e) {
+        context_.messages->inform(
+            kNoticeTitle, QStringLiteral("无法读取词库，批量伪原创没有开始。\n\n") + e.message(),
+            MessageIcon::Critical);
+        return std::nullopt;
+    } catch (const rewrite::BatchError& e) {
+        context_.messages->inform(kNoticeTitle, e.message(), MessageIcon::Information);
+        return std::nullopt;
+    }
+    job.seed = std::uint64_t(context_.random->below(std::numeric_limits<int>::max()));
+    job.maxInputBytes = SourcePane::kMaxArticleBytes;
+    return job;
+}
+
+void MainWindow::showBatch() {
+    if (!batch_) {
+        batch_ = new BatchDialog(
+            *context_.messages, context_.chooseFile,
+            [this](bool currentPanel, bool htmlView) { return batchJob(currentPanel, htmlView); },
+            this);
+        batch_->setHtmlView(output_->view() == rewrite::OutputView::Html);
+    }
+    batch_->show();
+    batch_->raise();
+    batch_->activateWindow();
+}
+
+bool MainWindow::batchRunning() const {
+    return batch_ && batch_->running();
+}
+
+bool MainWindow::refuseDuringBatch() {
+    if (!batchRunning())
+        return false;
+    context_.messages->inform(kNoticeTitle,
+                              QStringLiteral("批量伪原创正在进行，它用的是开始时的词库。"
+                                             "请等它完成（或停止它）之后再修改词库。"),
+                              MessageIcon::Information);
+    return true;
+}
+
+// The settings panel's keywords are offered as protected words too.
+void MainWindow::showProtectedWords() {
+    store::WordLibrary* library = library_.get();
+    if (!library)
+        return;
+    ProtectedWordsDialog dialog(*library, context_, [this] { return settings_->keywords(); },
+                                this);
+    dialog.exec();
+    library_.prepareAhead();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!mayCloseWithSettingsAsTheyAre()) {
+    if (!settings_->mayCloseWithSettingsAsTheyAre()) {
         event->ignore();
         return;
     }
-    queryUnload();
     unload();
     event->accept();
 }
 
-void MainWindow::queryUnload() {
-    library_.reset();
-}
-
 void MainWindow::unload() {
-    closing_->store(true);  // ends an announcement read in progress
+    library_.close();
+    banners_->stop();  // which ends an announcement read in progress
     if (splash_)
         splash_->close();
-    for (QTimer* timer : ui_.timers())
-        timer->stop();
+    settings_->stopSliding();
 }
 
 }  // namespace zv::shell

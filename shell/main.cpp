@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <cstdio>
 
@@ -112,22 +113,26 @@ int main(int argc, char** argv) {
     context.chooseFile = [](const zv::shell::FileQuestion& question) -> QString {
         using Kind = zv::shell::FileQuestion::Kind;
         QWidget* parent = QApplication::activeWindow();
+        // A name alone starts in the folder asked for; a path starts where it lies.
+        const QString start = question.folder.isEmpty()
+                                  ? question.suggested
+                                  : QDir(question.folder).filePath(question.suggested);
         switch (question.kind) {
             case Kind::Open:
-                return QFileDialog::getOpenFileName(parent, question.title, question.suggested,
+                return QFileDialog::getOpenFileName(parent, question.title, start,
                                                     question.filter);
             case Kind::OpenMany:
-                return QFileDialog::getOpenFileNames(parent, question.title, question.suggested,
+                return QFileDialog::getOpenFileNames(parent, question.title, start,
                                                      question.filter)
                     .join(u'\n');
             case Kind::Save:
-                return QFileDialog::getSaveFileName(parent, question.title, question.suggested,
+                return QFileDialog::getSaveFileName(parent, question.title, start,
                                                     question.filter, nullptr,
                                                     QFileDialog::DontConfirmOverwrite);
             case Kind::Folder:
                 break;
         }
-        return QFileDialog::getExistingDirectory(parent, question.title, question.suggested);
+        return QFileDialog::getExistingDirectory(parent, question.title, start);
     };
     // One window per library: a later start hands its files to the first.
     const QString library = zv::libraryPath(context.programFolder);

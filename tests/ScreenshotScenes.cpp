@@ -8,6 +8,7 @@
 #include "shell/ImportWordsDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/ProtectedWordsDialog.h"
+#include "shell/WordListPanel.h"
 #include "shell/QtMessages.h"
 #include "shell/Translations.h"
 #include "store/WordLibrary.h"
@@ -187,7 +188,7 @@ void wordListDialogScenes(shell::MainWindow& window, const QString& database, co
         dialog.show();
         save(&dialog, out + QStringLiteral("/protected-words-dialog.png"));
     }
-    window.showFind();
+    window.wordListPanel().showFind();
     auto* find = window.findChild<QLineEdit*>(QStringLiteral("findField"));
     if (find)
         find->setText(QStringLiteral("失"));

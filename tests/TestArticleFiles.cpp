@@ -2,6 +2,8 @@
 // folder at a time by the batch dialog.
 #include "MainWindowFixture.h"
 #include "shell/BatchDialog.h"
+#include "shell/SourcePane.h"
+#include "shell/WordListPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -70,7 +72,7 @@ private slots:
         const QString before = f.source();
         writeFile(f.path(u"文章.txt"_s), bytes);
         f.answers << f.path(u"文章.txt"_s);
-        f.window->openArticle();
+        f.window->sourcePane().open();
         QCOMPARE(f.source(), u"面对\r\n挫折"_s);
         QVERIFY(f.window->windowTitle().startsWith(MainWindow::caption()));
         QVERIFY(f.window->windowTitle().endsWith(u"文章.txt"_s));
@@ -91,7 +93,7 @@ private slots:
         FileFixture f;
         const QString before = f.source();
         writeFile(f.path(u"x.bin"_s), bytes);
-        QVERIFY(!f.window->loadArticle(f.path(u"x.bin"_s)));
+        QVERIFY(!f.window->sourcePane().load(f.path(u"x.bin"_s)));
         QCOMPARE(f.source(), before);
         QVERIFY2(f.lastMessages().last().contains(said), qPrintable(f.lastMessages().last()));
         QCOMPARE(f.window->windowTitle(), MainWindow::caption());
@@ -115,7 +117,7 @@ private slots:
         FileFixture f;
         writeFile(f.path(u"gb.txt"_s), gbk(u"面对\r\n挫折"_s));
         f.answers << f.path(u"gb.txt"_s);
-        f.window->openArticle();
+        f.window->sourcePane().open();
         f.click("Command2");
         f.answers << f.path(u"out.txt"_s);
         f.window->saveResult();
@@ -250,7 +252,7 @@ private slots:
         QSignalSpy finished(dialog, &BatchDialog::batchFinished);
         dialog->start();
         QVERIFY(dialog->running());
-        f.window->addWord();  // refused: the batch uses the library as it was
+        f.window->wordListPanel().addWord();  // refused: the batch uses the library as it was
         QVERIFY(f.lastMessages().last().contains(u"批量伪原创正在进行"_s));
         dialog->stop();
         QVERIFY(finished.wait(60000));

@@ -1,5 +1,6 @@
 // The announcement banners: reading a page, scrolling, hover colours, links.
 #include "MainWindowFixture.h"
+#include "shell/BannerLine.h"
 #include "web/Banners.h"
 
 #include <QImage>
@@ -166,11 +167,11 @@ private slots:
         BannerFixture f(std::make_shared<FakeHttp>(
             u"<a href=http://a.example/ >新公告</a>|<a href=http://b.example/ >新广告</a>"_s));
         QTimer* timer7 = f.control<QTimer>("Timer7");
-        f.window->firstNoticeRead();
+        f.window->bannerLine().firstNoticeRead();
         QVERIFY(!timer7->isActive());
-        QTRY_COMPARE(f.window->banners().noticeLink, u"http://a.example/"_s);
+        QTRY_COMPARE(f.window->bannerLine().banners().noticeLink, u"http://a.example/"_s);
         QCOMPARE(f.http->urls, std::vector<QString>{u"http://127.0.0.1:9/gonggao.htm"_s});
-        f.window->scrollBanners();
+        f.window->bannerLine().scrollBanners();
         QCOMPARE(f.control<QLabel>("Label4")->text(), rotated(framed(u"新公告"_s)));
         QCOMPARE(f.control<QLabel>("Label6")->text(), rotated(framed(u"新广告"_s)));
     }
@@ -178,32 +179,32 @@ private slots:
     void anEmptyAddress_turnsTheReadingOff() {
         qputenv("ZORVANESEO_NOTICE_URL", "");
         BannerFixture f(std::make_shared<FakeHttp>(u"<a href=u1 >N</a>|<a href=u2 >D</a>"_s));
-        f.window->firstNoticeRead();
-        f.window->secondNoticeRead();
+        f.window->bannerLine().firstNoticeRead();
+        f.window->bannerLine().secondNoticeRead();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QVERIFY(f.http->urls.empty());
-        QCOMPARE(f.window->banners(), defaultBanners());
+        QCOMPARE(f.window->bannerLine().banners(), defaultBanners());
     }
 
     void aSlowServer_neverHoldsUpTheWindow() {
         BannerFixture f(std::make_shared<FakeHttp>(u"<a href=u1 >N</a>|<a href=u2 >D</a>"_s, true));
-        f.window->firstNoticeRead();
+        f.window->bannerLine().firstNoticeRead();
         QTRY_COMPARE(f.http->urls.size(), size_t(1));  // the read has started and waits
         const QString before = f.control<QLabel>("Label4")->text();
-        f.window->scrollBanners();  // the window goes on scrolling meanwhile
+        f.window->bannerLine().scrollBanners();  // the window goes on scrolling meanwhile
         QVERIFY(f.control<QLabel>("Label4")->text() != before);
         QCoreApplication::processEvents();
-        QCOMPARE(f.window->banners().noticeLink, defaultBanners().noticeLink);
+        QCOMPARE(f.window->bannerLine().banners().noticeLink, defaultBanners().noticeLink);
         f.http->release();
-        QTRY_COMPARE(f.window->banners().noticeLink, u"u1"_s);
+        QTRY_COMPARE(f.window->bannerLine().banners().noticeLink, u"u1"_s);
     }
 
     void aReadThatEndsAfterTheWindowClosed_isDropped() {
         auto http = std::make_shared<FakeHttp>(u"<a href=u1 >N</a>|x"_s, true);
         {
             BannerFixture f(http);
-            f.window->firstNoticeRead();
+            f.window->bannerLine().firstNoticeRead();
             QTRY_COMPARE(http->urls.size(), size_t(1));
             f.window->close();
         }
@@ -254,9 +255,9 @@ private slots:
                 return std::make_shared<CurlHttpClient>(FetchLimits{}, cancelled);
             };
         });
-        f.window->firstNoticeRead();
-        QTRY_COMPARE(f.window->banners().noticeLink, u"http://a.example/"_s);
-        f.window->scrollBanners();
+        f.window->bannerLine().firstNoticeRead();
+        QTRY_COMPARE(f.window->bannerLine().banners().noticeLink, u"http://a.example/"_s);
+        f.window->bannerLine().scrollBanners();
         auto* notice = f.control<QLabel>("Label4");
         QVERIFY(notice->text().contains(u"<img\nsrc="_s));
         QVERIFY2(notice->sizeHint().height() < 100,  // no picture was loaded into it
@@ -266,17 +267,48 @@ private slots:
         server.waitForFinished();
     }
 
+    // The banner line alone, on a window of its own: it scrolls, turns back
+    // on that window's bare surface, and stops with its reading.
+    void theLineAlone_scrollsTurnsBackAndStops() {
+        QWidget window;
+        window.resize(851, 573);
+        std::vector<QUrl> opened;
+        shell::AppContext context;
+        context.openUrl = [&](const QUrl& url) { opened.push_back(url); };
+        shell::BannerLine line(&window, kCaption, context);
+        QLabel* notice = line.controls().noticeBanner;
+        const QString before = notice->text();
+        line.scrollBanners();
+        QCOMPARE(notice->text(), line.banners().noticeText);
+        QVERIFY(notice->text() != before);
+        QMouseEvent over(QEvent::MouseMove, QPointF(5, 5), notice->mapToGlobal(QPointF(5, 5)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(notice, &over);
+        QCOMPARE(notice->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+        QMouseEvent bare(QEvent::MouseMove, QPointF(5, 540), window.mapToGlobal(QPointF(5, 540)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &bare);
+        QCOMPARE(notice->palette().color(QPalette::WindowText),
+                 window.palette().color(QPalette::ButtonText));
+        QTest::mouseClick(line.controls().adBanner, Qt::LeftButton);
+        QCOMPARE(opened, std::vector<QUrl>{QUrl(defaultBanners().adLink)});
+        line.stop();
+        for (QTimer* timer : {line.controls().scrollTimer, line.controls().firstNoticeReadTimer,
+                              line.controls().secondNoticeReadTimer})
+            QVERIFY(!timer->isActive());
+    }
+
     void clicks_openOnlyHttpLinks() {
         BannerFixture f(std::make_shared<FakeHttp>(QString()));
         QTest::mouseClick(f.control<QLabel>("Label4"), Qt::LeftButton);
         QCOMPARE(f.opened, std::vector<QUrl>{QUrl(defaultBanners().noticeLink)});
-        f.window->applyAnnouncement(
+        f.window->bannerLine().applyAnnouncement(
             u"<a href=http://a.example/ >N</a>|<a href=file:///etc/passwd >D</a>"_s);
         QTest::mouseClick(f.control<QLabel>("Label6"), Qt::LeftButton);
         QCOMPARE(f.opened.size(), size_t(1));
         // A link the page wrote in quotes keeps them, and still opens.
-        f.window->applyAnnouncement(u"<a href=\"http://q.example/\" >N</a>|x"_s);
-        QCOMPARE(f.window->banners().noticeLink, u"\"http://q.example/\""_s);
+        f.window->bannerLine().applyAnnouncement(u"<a href=\"http://q.example/\" >N</a>|x"_s);
+        QCOMPARE(f.window->bannerLine().banners().noticeLink, u"\"http://q.example/\""_s);
         QTest::mouseClick(f.control<QLabel>("Label4"), Qt::LeftButton);
         QCOMPARE(f.opened.back(), QUrl(u"http://q.example/"_s));
     }

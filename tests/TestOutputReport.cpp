@@ -2,6 +2,7 @@
 #include "ForgedImage.h"
 #include "MainWindowFixture.h"
 #include "shell/DemoTexts.h"
+#include "shell/OutputPane.h"
 #include "shell/ProtectedWordsDialog.h"
 #include "shell/ReplacementHighlighter.h"
 #include "shell/WordDialogs.h"
@@ -149,7 +150,7 @@ private slots:
         for (QAction* action : again->actions())
             if (action->text() == u"标出替换和关键词"_s)
                 QVERIFY(!action->isChecked());
-        QVERIFY(!again->highlighter().visible());
+        QVERIFY(!again->outputPane().highlighter().visible());
     }
 
     // 按词替换: off at first, chosen in either editor's menu, remembered for

@@ -1,6 +1,8 @@
 // The settings panel: the frequency field, the save button and the slide.
 #include "MainWindowFixture.h"
+#include "PartFixture.h"
 #include "settings/Frequency.h"
+#include "shell/SettingsPanel.h"
 #include "store/WordLibrary.h"
 
 #include <QCheckBox>
@@ -28,10 +30,10 @@ QTimer* timer(test::MainWindowFixture& f, const char* name) {
 }
 
 // Runs the slide timer's ticks as the event loop would, counting them.
-int runSlide(test::MainWindowFixture& f, const char* name, void (shell::MainWindow::*tick)()) {
+int runSlide(test::MainWindowFixture& f, const char* name, void (shell::SettingsPanel::*tick)()) {
     int ticks = 0;
     while (timer(f, name)->isActive() && ticks < 1000) {
-        (f.window.get()->*tick)();
+        (f.window->settingsPanel().*tick)();
         ++ticks;
     }
     return ticks;
@@ -164,12 +166,12 @@ private slots:
         clickTab(f, 1);  // "设 置"
         QVERIFY(timer(f, "Timer4")->isActive());
         QVERIFY(!timer(f, "Timer3")->isActive());
-        f.window->beginSettingsView();
+        f.window->settingsPanel().beginSettingsView();
         QVERIFY(!timer(f, "Timer4")->isActive());
         QVERIFY(timer(f, "Timer5")->isActive());
-        f.window->slideDownStep();
+        f.window->settingsPanel().slideDownStep();
         QCOMPARE(editor->pos(), QPoint(12, 35));  // Top 526 twips, drawn at 35 px
-        QCOMPARE(1 + runSlide(f, "Timer5", &shell::MainWindow::slideDownStep), 79);
+        QCOMPARE(1 + runSlide(f, "Timer5", &shell::SettingsPanel::slideDownStep), 79);
         QVERIFY(!editor->isVisibleTo(f.window.get()));
         for (const char* control : kPanel)
             QVERIFY2(f.window->findChild<QWidget*>(QString::fromLatin1(control))
@@ -179,12 +181,12 @@ private slots:
 
         clickTab(f, 0);  // "原 文"
         QVERIFY(timer(f, "Timer3")->isActive());
-        f.window->beginArticleView();
+        f.window->settingsPanel().beginArticleView();
         QVERIFY(editor->isVisibleTo(f.window.get()));
         for (const char* control : kPanel)
             QVERIFY(!f.window->findChild<QWidget*>(QString::fromLatin1(control))
                          ->isVisibleTo(f.window.get()));
-        QCOMPARE(runSlide(f, "Timer6", &shell::MainWindow::slideUpStep), 66);
+        QCOMPARE(runSlide(f, "Timer6", &shell::SettingsPanel::slideUpStep), 66);
         QCOMPARE(editor->pos(), QPoint(12, 24));
     }
 
@@ -192,7 +194,7 @@ private slots:
         test::MainWindowFixture f;
         clickTab(f, 0);  // a left click on the tab already chosen begins a slide too
         QVERIFY(timer(f, "Timer3")->isActive());
-        f.window->beginArticleView();
+        f.window->settingsPanel().beginArticleView();
         QTabBar* bar = f.control<QTabWidget>("TabStrip1")->tabBar();
         QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(1).center());
         QVERIFY(!timer(f, "Timer4")->isActive());
@@ -204,8 +206,8 @@ private slots:
     void closing_stopsASlideInProgress() {
         test::MainWindowFixture f;
         clickTab(f, 1);
-        f.window->beginSettingsView();
-        f.window->slideDownStep();
+        f.window->settingsPanel().beginSettingsView();
+        f.window->settingsPanel().slideDownStep();
         f.window->close();
         for (const char* name : {"Timer3", "Timer4", "Timer5", "Timer6"})
             QVERIFY(!timer(f, name)->isActive());
@@ -232,6 +234,38 @@ private slots:
         QCOMPARE(f.window->connection() == nullptr, closed);
         const auto keys = store::WordLibrary::open(f.folder.databasePath())->readKeyRows();
         QCOMPARE(*keys[1].keyword, stored);
+    }
+
+    void tabs_nameTheirTimers() {
+        QCOMPARE(shell::SettingsPanel::timerNameForTab(1), u"timer3"_s);
+        QCOMPARE(shell::SettingsPanel::timerNameForTab(2), u"timer4"_s);
+    }
+
+    // The panel alone, on a window of its own: filled from the stored rows
+    // by their places, read back as values, its tabs starting its timers.
+    void thePanelAlone_fillsItsRowsAndReadsThemBack() {
+        test::PartFixture<shell::SettingsPanel> f;
+        test::executeSql(f.folder.databasePath(),
+                         {u"UPDATE \"key\" SET 关键词=' 乙 ', 链接='http://b.example/' WHERE id=2"_s,
+                          u"UPDATE \"key\" SET ppv='7' WHERE id=1"_s,
+                          u"UPDATE seting SET num=1 WHERE id=3"_s});
+        QTabWidget tabs(&f.window);
+        tabs.addTab(new QWidget, u"原 文"_s);
+        tabs.addTab(new QWidget, u"设 置"_s);
+        QWidget editor(&f.window);
+        shell::SettingsPanel& panel = f.build(&tabs, &editor);
+        panel.fill(f.library.require());
+        const settings::PanelValues values = panel.values();
+        QCOMPARE(values.keywords[1], u"乙"_s);
+        QCOMPARE(values.links[1], u"http://b.example/"_s);
+        QCOMPARE(values.frequency, u"7"_s);
+        QCOMPARE(values.switches, (std::array<bool, 3>{false, false, true}));
+        QCOMPARE(panel.controls().keywordFields[1]->text(), u"乙"_s);
+        QCOMPARE(panel.keywords(), QStringList{u"乙"_s});
+        tabs.setCurrentIndex(1);
+        QVERIFY(panel.controls().settingsViewTimer->isActive());
+        panel.stopSliding();
+        QVERIFY(!panel.controls().settingsViewTimer->isActive());
     }
 
     void closing_withSettingsAsStored_asksNothing() {

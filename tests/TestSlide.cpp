@@ -143,11 +143,6 @@ private slots:
         QCOMPARE(slide.top(), 4200);
         QVERIFY(slide.panelVisible());
     }
-
-    void tabs_nameTheirTimers() {
-        QCOMPARE(timerNameForTab(1), u"timer3"_s);
-        QCOMPARE(timerNameForTab(2), u"timer4"_s);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestSlide)

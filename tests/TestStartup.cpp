@@ -393,7 +393,9 @@ private slots:
         StartFixture run;
         run.folder.installSuppliedDatabase();
         QPointer<MainWindow> window = run.start();
-        const auto timers = window->controls().timers();
+        std::vector<QTimer*> timers;
+        for (int n = 1; n <= 7; ++n)
+            timers.push_back(control<QTimer>(window, qPrintable(u"Timer%1"_s.arg(n))));
         timers[4]->start();  // a slide in progress
         // The splash window, were it still there, closes with the main window.
         run.startup->splash()->show();

@@ -20,6 +20,17 @@ const store::FieldText null;
 store::FieldText t(const char16_t* text) {
     return QString::fromUtf16(text);
 }
+// The panel's values by their row: keyword row i's keyword or link, the frequency.
+KeywordValue keyword(std::size_t row) {
+    return {KeywordValue::Kind::Keyword, row};
+}
+KeywordValue link(std::size_t row) {
+    return {KeywordValue::Kind::Link, row};
+}
+KeywordValue frequency() {
+    return {KeywordValue::Kind::Frequency, 0};
+}
+
 }  // namespace
 
 class TestStoredSettings : public QObject {
@@ -32,17 +43,17 @@ private slots:
         QTest::newRow("rows 1 and 3 only")
             << std::vector<KeyRow>{{t(u"1"), t(u"SEO"), t(u"http://a.example/"), t(u"5")},
                                    {t(u"3"), t(u"站长"), t(u"http://c.example/"), t(u"9")}}
-            << Assignments{{u"Text1"_s, u"SEO"_s},
-                           {u"Text2"_s, u"http://a.example/"_s},
-                           {u"Text12"_s, u"5"_s},
-                           {u"Text6"_s, u"站长"_s},
-                           {u"Text7"_s, u"http://c.example/"_s}};
+            << Assignments{{keyword(0), u"SEO"_s},
+                           {link(0), u"http://a.example/"_s},
+                           {frequency(), u"5"_s},
+                           {keyword(2), u"站长"_s},
+                           {link(2), u"http://c.example/"_s}};
         QTest::newRow("rows in any order, each to its own fields")
             << std::vector<KeyRow>{{t(u"5"), t(u"e"), t(u"E"), null},
                                    {t(u"4"), t(u"d"), t(u"D"), null},
                                    {t(u"2"), t(u"b"), t(u"B"), null}}
-            << Assignments{{u"Text10"_s, u"e"_s}, {u"Text11"_s, u"E"_s}, {u"Text8"_s, u"d"_s},
-                           {u"Text9"_s, u"D"_s},  {u"Text3"_s, u"b"_s},  {u"Text5"_s, u"B"_s}};
+            << Assignments{{keyword(4), u"e"_s}, {link(4), u"E"_s}, {keyword(3), u"d"_s},
+                           {link(3), u"D"_s},  {keyword(1), u"b"_s},  {link(1), u"B"_s}};
         QTest::newRow("id 6 and non-numbers are ignored")
             << std::vector<KeyRow>{{t(u"6"), t(u"x"), t(u"y"), t(u"1")},
                                    {t(u"abc"), t(u"x"), t(u"y"), t(u"1")},
@@ -54,14 +65,14 @@ private slots:
         QTest::newRow("values and id are trimmed")
             << std::vector<KeyRow>{{t(u" 1 "), t(u"  关键 词 "), t(u" u "), t(u" 20 ")}}
             << Assignments{
-                   {u"Text1"_s, u"关键 词"_s}, {u"Text2"_s, u"u"_s}, {u"Text12"_s, u"20"_s}};
+                   {keyword(0), u"关键 词"_s}, {link(0), u"u"_s}, {frequency(), u"20"_s}};
         QTest::newRow("ppv counts only in row 1")
             << std::vector<KeyRow>{{t(u"2"), t(u""), t(u""), t(u"3")}}
-            << Assignments{{u"Text3"_s, u""_s}, {u"Text5"_s, u""_s}};
+            << Assignments{{keyword(1), u""_s}, {link(1), u""_s}};
         QTest::newRow("of two rows with one id the later wins")
             << std::vector<KeyRow>{{t(u"1"), t(u"first"), null, null},
                                    {t(u"1.0"), t(u"second"), null, null}}
-            << Assignments{{u"Text1"_s, u"first"_s}, {u"Text1"_s, u"second"_s}};
+            << Assignments{{keyword(0), u"first"_s}, {keyword(0), u"second"_s}};
     }
     void keywordRows_fillTheirFields() {
         QFETCH(std::vector<KeyRow>, rows);
@@ -74,12 +85,12 @@ private slots:
         QTest::addColumn<Switches>("expected");
         QTest::newRow("1 checks, 0 unchecks")
             << std::vector<SetingRow>{{t(u"1"), t(u"1")}, {t(u"2"), t(u"0")}, {t(u"3"), t(u"1")}}
-            << Switches{{u"Check1"_s, true}, {u"Check2"_s, false}, {u"Check3"_s, true}};
+            << Switches{{0, true}, {1, false}, {2, true}};
         QTest::newRow("2, null and text leave a switch off")
             << std::vector<SetingRow>{{t(u"1"), t(u"2")}, {t(u"2"), null}, {t(u"3"), t(u"on")}}
-            << Switches{{u"Check1"_s, false}, {u"Check2"_s, false}, {u"Check3"_s, false}};
+            << Switches{{0, false}, {1, false}, {2, false}};
         QTest::newRow("trimmed num counts")
-            << std::vector<SetingRow>{{t(u" 2 "), t(u" 1 ")}} << Switches{{u"Check2"_s, true}};
+            << std::vector<SetingRow>{{t(u" 2 "), t(u" 1 ")}} << Switches{{1, true}};
         QTest::newRow("other ids are ignored")
             << std::vector<SetingRow>{{t(u"0"), t(u"1")}, {t(u"4"), t(u"1")}, {null, t(u"1")}}
             << Switches{};

@@ -6,6 +6,7 @@
 #include "shell/ExportWordsDialog.h"
 #include "shell/ImportWordsDialog.h"
 #include "shell/WordDialogs.h"
+#include "shell/WordListPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -62,7 +63,7 @@ private slots:
 
     void escInTheListToo_bringsTheWholeListBack() {
         test::MainWindowFixture f;
-        f.window->showFind();
+        f.window->wordListPanel().showFind();
         findField(f)->setText(u"挫"_s);
         QTest::keyClick(findField(f), Qt::Key_Return);  // on to the entries found
         QTest::keyClick(f.list(), Qt::Key_Escape);
@@ -73,14 +74,14 @@ private slots:
 
     void addingOnAFilteredList_showsTheNewEntry_andClosesTheFind() {
         test::MainWindowFixture f;
-        f.window->showFind();
+        f.window->wordListPanel().showFind();
         findField(f)->setText(u"挫"_s);
         whenDialogOpens<AddWordDialog>([](AddWordDialog* dialog) {
             dialog->wordField->setText(u"新词"_s);
             dialog->replacementField->setText(u"新的"_s);
             dialog->add();
         });
-        f.window->addWord();
+        f.window->wordListPanel().addWord();
         QVERIFY(findField(f)->isHidden());
         QCOMPARE(f.entries().size(), 17);
         QCOMPARE(f.list()->currentIndex().data().toString(), u"新词 新的"_s);
@@ -104,7 +105,7 @@ private slots:
 
     void onAFilteredList_modifyAndDeleteActOnTheChosenEntry() {
         test::MainWindowFixture f;
-        f.window->showFind();
+        f.window->wordListPanel().showFind();
         findField(f)->setText(u"挫"_s);
         QCOMPARE(f.entries(), QStringList({u"挫折 困难"_s}));
         f.selectRow(0);
@@ -113,14 +114,14 @@ private slots:
             dialog->replacementField->setText(u"困境"_s);
             dialog->modify();
         });
-        f.window->modifySelectedWord();
+        f.window->wordListPanel().modifySelectedWord();
         QCOMPARE(f.entries(), QStringList({u"挫折 困境"_s}));
         f.selectRow(0);
         f.messages.queueAnswer(Answer::Yes);
-        f.window->deleteSelectedWord();
+        f.window->wordListPanel().deleteSelectedWord();
         QCOMPARE(f.entries(), QStringList());
         QCOMPARE(f.count(), u"15"_s);
-        f.window->closeFind();
+        f.window->wordListPanel().closeFind();
         QVERIFY(!f.entries().contains(u"挫折 困境"_s));
         QCOMPARE(f.entries().size(), 15);
         QVERIFY(f.entries().contains(u"面对 面临"_s));
@@ -188,7 +189,7 @@ private slots:
             form->setCurrentIndex(form->findText(u"原词<Tab>替换词"_s));
             dialog->exportToFile();
         });
-        f.window->exportWords();
+        f.window->wordListPanel().exportWords();
         QVERIFY2(problems.contains(u"第 1 行 两 个 → 词"_s), qPrintable(problems));
         QVERIFY(!problems.contains(u"甲"_s));
         QCOMPARE(readFile(out), u"两 个\t词\n甲\t乙\n"_s.toUtf8());
@@ -202,7 +203,7 @@ private slots:
             dialog->findChild<QRadioButton*>(u"replace"_s)->setChecked(true);
             dialog->carryOver();
         });
-        f.window->carryOverOldLibrary();
+        f.window->wordListPanel().carryOverOldLibrary();
         QCOMPARE(f.entries().size(), 27);
         QVERIFY(f.entries().contains(u"𠮷野家 吉野家"_s));
         QCOMPARE(f.control<QLineEdit>("Text1")->text(), u"伪原创"_s);

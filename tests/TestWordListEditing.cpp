@@ -2,6 +2,7 @@
 #include "DialogWatch.h"
 #include "MainWindowFixture.h"
 #include "shell/WordDialogs.h"
+#include "shell/WordListPanel.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -198,11 +199,11 @@ private slots:
         test::MainWindowFixture f;
         f.selectRow(3);
         f.messages.queueAnswer(Answer::Yes);
-        f.window->deleteSelectedWord();
+        f.window->wordListPanel().deleteSelectedWord();
         QCOMPARE(f.entries().size(), 15);
         QVERIFY(f.list()->selectionModel()->selectedIndexes().isEmpty());
-        f.window->deleteSelectedWord();  // no question: nothing is chosen
-        f.window->modifySelectedWord();
+        f.window->wordListPanel().deleteSelectedWord();  // no question: nothing is chosen
+        f.window->wordListPanel().modifySelectedWord();
         QCOMPARE(f.lastMessages().mid(1), QStringList(2, u"请选择对象！"_s));
         QCOMPARE(f.entries().size(), 15);
     }
