@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTest>
 
 using namespace zv;
@@ -65,7 +66,7 @@ private slots:
         QCOMPARE(opened.size(), 1);
         QCOMPARE(editor->verticalScrollBar()->value(), 0);
         QCOMPARE(editor->textCursor().position(), 0);
-        QCOMPARE(editor->firstVisibleBlock().text(), u"新文章0"_s);
+        QCOMPARE(editor->cursorForPosition({2, 2}).block().text(), u"新文章0"_s);
     }
 
     void theDialogs_startWhereTheLastArticleWasOpenedOrSaved() {

@@ -74,7 +74,7 @@ private slots:
         QFETCH(QString, said);
         PanelFixture f;
         QVERIFY(f.found()->isHidden());  // nothing typed, nothing found
-        QTest::keyClicks(f.find(), typed);
+        f.find()->insert(typed);
         QCOMPARE(f.found()->text(), said);
         QVERIFY(f.found()->isVisible());
         QCOMPARE(f.panel.controls().wordList->model()->rowCount(), said.split(u' ')[1].toInt());
@@ -87,7 +87,7 @@ private slots:
 
     void theCount_followsADeletion() {
         PanelFixture f;
-        QTest::keyClicks(f.find(), u"点"_s);
+        f.find()->insert(u"点"_s);
         QListView* list = f.panel.controls().wordList;
         list->setCurrentIndex(list->model()->index(0, 0));
         f.messages.queueAnswer(Answer::Yes);
