@@ -1,8 +1,10 @@
 // The word list alone: the find field over its caption row, whose hint fits
 // it and which says how many entries it found.
 #include "PartFixture.h"
+#include "shell/Appearance.h"
 #include "shell/WordListPanel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -50,6 +52,9 @@ class TestWordListPanel : public QObject {
     Q_OBJECT
 
 private slots:
+    // The faces and style the program shows itself in.
+    void initTestCase() { applyAppearance(*qApp); }
+
     void theFindHint_fitsTheField() {
         PanelFixture f;
         QVERIFY(f.find()->isVisible());
