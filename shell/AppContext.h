@@ -17,8 +17,8 @@ struct FileQuestion {
     enum class Kind { Open, OpenMany, Save, Folder };
     Kind kind = Kind::Open;
     QString title;
-    QString filter;     // "文本文件 (*.txt);;所有文件 (*)"
-    QString suggested;  // a file name or path to start from
+    QString filter;       // "文本文件 (*.txt);;所有文件 (*)"
+    QString suggested;    // a file name or path to start from
     QString folder = {};  // where a suggested name lies; empty: the dialog's own choice
 };
 

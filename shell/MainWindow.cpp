@@ -44,7 +44,8 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
 
 // The parts go first, while the library they share is still there.
 MainWindow::~MainWindow() {
-    for (QObject* part : std::initializer_list<QObject*>{banners_, wordList_, output_, settings_, source_})
+    for (QObject* part :
+         std::initializer_list<QObject*>{banners_, wordList_, output_, settings_, source_})
         delete part;
 }
 
@@ -107,17 +108,16 @@ void MainWindow::buildCommands() {
                             [this] { source_->open(); });
     QAction* save = command(QStringLiteral("保存结果…"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
                             &MainWindow::saveResult);
-    saveLikeTheSource_ =
-        command(QStringLiteral("按原文的编码保存结果…"),
-                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, &MainWindow::saveResultLikeTheSource);
+    saveLikeTheSource_ = command(QStringLiteral("按原文的编码保存结果…"),
+                                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                                 &MainWindow::saveResultLikeTheSource);
     saveLikeTheSource_->setEnabled(false);  // until an article is opened
     QAction* batch = command(QStringLiteral("批量伪原创…"), {QKeySequence(Qt::CTRL | Qt::Key_B)},
                              &MainWindow::showBatch);
-    QAction* generate =
-        command(QStringLiteral("生成伪原创"),
-                {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
-                 QKeySequence(Qt::Key_F5)},
-                &MainWindow::generate);
+    QAction* generate = command(QStringLiteral("生成伪原创"),
+                                {QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                 QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::Key_F5)},
+                                &MainWindow::generate);
     source_->setMenuCommands({open}, {output_->rewriteByWordsAction(), generate, batch});
     output_->setMenuCommands({save, saveLikeTheSource_}, {generate, batch});
 }
@@ -262,8 +262,8 @@ void MainWindow::showProtectedWords() {
     store::WordLibrary* library = library_.get();
     if (!library)
         return;
-    ProtectedWordsDialog dialog(*library, context_, [this] { return settings_->keywords(); },
-                                this);
+    ProtectedWordsDialog dialog(
+        *library, context_, [this] { return settings_->keywords(); }, this);
     dialog.exec();
     library_.prepareAhead();
 }

@@ -51,7 +51,6 @@ QString reportLine(const rewrite::RewriteFigures& f) {
     return line;
 }
 
-
 }  // namespace
 
 OutputPane::OutputPane(QWidget* window, WindowLibrary& library, const AppContext& context)
@@ -86,10 +85,10 @@ void OutputPane::buildControls(QWidget* window) {
                                     QColor(192, 255, 192), demoOutput());
     c.generateButton = placed(new QPushButton(QStringLiteral("生成伪原创"), window), "Command2",
                               {3720, 7800, 1095, 375});
-    c.copyButton =
-        placed(new QPushButton(QStringLiteral("复 制"), window), "Command3", {5040, 7800, 1095, 375});
-    c.clearButton =
-        placed(new QPushButton(QStringLiteral("清 空"), window), "Command4", {6360, 7800, 1095, 375});
+    c.copyButton = placed(new QPushButton(QStringLiteral("复 制"), window), "Command3",
+                          {5040, 7800, 1095, 375});
+    c.clearButton = placed(new QPushButton(QStringLiteral("清 空"), window), "Command4",
+                           {6360, 7800, 1095, 375});
     c.viewButton = placed(new QPushButton(viewButtonCaption(view_), window), "Command1",
                           {7680, 7800, 1095, 375});
 }
@@ -196,23 +195,23 @@ void OutputPane::tellFailure(const std::exception_ptr& failure) {
         std::rethrow_exception(failure);
     } catch (const store::StoreError& e) {
         tell(QStringLiteral("无法读取词库，没有生成伪原创。\n\n") + e.message(),
-                    MessageIcon::Critical);
+             MessageIcon::Critical);
     } catch (const rewrite::MissingReplacementError& e) {
         tell(QStringLiteral("词库中的原词“%1”没有替换词，没有生成伪原创。\n"
-                                   "请用“修 改”给这个词条一个替换词，或者删除它，然后再生成。")
-                        .arg(e.word()),
-                    MessageIcon::Warning);
+                            "请用“修 改”给这个词条一个替换词，或者删除它，然后再生成。")
+                 .arg(e.word()),
+             MessageIcon::Warning);
     } catch (const rewrite::DamagedImageError& e) {
         tell(QStringLiteral("没有生成伪原创。\n\n") + rewrite::damagedImageReason(e),
-                    MessageIcon::Critical);
+             MessageIcon::Critical);
     } catch (const rewrite::SegmenterError& e) {
         tell(QStringLiteral("没有生成伪原创。\n\n") + e.message() +
-                        QStringLiteral("\n也可以在右键菜单里关掉“按词替换”再生成。"),
-                    MessageIcon::Critical);
+                 QStringLiteral("\n也可以在右键菜单里关掉“按词替换”再生成。"),
+             MessageIcon::Critical);
     } catch (const std::exception&) {
         tell(QStringLiteral("这篇文章太长或太复杂，没有生成伪原创。\n"
-                                   "请把它分成几段，分别生成。"),
-                    MessageIcon::Warning);
+                            "请把它分成几段，分别生成。"),
+             MessageIcon::Warning);
     }
 }
 
@@ -358,10 +357,11 @@ void OutputPane::addReplacementActions(QMenu* menu, const QPoint& at) {
         return;
     const RewriteSpan span = *found;
     const auto [word, replacement] = pairOfRow(span.row);
-    menu->addAction(QStringLiteral("修改此词条（%1 → %2）…").arg(shownOnOneLine(word), shownOnOneLine(replacement)),
+    menu->addAction(QStringLiteral("修改此词条（%1 → %2）…")
+                        .arg(shownOnOneLine(word), shownOnOneLine(replacement)),
                     this, [this, span] { modifyPairOf(span); });
-    menu->addAction(QStringLiteral("不再替换此词（“%1”）").arg(shownOnOneLine(wordToProtect(span))), this,
-                    [this, span] { protectWordOfReplacement(span); });
+    menu->addAction(QStringLiteral("不再替换此词（“%1”）").arg(shownOnOneLine(wordToProtect(span))),
+                    this, [this, span] { protectWordOfReplacement(span); });
 }
 
 void OutputPane::modifyPairOf(const RewriteSpan& span) {

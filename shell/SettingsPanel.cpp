@@ -195,7 +195,7 @@ bool SettingsPanel::writeSettings() {
         library_.require().saveSettings(settings::rowsToSave(values()));
     } catch (const store::StoreError& e) {
         context_.messages->inform(kNoticeTitle, QStringLiteral("设置没有保存。\n\n") + e.message(),
-                         MessageIcon::Critical);
+                                  MessageIcon::Critical);
         return false;
     }
     ui_.saveSettingsButton->setEnabled(false);
@@ -219,7 +219,8 @@ bool SettingsPanel::differFromStored() const {
 bool SettingsPanel::mayCloseWithSettingsAsTheyAre() {
     if (!differFromStored())
         return true;
-    switch (context_.messages->askYesNoCancel(kNoticeTitle, QStringLiteral("设置已修改，是否保存？"))) {
+    switch (
+        context_.messages->askYesNoCancel(kNoticeTitle, QStringLiteral("设置已修改，是否保存？"))) {
         case Answer::Yes:
             return writeSettings();
         case Answer::No:

@@ -55,8 +55,8 @@ public:
 
     // Builds the controls on `window`; the tabs choose the view, and
     // `slidingEditor` is what slides away to show the panel.
-    SettingsPanel(QWidget* window, QTabWidget* tabs, QWidget* slidingEditor,
-                  WindowLibrary& library, const AppContext& context);
+    SettingsPanel(QWidget* window, QTabWidget* tabs, QWidget* slidingEditor, WindowLibrary& library,
+                  const AppContext& context);
 
     const Controls& controls() const { return ui_; }
     // The controls as they read now, saved or not.

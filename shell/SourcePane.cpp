@@ -160,14 +160,13 @@ void SourcePane::showFromTheStart() {
     editor_->verticalScrollBar()->setValue(0);
 }
 
-void SourcePane::saveResult(const QString& output, rewrite::OutputView view,
-                            bool likeTheArticle) {
+void SourcePane::saveResult(const QString& output, rewrite::OutputView view, bool likeTheArticle) {
     const bool html = view == rewrite::OutputView::Html;
     const QString base = opened_ ? QFileInfo(opened_->path).completeBaseName() + u'-' : QString();
-    FileQuestion question{FileQuestion::Kind::Save, QStringLiteral("保存结果"),
-                          html ? QStringLiteral("网页 (*.html *.htm);;所有文件 (*)")
-                               : kArticleFilter,
-                          base + (html ? QStringLiteral("伪原创.html") : QStringLiteral("伪原创.txt"))};
+    FileQuestion question{
+        FileQuestion::Kind::Save, QStringLiteral("保存结果"),
+        html ? QStringLiteral("网页 (*.html *.htm);;所有文件 (*)") : kArticleFilter,
+        base + (html ? QStringLiteral("伪原创.html") : QStringLiteral("伪原创.txt"))};
     question.folder = startFolder();
     const QString path = chooseFileToSave(context_.chooseFile, *context_.messages, question);
     if (path.isEmpty())

@@ -249,10 +249,10 @@ void WordListPanel::modifyPair(const QString& word, const QString& replacement, 
         if (isThePair(e))
             entry = e;
     if (entry < 0) {
-        context_.messages->inform(
-            kNoticeTitle,
-            QStringLiteral("词库里已经没有“%1 → %2”这个词条了。").arg(shownOnOneLine(word), shownOnOneLine(replacement)),
-            MessageIcon::Information);
+        context_.messages->inform(kNoticeTitle,
+                                  QStringLiteral("词库里已经没有“%1 → %2”这个词条了。")
+                                      .arg(shownOnOneLine(word), shownOnOneLine(replacement)),
+                                  MessageIcon::Information);
         return;
     }
     selectEntry(context(), entry);

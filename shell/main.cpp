@@ -119,16 +119,13 @@ int main(int argc, char** argv) {
                                   : QDir(question.folder).filePath(question.suggested);
         switch (question.kind) {
             case Kind::Open:
-                return QFileDialog::getOpenFileName(parent, question.title, start,
-                                                    question.filter);
+                return QFileDialog::getOpenFileName(parent, question.title, start, question.filter);
             case Kind::OpenMany:
-                return QFileDialog::getOpenFileNames(parent, question.title, start,
-                                                     question.filter)
+                return QFileDialog::getOpenFileNames(parent, question.title, start, question.filter)
                     .join(u'\n');
             case Kind::Save:
-                return QFileDialog::getSaveFileName(parent, question.title, start,
-                                                    question.filter, nullptr,
-                                                    QFileDialog::DontConfirmOverwrite);
+                return QFileDialog::getSaveFileName(parent, question.title, start, question.filter,
+                                                    nullptr, QFileDialog::DontConfirmOverwrite);
             case Kind::Folder:
                 break;
         }

@@ -8,9 +8,9 @@
 #include "shell/ImportWordsDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/ProtectedWordsDialog.h"
-#include "shell/WordListPanel.h"
 #include "shell/QtMessages.h"
 #include "shell/Translations.h"
+#include "shell/WordListPanel.h"
 #include "store/WordLibrary.h"
 
 #include <SQLiteCpp/Database.h>

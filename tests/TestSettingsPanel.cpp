@@ -245,10 +245,10 @@ private slots:
     // by their places, read back as values, its tabs starting its timers.
     void thePanelAlone_fillsItsRowsAndReadsThemBack() {
         test::PartFixture<shell::SettingsPanel> f;
-        test::executeSql(f.folder.databasePath(),
-                         {u"UPDATE \"key\" SET 关键词=' 乙 ', 链接='http://b.example/' WHERE id=2"_s,
-                          u"UPDATE \"key\" SET ppv='7' WHERE id=1"_s,
-                          u"UPDATE seting SET num=1 WHERE id=3"_s});
+        test::executeSql(
+            f.folder.databasePath(),
+            {u"UPDATE \"key\" SET 关键词=' 乙 ', 链接='http://b.example/' WHERE id=2"_s,
+             u"UPDATE \"key\" SET ppv='7' WHERE id=1"_s, u"UPDATE seting SET num=1 WHERE id=3"_s});
         QTabWidget tabs(&f.window);
         tabs.addTab(new QWidget, u"原 文"_s);
         tabs.addTab(new QWidget, u"设 置"_s);

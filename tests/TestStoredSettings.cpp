@@ -52,8 +52,8 @@ private slots:
             << std::vector<KeyRow>{{t(u"5"), t(u"e"), t(u"E"), null},
                                    {t(u"4"), t(u"d"), t(u"D"), null},
                                    {t(u"2"), t(u"b"), t(u"B"), null}}
-            << Assignments{{keyword(4), u"e"_s}, {link(4), u"E"_s}, {keyword(3), u"d"_s},
-                           {link(3), u"D"_s},  {keyword(1), u"b"_s},  {link(1), u"B"_s}};
+            << Assignments{{keyword(4), u"e"_s}, {link(4), u"E"_s},    {keyword(3), u"d"_s},
+                           {link(3), u"D"_s},    {keyword(1), u"b"_s}, {link(1), u"B"_s}};
         QTest::newRow("id 6 and non-numbers are ignored")
             << std::vector<KeyRow>{{t(u"6"), t(u"x"), t(u"y"), t(u"1")},
                                    {t(u"abc"), t(u"x"), t(u"y"), t(u"1")},
@@ -64,8 +64,7 @@ private slots:
             << std::vector<KeyRow>{{t(u"1"), null, null, null}} << Assignments{};
         QTest::newRow("values and id are trimmed")
             << std::vector<KeyRow>{{t(u" 1 "), t(u"  关键 词 "), t(u" u "), t(u" 20 ")}}
-            << Assignments{
-                   {keyword(0), u"关键 词"_s}, {link(0), u"u"_s}, {frequency(), u"20"_s}};
+            << Assignments{{keyword(0), u"关键 词"_s}, {link(0), u"u"_s}, {frequency(), u"20"_s}};
         QTest::newRow("ppv counts only in row 1")
             << std::vector<KeyRow>{{t(u"2"), t(u""), t(u""), t(u"3")}}
             << Assignments{{keyword(1), u""_s}, {link(1), u""_s}};
