@@ -38,7 +38,7 @@ public:
 
     const Controls& controls() const { return ui_; }
     const web::Banners& banners() const { return banners_; }
-    void showDefaults() { banners_ = web::defaultBanners(); }
+    void restoreDefaults() { banners_ = web::defaultBanners(); }
 
     void scrollBanners();
     void firstNoticeRead();

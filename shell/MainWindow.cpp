@@ -123,7 +123,7 @@ void MainWindow::buildCommands() {
 }
 
 void MainWindow::load() {
-    banners_->showDefaults();
+    banners_->restoreDefaults();
     QString path;
     try {
         path = prepareLibraryPath(context_.programFolder);
