@@ -118,7 +118,8 @@ private slots:
     void helpAndVersion() {
         const Run version = cli({u"--version"_s});
         QCOMPARE(version.status, 0);
-        QCOMPARE(version.out, QByteArray("zorvaneseo-cli 2.1.0\n"));
+        QVERIFY(version.out.startsWith("zorvaneseo-cli 2.1.0\n"));
+        QVERIFY(QString::fromUtf8(version.out).contains(u"版权所有"_s));
         const Run help = cli({u"--help"_s});
         QCOMPARE(help.status, 0);
         QVERIFY(QString::fromUtf8(help.out).startsWith(u"用法：zorvaneseo-cli rewrite"_s));
