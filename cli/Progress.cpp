@@ -24,7 +24,7 @@ QString rateText(double perSecond) {
 }  // namespace
 
 QString durationText(Seconds duration) {
-    const qlonglong seconds = std::max<qlonglong>(0, std::llround(std::ceil(duration.count())));
+    const qlonglong seconds = std::max<qlonglong>(0, std::llround(duration.count()));
     if (seconds < 60)
         return QStringLiteral("%1 秒").arg(seconds);
     if (seconds < 3600)
@@ -42,8 +42,9 @@ QString progressLine(std::size_t done, std::size_t total, Seconds elapsed) {
     line += QStringLiteral("  ") + rateText(perSecond) + QStringLiteral("  ");
     if (done >= total)
         return line + QStringLiteral("用时 ") + durationText(elapsed);
-    return line + QStringLiteral("剩余约 ") +
-           durationText(Seconds(double(total - done) / perSecond));
+    // Rounded up: "about 0 s left" would be wrong while articles remain.
+    const double left = std::ceil(double(total - done) / perSecond);
+    return line + QStringLiteral("剩余约 ") + durationText(Seconds(left));
 }
 
 ProgressMeter::ProgressMeter(Clock clock) : clock_(std::move(clock)), start_(clock_()) {}

@@ -18,7 +18,8 @@ using Seconds = std::chrono::duration<double>;
 // line gives the time taken instead.
 QString progressLine(std::size_t done, std::size_t total, Seconds elapsed);
 
-// A stretch of time as the line gives it: "9 秒", "2 分 05 秒", "1 小时 20 分".
+// A stretch of time as the line gives it, to the nearest second: "9 秒",
+// "2 分 05 秒", "1 小时 20 分".
 QString durationText(Seconds duration);
 
 // The progress line of a batch under way, from a clock that can be stood in
