@@ -79,23 +79,11 @@ public:
         // Everything after "--" is an argument of the command, whatever it
         // looks like (CLI11 would end the command there).
         const qsizetype end = arguments.indexOf(QStringLiteral("--"));
-        std::vector<std::string> reversed;
-        for (qsizetype i = (end < 0 ? arguments.size() : end) - 1; i >= 0; --i)
-            reversed.push_back(arguments[i].toStdString());
-        try {
-            root_.parse(reversed);
-        } catch (const CLI::CallForHelp&) {
-            ParsedCommandLine help;
-            help.command = Command::Help;
-            help.text = helpText(chosenCommand());
-            return help;
-        } catch (const CLI::ParseError& e) {
-            return usageError(chosenCommand(), parseErrorText(e));
-        }
-        const CLI::App& command = chosenCommand();
         if (end >= 0)
-            for (const QString& argument : arguments.sliced(end + 1))
-                extras_.push_back(argument);
+            extras_ = arguments.sliced(end + 1);
+        if (auto early = readWithCli11(arguments.first(end < 0 ? arguments.size() : end)))
+            return *early;
+        const CLI::App& command = chosenCommand();
         takeAfterDoubleDash(command);
         checkExtras();
         if (error_.isEmpty() && versionAsked_ && command.get_parent() == nullptr) {
@@ -109,6 +97,25 @@ public:
     }
 
 private:
+    // The arguments through CLI11: the help asked for, or an error it
+    // found, or nothing when the commands' own checks come next.
+    std::optional<ParsedCommandLine> readWithCli11(const QStringList& arguments) {
+        std::vector<std::string> reversed;  // as CLI11 takes them
+        for (auto it = arguments.crbegin(); it != arguments.crend(); ++it)
+            reversed.push_back(it->toStdString());
+        try {
+            root_.parse(reversed);
+        } catch (const CLI::CallForHelp&) {
+            ParsedCommandLine help;
+            help.command = Command::Help;
+            help.text = helpText(chosenCommand());
+            return help;
+        } catch (const CLI::ParseError& e) {
+            return usageError(chosenCommand(), parseErrorText(e));
+        }
+        return std::nullopt;
+    }
+
     ParsedCommandLine usageError(const CLI::App& command, const QString& message) {
         ParsedCommandLine error;
         error.command = Command::UsageError;
