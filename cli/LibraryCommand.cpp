@@ -75,7 +75,7 @@ int exportList(const LibraryOptions& options, const QString& path) {
     if (!result.complete)
         throw Failure{exportProblemsMessage(result, false)};
     if (!result.problems.empty())
-        printError(exportProblemsMessage(result, true));
+        printNote(exportProblemsMessage(result, true));
     if (options.file == u"-")
         writeStandardOutput(result.bytes);
     else

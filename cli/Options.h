@@ -21,6 +21,7 @@ struct RewriteOptions {
     bool htmlView = false;
     std::optional<std::uint64_t> seed;
     std::optional<TextEncoding> encoding;  // found per file when not given
+    QString outputFile;  // -o: the one article's result there ("-" or empty: standard output)
     QString outputDir;
     bool recursive = false;  // folders among the files, with their subfolders
     QStringList files;
@@ -57,20 +58,24 @@ struct ProtectOptions {
     std::optional<TextEncoding> encoding;
 };
 
-enum class Command { Help, Version, Rewrite, Library, Protect };
+enum class Command { Help, Version, Rewrite, Library, Protect, UsageError };
 
 struct ParsedCommandLine {
     Command command = Command::Help;
     QString databasePath;  // --db of any command; empty: data/LikeWords.db in the program folder
+    bool quiet = false;    // -q: no progress line and no notes on standard error
     RewriteOptions rewrite;
     LibraryOptions library;
     ProtectOptions protect;
-    QString error;  // non-empty: a usage error
+    // Help and Version: the text for standard output. UsageError: the three
+    // lines for standard error (what is wrong, the command's usage, where
+    // its help is).
+    QString text;
 };
 
-// Reads the arguments after the program name.
+// Reads the arguments after the program name. The options are CLI11's, and
+// the help, the manual page made from it and the usage lines of an error
+// are all drawn from their definitions.
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
-
-extern const char* const kUsage;
 
 }  // namespace zv::cli

@@ -58,7 +58,7 @@ int runProtect(const ProtectOptions& options, const QString& path) {
                 const int removed = library->removeProtectedWords(words);
                 printLine(QStringLiteral("已删除 %1 个保护词。").arg(removed));
                 if (removed < words.size())
-                    printError(
+                    printNote(
                         QStringLiteral("有 %1 个词本来就不是保护词。").arg(words.size() - removed));
                 return 0;
             }

@@ -11,6 +11,10 @@
 
 namespace zv::cli {
 
+namespace {
+bool quietRun = false;
+}  // namespace
+
 QString messageOf(const std::exception& e) {
     if (const auto* store = dynamic_cast<const store::StoreError*>(&e))
         return store->message();
@@ -32,6 +36,19 @@ QString inputName(const QString& path) {
 
 void printError(const QString& message) {
     std::fprintf(stderr, "zorvaneseo-cli: %s\n", message.toUtf8().constData());
+}
+
+void printNote(const QString& message) {
+    if (!quietRun)
+        printError(message);
+}
+
+void setQuiet(bool quiet) {
+    quietRun = quiet;
+}
+
+bool quiet() {
+    return quietRun;
 }
 
 void printLine(const QString& text) {

@@ -23,6 +23,11 @@ QByteArray readInput(const QString& path, qint64 maxBytes);
 QString inputName(const QString& path);
 
 void printError(const QString& message);
+// A note beside the result, such as what an export left out; -q keeps
+// notes and the progress line off standard error, never errors.
+void printNote(const QString& message);
+void setQuiet(bool quiet);
+bool quiet();
 // A line on standard output.
 void printLine(const QString& text);
 // Bytes on standard output; a failure to write them is a Failure.

@@ -1,5 +1,6 @@
 #include "cli/RewriteCommand.h"
 
+#include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/RewriteReport.h"
 #include "rewrite/Articles.h"
@@ -14,7 +15,7 @@
 #include <unistd.h>
 #include <QFileInfo>
 #include <cstdio>
-#include <string>
+#include <memory>
 
 namespace zv::cli {
 
@@ -100,17 +101,15 @@ rewrite::GenerateResult generateRetrying(rewrite::BatchJob& job, QByteArray byte
 }
 
 // The one article: the file named (whatever its name), or standard input
-// when none is. A file, text or library failure is named as an article of a
-// batch names it.
-rewrite::GenerateResult rewriteArticle(rewrite::BatchJob& job, const QStringList& files) {
-    const QString name = files.isEmpty() ? inputName(QStringLiteral("-")) : files.first();
+// when none is or it is "-". A file, text or library failure is named as an
+// article of a batch names it.
+rewrite::GenerateResult rewriteArticle(rewrite::BatchJob& job, const QString& input) {
+    const QString name = inputName(input);
     const auto named = [&](const std::exception& e) {
         return Failure{name + u'：' + rewrite::articleFailureReason(e, job.tooLargeAdvice)};
     };
     try {
-        QByteArray bytes = files.isEmpty() ? readInput(QStringLiteral("-"), job.maxInputBytes)
-                                           : readWholeFile(files.first(), job.maxInputBytes);
-        return generateRetrying(job, std::move(bytes));
+        return generateRetrying(job, readInput(input, job.maxInputBytes));
     } catch (const FileError& e) {
         throw named(e);
     } catch (const NotTextError& e) {
@@ -124,33 +123,58 @@ rewrite::GenerateResult rewriteArticle(rewrite::BatchJob& job, const QStringList
     }
 }
 
+bool toStandardOutput(const QString& output) {
+    return output.isEmpty() || output == u"-";
+}
+
+// The rewritten article to standard output, or whole to its file.
+void writeArticle(const QString& output, const QByteArray& bytes) {
+    if (output.isEmpty()) {
+        writeStandardOutput(bytes);
+        return;
+    }
+    try {
+        writeFileAtomically(output, bytes);
+    } catch (const FileError& e) {
+        throw Failure{e.message()};
+    }
+}
+
 int rewriteOne(rewrite::BatchJob& job, const RewriteOptions& options) {
-    const QStringList& files = options.files;
-    const QString input = files.isEmpty() ? QStringLiteral("-") : files.first();
-    refuseReportConflict(options, {{files.isEmpty() ? QString() : input, QString()}}, job);
+    const QString input = options.files.isEmpty() ? QStringLiteral("-") : options.files.first();
+    const QString output = toStandardOutput(options.outputFile) ? QString() : options.outputFile;
+    const std::vector<rewrite::BatchTarget> target{{input == u"-" ? QString() : input, output}};
+    refuseReportConflict(options, target, job);
+    if (!output.isEmpty())
+        if (const auto conflict = rewrite::overwriteConflict(target, job.databasePath))
+            throw Failure{*conflict};
     rewrite::GenerateResult result;
     try {
-        result = rewriteArticle(job, files);
+        result = rewriteArticle(job, input);
     } catch (const Failure& failure) {
         reportFailure(options, input, failure);
         throw;
     }
-    writeStandardOutput(
-        rewrite::articleBytes(std::move(result.output), TextEncoding::Utf8, LineBreaks::Lf));
+    writeArticle(output, rewrite::articleBytes(std::move(result.output), TextEncoding::Utf8,
+                                               LineBreaks::Lf));
     if (!options.reportPath.isEmpty())
-        writeReport(options.reportPath, {articleReport(input, QStringLiteral("-"), result,
-                                                       *job.library, options.reportSpans)});
+        writeReport(options.reportPath,
+                    {articleReport(input, output.isEmpty() ? QStringLiteral("-") : output, result,
+                                   *job.library, options.reportSpans)});
     return 0;
 }
 
-// A progress bar on standard error, drawn only when it is a terminal.
-void drawProgress(std::size_t done, std::size_t total) {
-    const int width = 30;
-    const int filled = int(done * width / total);
-    std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(std::size_t(filled), '#').c_str(),
-                 std::string(std::size_t(width - filled), ' ').c_str(), done, total);
-    if (done == total)
-        std::fputc('\n', stderr);
+// The progress line on standard error, drawn over itself, only on a
+// terminal and unless told to be quiet.
+rewrite::BatchProgress progressOnTerminal() {
+    if (quiet() || isatty(STDERR_FILENO) != 1)
+        return {};
+    auto meter = std::make_shared<ProgressMeter>();
+    return [meter](std::size_t done, std::size_t total, const QString&) {
+        if (const auto line = meter->update(done, total))
+            std::fprintf(stderr, "\r%s\x1b[K%s", line->toUtf8().constData(),
+                         done == total ? "\n" : "");
+    };
 }
 
 int rewriteBatch(rewrite::BatchJob job, const RewriteOptions& options) {
@@ -175,12 +199,7 @@ int rewriteBatch(rewrite::BatchJob job, const RewriteOptions& options) {
                                                : keptArticleReport(t.input, t.output);
             };
         }
-        const bool terminal = isatty(STDERR_FILENO) == 1;
-        const rewrite::BatchReport report = rewrite::runBatch(
-            job, targets, [terminal](std::size_t done, std::size_t total, const QString&) {
-                if (terminal)
-                    drawProgress(done, total);
-            });
+        const rewrite::BatchReport report = rewrite::runBatch(job, targets, progressOnTerminal());
         for (const rewrite::BatchFailure& failure : report.failures)
             printError(failure.input + u'：' + failure.reason);
         if (!options.reportPath.isEmpty())

@@ -3,6 +3,7 @@
 #include "cli/LibraryCommand.h"
 #include "cli/Options.h"
 #include "cli/ProtectCommand.h"
+#include "cli/Report.h"
 #include "cli/RewriteCommand.h"
 #include "util/Files.h"
 #include "util/ProgramFolder.h"
@@ -12,7 +13,22 @@
 #include <cstdio>
 
 namespace {
+
 constexpr int kUsageError = 2;
+
+// The library the command works on: --db, or the program folder's, or the
+// user's own, made on the first use.
+std::optional<QString> libraryPath(const QString& given) {
+    if (!given.isEmpty())
+        return given;
+    try {
+        return zv::prepareLibraryPath(zv::programFolder());
+    } catch (const zv::FileError& e) {
+        zv::cli::printError(e.message());
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -22,40 +38,28 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     QCoreApplication app(argc, argv);
     const zv::cli::ParsedCommandLine parsed = zv::cli::parseCommandLine(app.arguments().mid(1));
-    if (!parsed.error.isEmpty()) {
-        std::fprintf(stderr, "zorvaneseo-cli: %s\n\n%s", parsed.error.toUtf8().constData(),
-                     zv::cli::kUsage);
-        return kUsageError;
-    }
     switch (parsed.command) {
+        case zv::cli::Command::UsageError:
+            std::fputs(parsed.text.toUtf8().constData(), stderr);
+            return kUsageError;
         case zv::cli::Command::Help:
-            std::fputs(zv::cli::kUsage, stdout);
-            return 0;
         case zv::cli::Command::Version:
-            std::printf("zorvaneseo-cli %s\n", zv::kVersion.toUtf8().constData());
+            std::fputs(parsed.text.toUtf8().constData(), stdout);
             return 0;
         default:
             break;
     }
-    QString database = parsed.databasePath;
-    if (database.isEmpty()) {
-        try {
-            database = zv::prepareLibraryPath(zv::programFolder());
-        } catch (const zv::FileError& e) {
-            std::fprintf(stderr, "zorvaneseo-cli: %s\n", e.message().toUtf8().constData());
-            return 1;
-        }
-    }
+    zv::cli::setQuiet(parsed.quiet);
+    const std::optional<QString> database = libraryPath(parsed.databasePath);
+    if (!database)
+        return 1;
     switch (parsed.command) {
-        case zv::cli::Command::Help:
-        case zv::cli::Command::Version:
-            return 0;
         case zv::cli::Command::Rewrite:
-            return zv::cli::runRewrite(parsed.rewrite, database);
+            return zv::cli::runRewrite(parsed.rewrite, *database);
         case zv::cli::Command::Protect:
-            return zv::cli::runProtect(parsed.protect, database);
-        case zv::cli::Command::Library:
+            return zv::cli::runProtect(parsed.protect, *database);
+        default:
             break;
     }
-    return zv::cli::runLibrary(parsed.library, database);
+    return zv::cli::runLibrary(parsed.library, *database);
 }

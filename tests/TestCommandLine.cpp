@@ -118,48 +118,263 @@ private slots:
     void helpAndVersion() {
         const Run version = cli({u"--version"_s});
         QCOMPARE(version.status, 0);
-        QCOMPARE(version.out, QByteArray("zorvaneseo-cli 2.1.0\n"));
+        QVERIFY(version.out.startsWith("zorvaneseo-cli 2.1.0\n"));
+        QVERIFY(QString::fromUtf8(version.out).contains(u"版权所有"_s));
         const Run help = cli({u"--help"_s});
         QCOMPARE(help.status, 0);
         QVERIFY(QString::fromUtf8(help.out).startsWith(u"用法：zorvaneseo-cli rewrite"_s));
     }
 
+    // A usage error is three lines on standard error: what is wrong, the
+    // usage of the command it was given to, and the help to read.
     void usageErrors_exitWith2_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("nothing") << QStringList{};
-        QTest::newRow("unknown command") << QStringList{u"convert"_s};
-        QTest::newRow("unknown option") << QStringList{u"rewrite"_s, u"--fast"_s};
-        QTest::newRow("bad view") << QStringList{u"rewrite"_s, u"--view"_s, u"pdf"_s};
-        QTest::newRow("bad encoding") << QStringList{u"rewrite"_s, u"--encoding"_s, u"shift_jis"_s};
-        QTest::newRow("bad seed") << QStringList{u"rewrite"_s, u"--seed"_s, u"x"_s};
-        QTest::newRow("missing value") << QStringList{u"rewrite"_s, u"--db"_s};
-        QTest::newRow("empty value") << QStringList{u"rewrite"_s, u"--db"_s, QString()};
-        QTest::newRow("two files without a folder") << QStringList{u"rewrite"_s, u"a"_s, u"b"_s};
+        QTest::addColumn<QString>("command");  // whose usage and help the error points to
+        QTest::newRow("nothing") << QStringList{} << QString();
+        QTest::newRow("unknown command") << QStringList{u"convert"_s} << QString();
+        QTest::newRow("unknown option") << QStringList{u"rewrite"_s, u"--fast"_s} << u"rewrite"_s;
+        QTest::newRow("bad view") << QStringList{u"rewrite"_s, u"--view"_s, u"pdf"_s}
+                                  << u"rewrite"_s;
+        QTest::newRow("bad encoding")
+            << QStringList{u"rewrite"_s, u"--encoding"_s, u"shift_jis"_s} << u"rewrite"_s;
+        QTest::newRow("bad seed") << QStringList{u"rewrite"_s, u"--seed"_s, u"x"_s} << u"rewrite"_s;
+        QTest::newRow("missing value") << QStringList{u"rewrite"_s, u"--db"_s} << u"rewrite"_s;
+        QTest::newRow("empty value")
+            << QStringList{u"rewrite"_s, u"--db"_s, QString()} << u"rewrite"_s;
+        QTest::newRow("two files without a folder")
+            << QStringList{u"rewrite"_s, u"a"_s, u"b"_s} << u"rewrite"_s;
         QTest::newRow("a folder without files")
-            << QStringList{u"rewrite"_s, u"--output-dir"_s, u"d"_s};
-        QTest::newRow("library alone") << QStringList{u"library"_s};
-        QTest::newRow("unknown library command") << QStringList{u"library"_s, u"sort"_s};
-        QTest::newRow("import without a file") << QStringList{u"library"_s, u"import"_s};
-        QTest::newRow("stats with a file") << QStringList{u"library"_s, u"stats"_s, u"x"_s};
+            << QStringList{u"rewrite"_s, u"--output-dir"_s, u"d"_s} << u"rewrite"_s;
+        QTest::newRow("library alone") << QStringList{u"library"_s} << u"library"_s;
+        QTest::newRow("unknown library command")
+            << QStringList{u"library"_s, u"sort"_s} << u"library"_s;
+        QTest::newRow("import without a file")
+            << QStringList{u"library"_s, u"import"_s} << u"library import"_s;
+        QTest::newRow("stats with a file")
+            << QStringList{u"library"_s, u"stats"_s, u"x"_s} << u"library stats"_s;
         QTest::newRow("unknown separator")
-            << QStringList{u"library"_s, u"import"_s, u"f"_s, u"--separator"_s, u"|"_s};
+            << QStringList{u"library"_s, u"import"_s, u"f"_s, u"--separator"_s, u"|"_s}
+            << u"library import"_s;
         QTest::newRow("an import option on export")
-            << QStringList{u"library"_s, u"export"_s, u"f"_s, u"--dry-run"_s};
+            << QStringList{u"library"_s, u"export"_s, u"f"_s, u"--dry-run"_s}
+            << u"library export"_s;
         QTest::newRow("gbk is not a word list's only encoding, big5 is read but not written")
-            << QStringList{u"library"_s, u"export"_s, u"f"_s, u"--encoding"_s, u"big5"_s};
+            << QStringList{u"library"_s, u"export"_s, u"f"_s, u"--encoding"_s, u"big5"_s}
+            << u"library export"_s;
         QTest::newRow("a report on standard output beside the article")
-            << QStringList{u"rewrite"_s, u"--report"_s, u"-"_s, u"a.txt"_s};
-        QTest::newRow("spans without a report") << QStringList{u"rewrite"_s, u"--report-spans"_s};
-        QTest::newRow("protect alone") << QStringList{u"protect"_s};
-        QTest::newRow("protect add without a word") << QStringList{u"protect"_s, u"add"_s};
-        QTest::newRow("protect list with a word") << QStringList{u"protect"_s, u"list"_s, u"x"_s};
+            << QStringList{u"rewrite"_s, u"--report"_s, u"-"_s, u"a.txt"_s} << u"rewrite"_s;
+        QTest::newRow("a report on standard output beside the article, told with -o -")
+            << QStringList{u"rewrite"_s, u"--report=-"_s, u"-o"_s, u"-"_s, u"a.txt"_s}
+            << u"rewrite"_s;
+        QTest::newRow("spans without a report")
+            << QStringList{u"rewrite"_s, u"--report-spans"_s} << u"rewrite"_s;
+        QTest::newRow("protect alone") << QStringList{u"protect"_s} << u"protect"_s;
+        QTest::newRow("protect add without a word")
+            << QStringList{u"protect"_s, u"add"_s} << u"protect add"_s;
+        QTest::newRow("protect list with a word")
+            << QStringList{u"protect"_s, u"list"_s, u"x"_s} << u"protect list"_s;
+        QTest::newRow("a switch given a value")
+            << QStringList{u"rewrite"_s, u"--recursive=yes"_s} << u"rewrite"_s;
+        QTest::newRow("a short option without its value")
+            << QStringList{u"rewrite"_s, u"a.txt"_s, u"-d"_s} << u"rewrite"_s;
+        QTest::newRow("an unknown short option")
+            << QStringList{u"rewrite"_s, u"-x"_s} << u"rewrite"_s;
+        QTest::newRow("jobs out of range, short")
+            << QStringList{u"rewrite"_s, u"-j0"_s, u"-d"_s, u"out"_s, u"a.txt"_s} << u"rewrite"_s;
+        QTest::newRow("one article's file beside a batch")
+            << QStringList{u"rewrite"_s, u"-o"_s, u"x.txt"_s, u"-d"_s, u"out"_s, u"a.txt"_s}
+            << u"rewrite"_s;
+        QTest::newRow("standard input in a batch")
+            << QStringList{u"rewrite"_s, u"-d"_s, u"out"_s, u"a.txt"_s, u"-"_s} << u"rewrite"_s;
+        QTest::newRow("an old library from standard input")
+            << QStringList{u"library"_s, u"migrate"_s, u"-"_s} << u"library migrate"_s;
+        QTest::newRow("an option of another command")
+            << QStringList{u"protect"_s, u"list"_s, u"--view"_s, u"html"_s} << u"protect list"_s;
+        QTest::newRow("an option before its command")
+            << QStringList{u"--seed"_s, u"3"_s, u"rewrite"_s} << QString();
+        QTest::newRow("a second command is an argument")
+            << QStringList{u"protect"_s, u"list"_s, u"rewrite"_s} << u"protect list"_s;
+        QTest::newRow("an argument after -- to a command that takes none")
+            << QStringList{u"library"_s, u"stats"_s, u"--"_s, u"x"_s} << u"library stats"_s;
     }
     void usageErrors_exitWith2() {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, command);
         const Run run = cli(arguments);
         QCOMPARE(run.status, 2);
         QVERIFY(run.out.isEmpty());
         QVERIFY(run.err.contains(u"用法："_s));
+        const QStringList lines = run.err.trimmed().split(u'\n');
+        QVERIFY2(lines.size() == 3, qPrintable(run.err));
+        const QString invocation =
+            u"zorvaneseo-cli"_s + (command.isEmpty() ? u""_s : u' ' + command);
+        QVERIFY2(lines[0].startsWith(u"zorvaneseo-cli: "_s), qPrintable(run.err));
+        QVERIFY2(lines[1].startsWith(u"用法："_s + invocation + u' '), qPrintable(run.err));
+        QCOMPARE(lines[2], u"用 "_s + invocation + u" --help 查看用法"_s);
+        // The parser's own words never reach the user.
+        for (const QString& english : {u"required"_s, u"xpected"_s, u"rgument"_s, u"flag"_s,
+                                       u"missing"_s, u"Run with"_s, u"should"_s})
+            QVERIFY2(!run.err.contains(english, Qt::CaseInsensitive), qPrintable(run.err));
+    }
+
+    // Help on every command, however asked for: standard output, status 0,
+    // the command's own usage first, and help wins over a wrong option.
+    void help_onEveryCommand_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("usage");  // how the help begins
+        const QString all = u"用法：zorvaneseo-cli rewrite [选项] [文件...]\n"_s;
+        QTest::newRow("-h") << QStringList{u"-h"_s} << all;
+        QTest::newRow("--help") << QStringList{u"--help"_s} << all;
+        const struct {
+            const char* name;
+            QStringList command;
+            QString usage;
+        } commands[] = {
+            {"rewrite", {u"rewrite"_s}, u"rewrite [选项] [文件...]\n\n"_s},
+            {"library", {u"library"_s}, u"library import [选项] 文件\n"_s},
+            {"library import", {u"library"_s, u"import"_s}, u"library import [选项] 文件\n\n"_s},
+            {"library export", {u"library"_s, u"export"_s}, u"library export [选项] 文件\n\n"_s},
+            {"library migrate",
+             {u"library"_s, u"migrate"_s},
+             u"library migrate [选项] 旧词库.db\n\n"_s},
+            {"library stats", {u"library"_s, u"stats"_s}, u"library stats [选项]\n\n"_s},
+            {"protect", {u"protect"_s}, u"protect list [选项]\n"_s},
+            {"protect list", {u"protect"_s, u"list"_s}, u"protect list [选项]\n\n"_s},
+            {"protect add", {u"protect"_s, u"add"_s}, u"protect add [选项] 词...\n\n"_s},
+            {"protect remove", {u"protect"_s, u"remove"_s}, u"protect remove [选项] 词...\n\n"_s},
+            {"protect import", {u"protect"_s, u"import"_s}, u"protect import [选项] 文件\n\n"_s},
+        };
+        for (const auto& c : commands) {
+            const QString usage = u"用法：zorvaneseo-cli "_s + c.usage;
+            QTest::addRow("%s -h", c.name) << c.command + QStringList{u"-h"_s} << usage;
+            QTest::addRow("%s --help", c.name) << c.command + QStringList{u"--help"_s} << usage;
+        }
+        QTest::newRow("help before its command")
+            << QStringList{u"library"_s, u"--help"_s, u"import"_s}
+            << u"用法：zorvaneseo-cli library import [选项] 文件\n\n"_s;
+        QTest::newRow("help beside an unknown option")
+            << QStringList{u"rewrite"_s, u"--fast"_s, u"--help"_s}
+            << u"用法：zorvaneseo-cli rewrite [选项]"_s;
+        QTest::newRow("help beside a wrong value")
+            << QStringList{u"rewrite"_s, u"--view=pdf"_s, u"-h"_s}
+            << u"用法：zorvaneseo-cli rewrite [选项]"_s;
+    }
+    void help_onEveryCommand() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, usage);
+        const Run run = cli(arguments);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.err, QString());
+        const QString help = QString::fromUtf8(run.out);
+        QVERIFY2(help.startsWith(usage), qPrintable(help));
+        QVERIFY2(help.contains(u"--db 路径"_s) && help.contains(u"-q, --quiet"_s) &&
+                     help.endsWith(u"退出状态：0 成功，1 失败，2 用法错误。\n"_s),
+                 qPrintable(help));
+    }
+
+    // The forms an option may take, each row the rewrite of its input on
+    // standard output: "=", short forms, "-" for standard input, "--", and
+    // the last of two switches winning.
+    void optionForms_data() {
+        QTest::addColumn<QStringList>("arguments");  // after rewrite; <db> stands for the library
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        const QString article = u"面对终点"_s, rewritten = u"面临起点"_s;
+        QTest::newRow("--db=") << QStringList{u"--db=<db>"_s} << article << rewritten;
+        QTest::newRow("--view=html") << QStringList{u"--db"_s, u"<db>"_s, u"--view=html"_s}
+                                     << u"面对 x\n"_s << u"面临&nbsp;x<br>"_s;
+        QTest::newRow("--encoding=utf-8")
+            << QStringList{u"--db"_s, u"<db>"_s, u"--encoding=utf-8"_s} << article << rewritten;
+        QTest::newRow("- for standard input")
+            << QStringList{u"--db"_s, u"<db>"_s, u"-"_s} << article << rewritten;
+        QTest::newRow("-o - for standard output")
+            << QStringList{u"-o"_s, u"-"_s, u"--db"_s, u"<db>"_s} << article << rewritten;
+        QTest::newRow("--output=- and -")
+            << QStringList{u"--output=-"_s, u"--db"_s, u"<db>"_s, u"-"_s} << article << rewritten;
+        QTest::newRow("- after --")
+            << QStringList{u"--db"_s, u"<db>"_s, u"--"_s, u"-"_s} << article << rewritten;
+        QTest::newRow("-q changes nothing on standard output")
+            << QStringList{u"-q"_s, u"--db"_s, u"<db>"_s} << article << rewritten;
+        QTest::newRow("the last switch wins: per clause")
+            << QStringList{u"--db"_s, u"<db>"_s, u"--whole-text"_s, u"--per-clause"_s}
+            << u"终点，起点"_s << u"起点，出发点"_s;
+        QTest::newRow("the last switch wins: whole text")
+            << QStringList{u"--db"_s, u"<db>"_s, u"--per-clause"_s, u"--whole-text"_s}
+            << u"终点，起点"_s << u"起点，起点"_s;
+        QTest::newRow("the last value wins")
+            << QStringList{u"--db"_s, u"<db>"_s, u"--view"_s, u"html"_s, u"--view=text"_s}
+            << u"面对 x\n"_s << u"面临 x\n"_s;
+    }
+    void optionForms() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        arguments.replaceInStrings(u"<db>"_s, db_);
+        const Run run = cli(QStringList{u"rewrite"_s} + arguments, utf8(input));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(QString::fromUtf8(run.out), output);
+    }
+
+    // Short forms and "=" in a batch: -d, -r, -j, -q, --output-dir=.
+    void batch_takesShortForms_data() {
+        QTest::addColumn<QStringList>("options");  // <out> stands for the output folder
+        QTest::newRow("-rq -j1 -d") << QStringList{u"-rq"_s, u"-j1"_s, u"-d"_s, u"<out>"_s};
+        QTest::newRow("-r -j 2 --output-dir=")
+            << QStringList{u"-r"_s, u"-j"_s, u"2"_s, u"--output-dir=<out>"_s};
+        QTest::newRow("--jobs= -dFOLDER")
+            << QStringList{u"--recursive"_s, u"--jobs=1"_s, u"-d<out>"_s};
+    }
+    void batch_takesShortForms() {
+        QFETCH(QStringList, options);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(u"site/news/a.txt"_s), utf8(u"面对"_s));
+        const QString out = dir.filePath(u"out"_s);
+        options.replaceInStrings(u"<out>"_s, out);
+        const Run run = cli(rewrite(options + QStringList{dir.filePath(u"site"_s)}));
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(readFile(out + u"/news/a.txt"_s), utf8(u"面临"_s));
+    }
+
+    // -o: one article's result whole in a file, never over the article or
+    // the library; standard output is then free for the report.
+    void oneArticle_toAFile() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(u"a.txt"_s), out = dir.filePath(u"out.txt"_s);
+        writeFile(a, utf8(u"面对终点"_s));
+        Run run = cli(rewrite({u"-o"_s, out, a}));
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(readFile(out), utf8(u"面临起点"_s));
+
+        run = cli(rewrite({u"--output="_s + out, u"--report"_s, u"-"_s}), utf8(u"起点"_s));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(readFile(out), utf8(u"出发点"_s));
+        const QJsonObject report = QJsonDocument::fromJson(run.out).array()[0].toObject();
+        QCOMPARE(report[u"output"_s].toString(), out);
+
+        const QByteArray library = readFile(db_);
+        for (const QString& target : {a, db_}) {
+            run = cli(rewrite({u"-o"_s, target, a}));
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains(u"没有写入任何文件"_s), qPrintable(run.err));
+        }
+        QCOMPARE(readFile(a), utf8(u"面对终点"_s));
+        QCOMPARE(readFile(db_), library);
+    }
+
+    // -q keeps notes off standard error; errors still show.
+    void quiet_keepsNotesButNotErrors() {
+        const auto protect = [this](const QStringList& arguments) {
+            return cli(QStringList{u"protect"_s} + arguments + QStringList{u"--db"_s, db_});
+        };
+        QVERIFY(protect({u"remove"_s, u"没有"_s}).err.contains(u"本来就不是保护词"_s));
+        const Run quiet = protect({u"remove"_s, u"-q"_s, u"没有"_s});
+        QCOMPARE(quiet.status, 0);
+        QCOMPARE(quiet.err, QString());
+        const Run failed = cli(rewrite({u"--quiet"_s, folder_->path() + u"/none.txt"_s}));
+        QCOMPARE(failed.status, 1);
+        QVERIFY2(failed.err.contains(u"none.txt"_s), qPrintable(failed.err));
     }
 
     void standardInput_toStandardOutput_withLfBreaks() {

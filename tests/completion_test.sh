@@ -16,7 +16,10 @@ fail() {
 help=$("$cli" --help)
 options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
 [ "$(wc -l <<<"$options")" -gt 20 ] || fail "--help names only these options: $options"
-for option in $options; do
+# The short forms too, as the help gives them: "-j, --jobs N".
+short=$(grep -oE -- '(^| )-[a-z],' <<<"$help" | tr -d ' ,' | sort -u)
+[ -n "$short" ] || fail "--help names no short option"
+for option in $options $short; do
     grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" "$bash_file" || fail "bash does not complete $option"
     grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" "$zsh_file" || fail "zsh does not complete $option"
 done
@@ -60,7 +63,7 @@ expect() {
     done
 }
 
-expect 'zorvaneseo-cli ' '--help --version library protect rewrite'
+expect 'zorvaneseo-cli ' '--help --version -h library protect rewrite'
 expect 'zorvaneseo-cli re' 'rewrite'
 expect 'zorvaneseo-cli library ' 'export import migrate stats'
 expect 'zorvaneseo-cli protect ' 'add import list remove'
@@ -74,9 +77,13 @@ expect 'zorvaneseo-cli library export --format t' 'tab'
 expect 'zorvaneseo-cli rewrite --w' '--whole-text --word-aware'
 expect 'zorvaneseo-cli rewrite --no-' '--no-keywords --no-strip-html --no-word-aware'
 expect 'zorvaneseo-cli library import --s' '--separator --skip-bad-lines'
-expect 'zorvaneseo-cli library export --' '-- --crlf --db --encoding --format --skip-unwritable'
-expect 'zorvaneseo-cli library migrate --' '-- --db --replace'
-expect 'zorvaneseo-cli protect import --' '-- --db --encoding'
+expect 'zorvaneseo-cli library export --' '-- --crlf --db --encoding --format --help --quiet --skip-unwritable'
+expect 'zorvaneseo-cli library migrate --' '-- --db --help --quiet --replace'
+expect 'zorvaneseo-cli protect import --' '-- --db --encoding --help --quiet'
+expect 'zorvaneseo-cli rewrite --out' '--output --output-dir'
+expect 'zorvaneseo-cli rewrite -d o' 'other out folder'
+expect 'zorvaneseo-cli rewrite -o o' 'other out folder out.txt'
+expect 'zorvaneseo-cli rewrite -q -j ' ''
 expect 'zorvaneseo-cli rewrite ar' 'article.txt'
 expect 'zorvaneseo-cli rewrite --no-keywords o' 'other out folder out.txt'
 expect 'zorvaneseo-cli rewrite --output-dir o' 'other out folder'

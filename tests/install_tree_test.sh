@@ -53,7 +53,7 @@ done
 metainfo=$usr/share/metainfo/example.zorvane.zorvaneseo.metainfo.xml
 appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
     fail "appstreamcli rejects the AppStream data: $(cat "$work/appstream.log")"
-version=$("$usr/bin/zorvaneseo-cli" --version | awk '{print $2}')
+version=$("$usr/bin/zorvaneseo-cli" --version | awk 'NR == 1 {print $2}')
 grep -qF "<release version=\"$version\" date=\"" "$metainfo" ||
     fail "the AppStream data names no release $version"
 grep -q '<launchable type="desktop-id">zorvaneseo.desktop</launchable>' "$metainfo" ||

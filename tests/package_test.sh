@@ -49,7 +49,7 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 
     cat "$work/cpack.log"
     exit 1
 }
-version=$("$build/zorvaneseo-cli" --version | awk '{print $2}')
+version=$("$build/zorvaneseo-cli" --version | awk 'NR == 1 {print $2}')
 deb=$work/package/zorvaneseo_${version}_amd64.deb
 [ -f "$deb" ] || {
     echo "CPack made no $deb"
@@ -114,7 +114,7 @@ as_user() {
 }
 user_library=$home/.local/share/zorvaneseo/LikeWords.db
 
-version_shown() { [ "$(as_user zorvaneseo-cli --version)" = "zorvaneseo-cli $version" ]; }
+version_shown() { [ "$(as_user zorvaneseo-cli --version | head -1)" = "zorvaneseo-cli $version" ]; }
 check "zorvaneseo-cli --version names version $version" version_shown
 manual() { as_user env MANPAGER=cat man "$1"; }
 cli_manual() { manual zorvaneseo-cli | grep -x '概要' && manual zorvaneseo-cli | grep -- '--per-clause'; }

@@ -48,11 +48,11 @@ _zorvaneseo_cli() {
             _zorvaneseo_cli_files
             return
             ;;
-        --output-dir)
+        --output-dir | -d)
             _zorvaneseo_cli_files -d
             return
             ;;
-        --report)
+        --report | --output | -o)
             _zorvaneseo_cli_files
             COMPREPLY+=($(compgen -W '-' -- "$cur"))
             return
@@ -78,7 +78,7 @@ _zorvaneseo_cli() {
     esac
 
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W 'rewrite library protect --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'rewrite library protect -h --help --version' -- "$cur"))
         return
     fi
 
@@ -86,8 +86,9 @@ _zorvaneseo_cli() {
     case $command in
         rewrite)
             options='--strip-html --no-strip-html --per-clause --whole-text --keywords
-                --no-keywords --word-aware --no-word-aware --view --seed --encoding --output-dir
-                --recursive --max-input-mb --jobs -j --skip-existing --report --report-spans'
+                --no-keywords --word-aware --no-word-aware --view --seed --encoding -o --output
+                -d --output-dir -r --recursive --max-input-mb -j --jobs --skip-existing --report
+                --report-spans'
             files=yes
             ;;
         library)
@@ -122,8 +123,9 @@ _zorvaneseo_cli() {
             ;;
     esac
 
+    # The options every command takes.
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options --db --" -- "$cur"))
+        COMPREPLY=($(compgen -W "$options --db -q --quiet -h --help --" -- "$cur"))
     elif [[ $files ]]; then
         _zorvaneseo_cli_files
     fi
