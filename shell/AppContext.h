@@ -22,6 +22,9 @@ struct FileQuestion {
     QString folder = {};  // where a suggested name lies; empty: the dialog's own choice
 };
 
+// Asks the user for a file or folder; empty when the user cancelled.
+using FileChooser = std::function<QString(const FileQuestion&)>;
+
 // What the windows need from outside: where the program lives, how to ask and
 // tell the user, where random draws come from, and how to end the program.
 struct AppContext {
@@ -38,7 +41,7 @@ struct AppContext {
     // Asks the user for a file or folder (for OpenMany, files joined by
     // newlines); empty when the user cancelled. Replacing an existing file is
     // confirmed by the windows themselves.
-    std::function<QString(const FileQuestion&)> chooseFile = nullptr;
+    FileChooser chooseFile = nullptr;
     // The program folder whose word segmentation dictionaries rewriting by
     // words maps; empty: the program folder.
     QString segmentFolder = {};

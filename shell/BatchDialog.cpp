@@ -1,26 +1,28 @@
 #include "shell/BatchDialog.h"
 
-#include "shell/DialogParts.h"
 #include "util/Files.h"
+#include "util/Threads.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace zv::shell {
 
 namespace {
+
+// As many articles at once as the command line's --jobs allows.
+constexpr int kMostJobs = 1024;
 
 // Two choices in a row, the first checked.
 std::pair<QRadioButton*, QRadioButton*> choice(QWidget* parent, const QString& first,
@@ -39,18 +41,81 @@ std::pair<QRadioButton*, QRadioButton*> choice(QWidget* parent, const QString& f
     return {a, b};
 }
 
+FileTaskSetup batchSetup() {
+    FileTaskSetup setup;
+    setup.objectName = "batchDialog";
+    setup.windowTitle = QStringLiteral("批量伪原创");
+    setup.fileLabel = QStringLiteral("输出文件夹：");
+    setup.question = {FileQuestion::Kind::Folder, QStringLiteral("输出到哪个文件夹"), {}, {}};
+    setup.actionText = QStringLiteral("开始");
+    setup.actionName = "startButton";
+    setup.closeText = QStringLiteral("关闭");
+    setup.listName = "failures";
+    setup.saveListText = QStringLiteral("保存失败列表…");
+    setup.saveListName = "saveFailuresButton";
+    return setup;
+}
+
+// The articles at once remembered, or the processors the process may use.
+int rememberedJobs(const Preferences& preferences) {
+    if (preferences.read)
+        if (const auto stored = preferences.read(kBatchJobsPreference)) {
+            bool number = false;
+            const int jobs = stored->toInt(&number);
+            if (number && jobs >= 1 && jobs <= kMostJobs)
+                return jobs;
+        }
+    return int(allowedProcessors());
+}
+
 }  // namespace
 
-BatchDialog::BatchDialog(Messages& messages, std::function<QString(const FileQuestion&)> chooseFile,
+BatchDialog::BatchDialog(Messages& messages, FileChooser chooseFile, Preferences preferences,
                          JobMaker makeJob, QWidget* parent)
-    : QDialog(parent),
-      messages_(messages),
-      chooseFile_(std::move(chooseFile)),
+    : FileTaskDialog(batchSetup(), messages, std::move(chooseFile), parent),
+      preferences_(std::move(preferences)),
       makeJob_(std::move(makeJob)) {
-    setObjectName(QStringLiteral("batchDialog"));
-    setWindowTitle(QStringLiteral("批量伪原创"));
     setAttribute(Qt::WA_QuitOnClose, false);
+    addAboveForm(inputsBox());
+    fileField()->setObjectName(QStringLiteral("outputFolder"));
+    followInputs_ = new QCheckBox(QStringLiteral("随输入的文章自动填写"), this);
+    followInputs_->setObjectName(QStringLiteral("followInputs"));
+    followInputs_->setChecked(true);
+    followInputs_->setToolTip(
+        QStringLiteral("勾选时，输出文件夹在输入的文章旁边，"
+                       "随添加或移除的文章改变；手动填写后不再改变"));
+    fileRow()->addWidget(followInputs_);
+    addChoiceRows();
 
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    current_ = new QLabel(this);
+    current_->setObjectName(QStringLiteral("current"));
+    current_->setTextFormat(Qt::PlainText);
+    addBelowForm(progress_);
+    addBelowForm(current_);
+    showArticleCount();
+    stopButton_ = addButton(QStringLiteral("停止"), "stopButton");
+    stopButton_->setEnabled(false);
+    setMinimumWidth(680);
+
+    connect(fileField(), &QLineEdit::textEdited, this,
+            [this] { followInputs_->setChecked(false); });
+    connect(this, &FileTaskDialog::pathChosen, this, [this] {
+        if (path() != rewrite::suggestedOutputFolder(inputPaths()))
+            followInputs_->setChecked(false);
+    });
+    connect(followInputs_, &QCheckBox::toggled, this, &BatchDialog::followInputs);
+    connect(actionButton(), &QPushButton::clicked, this, &BatchDialog::start);
+    connect(stopButton_, &QPushButton::clicked, this, &BatchDialog::stop);
+}
+
+BatchDialog::~BatchDialog() {
+    cancel_ = true;
+    joinWorker();
+}
+
+QWidget* BatchDialog::inputsBox() {
     inputs_ = new QListWidget(this);
     inputs_->setObjectName(QStringLiteral("inputs"));
     inputs_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -58,8 +123,10 @@ BatchDialog::BatchDialog(Messages& messages, std::function<QString(const FileQue
     auto* addFolder = new QPushButton(QStringLiteral("添加文件夹…"), this);
     auto* remove = new QPushButton(QStringLiteral("移除"), this);
     auto* inputButtons = new QVBoxLayout;
-    for (QPushButton* b : {addFiles, addFolder, remove})
+    for (QPushButton* b : {addFiles, addFolder, remove}) {
+        b->setAutoDefault(false);
         inputButtons->addWidget(b);
+    }
     inputButtons->addStretch();
     auto* inputRow = new QHBoxLayout;
     inputRow->addWidget(inputs_);
@@ -74,17 +141,20 @@ BatchDialog::BatchDialog(Messages& messages, std::function<QString(const FileQue
     filterRow->addSpacing(16);
     filterRow->addWidget(new QLabel(QStringLiteral("文件夹中的文件名："), this));
     filterRow->addWidget(nameFilter_);
-    auto* inputBox = new QGroupBox(QStringLiteral("要改写的文章（文件或文件夹）"), this);
-    auto* inputLayout = new QVBoxLayout(inputBox);
-    inputLayout->addLayout(inputRow);
-    inputLayout->addLayout(filterRow);
+    auto* box = new QGroupBox(QStringLiteral("要改写的文章（文件或文件夹）"), this);
+    auto* layout = new QVBoxLayout(box);
+    layout->addLayout(inputRow);
+    layout->addLayout(filterRow);
 
-    outputField_ = new QLineEdit(this);
-    outputField_->setObjectName(QStringLiteral("outputFolder"));
-    auto* browse = new QPushButton(QStringLiteral("浏览…"), this);
-    auto* outputRow = new QHBoxLayout;
-    outputRow->addWidget(outputField_);
-    outputRow->addWidget(browse);
+    connect(addFiles, &QPushButton::clicked, this, &BatchDialog::chooseFiles);
+    connect(addFolder, &QPushButton::clicked, this, &BatchDialog::chooseFolder);
+    connect(remove, &QPushButton::clicked, this, &BatchDialog::removeChosenInputs);
+    connect(subfolders_, &QCheckBox::toggled, this, &BatchDialog::showArticleCount);
+    connect(nameFilter_, &QLineEdit::editingFinished, this, &BatchDialog::showArticleCount);
+    return box;
+}
+
+void BatchDialog::addChoiceRows() {
     QHBoxLayout* panelRow = nullptr;
     QHBoxLayout* viewRow = nullptr;
     storedPanel_ =
@@ -93,83 +163,33 @@ BatchDialog::BatchDialog(Messages& messages, std::function<QString(const FileQue
     storedPanel_->setObjectName(QStringLiteral("storedPanel"));
     html_ = choice(this, QStringLiteral("文本"), QStringLiteral("HTML"), viewRow).second;
     html_->setObjectName(QStringLiteral("html"));
+    jobs_ = new QSpinBox(this);
+    jobs_->setObjectName(QStringLiteral("jobs"));
+    jobs_->setRange(1, kMostJobs);
+    jobs_->setValue(rememberedJobs(preferences_));
+    auto* jobsRow = new QHBoxLayout;
+    jobsRow->addWidget(jobs_);
+    jobsRow->addWidget(new QLabel(
+        QStringLiteral("篇同时改写（本程序可用 %1 个处理器）").arg(allowedProcessors()), this));
+    jobsRow->addStretch();
     overwrite_ = new QCheckBox(QStringLiteral("覆盖输出文件夹中已有的同名文件"), this);
     overwrite_->setObjectName(QStringLiteral("overwrite"));
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("输出文件夹："), outputRow);
-    form->addRow(QStringLiteral("选项和关键词："), panelRow);
-    form->addRow(QStringLiteral("输出格式："), viewRow);
-    form->addRow(QString(), overwrite_);
-
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setFormat(QStringLiteral("%v / %m 篇"));
-    progress_->setValue(0);
-    current_ = new QLabel(this);
-    current_->setObjectName(QStringLiteral("current"));
-    current_->setTextFormat(Qt::PlainText);
-    summary_ = new QLabel(this);
-    summary_->setObjectName(QStringLiteral("summary"));
-    summary_->setTextFormat(Qt::PlainText);
-    summary_->setWordWrap(true);
-    failures_ = hiddenListBox(this, "failures");
-
-    auto* buttons = new QDialogButtonBox(this);
-    startButton_ = buttons->addButton(QStringLiteral("开始"), QDialogButtonBox::ActionRole);
-    startButton_->setObjectName(QStringLiteral("startButton"));
-    stopButton_ = buttons->addButton(QStringLiteral("停止"), QDialogButtonBox::ActionRole);
-    stopButton_->setObjectName(QStringLiteral("stopButton"));
-    stopButton_->setEnabled(false);
-    saveFailuresButton_ =
-        buttons->addButton(QStringLiteral("保存失败列表…"), QDialogButtonBox::ActionRole);
-    saveFailuresButton_->setObjectName(QStringLiteral("saveFailuresButton"));
-    saveFailuresButton_->setEnabled(false);
-    buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(inputBox);
-    layout->addLayout(form);
-    layout->addWidget(progress_);
-    layout->addWidget(current_);
-    layout->addWidget(summary_);
-    layout->addWidget(failures_);
-    layout->addWidget(buttons);
-    setMinimumWidth(680);
-
-    connect(addFiles, &QPushButton::clicked, this, &BatchDialog::chooseFiles);
-    connect(addFolder, &QPushButton::clicked, this, &BatchDialog::chooseFolder);
-    connect(remove, &QPushButton::clicked, this, &BatchDialog::removeChosenInputs);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        if (!chooseFile_)
-            return;
-        const QString folder = chooseFile_({FileQuestion::Kind::Folder,
-                                            QStringLiteral("输出到哪个文件夹"),
-                                            {},
-                                            outputField_->text()});
-        if (!folder.isEmpty())
-            outputField_->setText(folder);
-    });
-    connect(startButton_, &QPushButton::clicked, this, &BatchDialog::start);
-    connect(stopButton_, &QPushButton::clicked, this, &BatchDialog::stop);
-    connect(saveFailuresButton_, &QPushButton::clicked, this, &BatchDialog::saveFailures);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
-}
-
-BatchDialog::~BatchDialog() {
-    cancel_ = true;
-    joinWorker();
+    form()->addRow(QStringLiteral("选项和关键词："), panelRow);
+    form()->addRow(QStringLiteral("输出格式："), viewRow);
+    form()->addRow(QStringLiteral("并行篇数："), jobsRow);
+    form()->addRow(QString(), overwrite_);
 }
 
 void BatchDialog::addInputs(const QStringList& paths) {
     for (const QString& path : paths)
         if (!path.isEmpty() && inputs_->findItems(path, Qt::MatchExactly).isEmpty())
             inputs_->addItem(path);
-    if (outputField_->text().isEmpty())
-        outputField_->setText(rewrite::suggestedOutputFolder(inputPaths()));
+    inputsChanged();
 }
 
 void BatchDialog::setOutputFolder(const QString& folder) {
-    outputField_->setText(folder);
+    fileField()->setText(folder);
+    followInputs_->setChecked(false);
 }
 
 void BatchDialog::setHtmlView(bool html) {
@@ -177,22 +197,57 @@ void BatchDialog::setHtmlView(bool html) {
 }
 
 void BatchDialog::chooseFiles() {
-    if (chooseFile_)
-        addInputs(chooseFile_({FileQuestion::Kind::OpenMany,
-                               QStringLiteral("选择要改写的文章"),
-                               kArticleFilter,
-                               {}})
+    if (chooser())
+        addInputs(chooser()({FileQuestion::Kind::OpenMany,
+                             QStringLiteral("选择要改写的文章"),
+                             kArticleFilter,
+                             {}})
                       .split(u'\n', Qt::SkipEmptyParts));
 }
 
 void BatchDialog::chooseFolder() {
-    if (chooseFile_)
-        addInputs({chooseFile_(
+    if (chooser())
+        addInputs({chooser()(
             {FileQuestion::Kind::Folder, QStringLiteral("选择文章所在的文件夹"), {}, {}})});
 }
 
 void BatchDialog::removeChosenInputs() {
     qDeleteAll(inputs_->selectedItems());
+    inputsChanged();
+}
+
+void BatchDialog::inputsChanged() {
+    followInputs();
+    showArticleCount();
+}
+
+void BatchDialog::followInputs() {
+    if (followInputs_->isChecked())
+        fileField()->setText(rewrite::suggestedOutputFolder(inputPaths()));
+}
+
+// The articles the inputs hold now, as "0 / 200 篇" on the progress bar
+// before the batch; nothing before a choice.
+void BatchDialog::showArticleCount() {
+    if (running())
+        return;
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->setFormat(QString());
+    if (inputs_->count() == 0)
+        return;
+    std::size_t articles = 0;
+    try {
+        articles = rewrite::batchTargets(batchInputs(), QStringLiteral("/")).size();
+    } catch (const rewrite::BatchError&) {
+        return;  // said when the batch starts
+    }
+    if (articles == 0) {
+        progress_->setFormat(QStringLiteral("没有文件名符合的文章"));
+        return;
+    }
+    progress_->setRange(0, int(std::min<std::size_t>(articles, INT_MAX)));
+    progress_->setFormat(QStringLiteral("%v / %m 篇"));
 }
 
 QStringList BatchDialog::inputPaths() const {
@@ -202,34 +257,45 @@ QStringList BatchDialog::inputPaths() const {
     return paths;
 }
 
-void BatchDialog::start() {
-    if (running())
-        return;
+rewrite::BatchInputs BatchDialog::batchInputs() const {
+    return {inputPaths(), subfolders_->isChecked(),
+            nameFilter_->text().split(u';', Qt::SkipEmptyParts)};
+}
+
+// Says why a batch cannot start with the inputs and output folder as they
+// are; false when it may.
+bool BatchDialog::refusedBeforeStart() {
     if (inputs_->count() == 0) {
-        messages_.inform(kNoticeTitle, QStringLiteral("请先添加要改写的文章或文件夹。"),
-                         MessageIcon::Information);
-        return;
+        messages().inform(kNoticeTitle, QStringLiteral("请先添加要改写的文章或文件夹。"),
+                          MessageIcon::Information);
+        return true;
     }
-    if (outputField_->text().isEmpty())
-        outputField_->setText(rewrite::suggestedOutputFolder(inputPaths()));
-    if (rewrite::outputFolderAmongInputs(outputField_->text(), inputPaths())) {
-        messages_.inform(
+    if (path().isEmpty())
+        fileField()->setText(rewrite::suggestedOutputFolder(inputPaths()));
+    if (rewrite::outputFolderAmongInputs(path(), inputPaths())) {
+        messages().inform(
             kNoticeTitle,
             QStringLiteral("输出文件夹不能是要改写的文章所在的文件夹（或其中的文件夹），"
                            "否则原文会被覆盖。请选择另一个输出文件夹。"),
             MessageIcon::Warning);
-        return;
+        return true;
     }
+    return false;
+}
+
+void BatchDialog::start() {
+    if (running() || refusedBeforeStart())
+        return;
     std::optional<rewrite::BatchJob> job = makeJob_(!storedPanel_->isChecked(), html_->isChecked());
     if (!job)
         return;
     job->overwrite = overwrite_->isChecked();
+    job->threads = unsigned(jobs_->value());
+    rememberJobs();
     seed_ = job->seed;
     std::vector<rewrite::BatchTarget> targets;
     try {
-        targets = rewrite::batchTargets({inputPaths(), subfolders_->isChecked(),
-                                         nameFilter_->text().split(u';', Qt::SkipEmptyParts)},
-                                        outputField_->text());
+        targets = rewrite::batchTargets(batchInputs(), path());
     } catch (const rewrite::BatchError& e) {
         failBeforeStart(e.message());
         return;
@@ -239,14 +305,28 @@ void BatchDialog::start() {
             QStringLiteral("所选的文件夹中没有文件名符合“%1”的文章。").arg(nameFilter_->text()));
         return;
     }
+    run(std::move(*job), std::move(targets));
+}
+
+// Kept only when changed: a write changes the library's state, and the
+// library is compiled again for it.
+void BatchDialog::rememberJobs() {
+    const QString jobs = QString::number(jobs_->value());
+    if (preferences_.write &&
+        (!preferences_.read || preferences_.read(kBatchJobsPreference) != jobs))
+        preferences_.write(kBatchJobsPreference, jobs);
+}
+
+void BatchDialog::run(rewrite::BatchJob job, std::vector<rewrite::BatchTarget> targets) {
     joinWorker();
     report_.reset();
     cancel_ = false;
     finished_ = false;
     progress_->setRange(0, int(targets.size()));
     progress_->setValue(0);
+    progress_->setFormat(QStringLiteral("%v / %m 篇"));
     setBusy(true);
-    worker_ = std::thread([this, job = std::move(*job), targets = std::move(targets)] {
+    worker_ = std::thread([this, job = std::move(job), targets = std::move(targets)] {
         try {
             const rewrite::BatchReport report = rewrite::runBatch(
                 job, targets,
@@ -281,19 +361,19 @@ void BatchDialog::finish(const rewrite::BatchReport& report) {
     finished_ = true;
     report_ = report;
     setBusy(false);
-    QString summary =
+    QString text =
         QStringLiteral("完成 %1 篇，失败 %2 篇").arg(report.done).arg(report.failures.size());
     if (report.kept > 0)
-        summary += QStringLiteral("，%1 篇的输出文件已经存在，没有覆盖").arg(report.kept);
-    summary += QStringLiteral("；用时 %1 秒。").arg(report.seconds, 0, 'f', 1);
+        text += QStringLiteral("，%1 篇的输出文件已经存在，没有覆盖").arg(report.kept);
+    text += QStringLiteral("；用时 %1 秒。").arg(report.seconds, 0, 'f', 1);
     if (report.cancelled)
-        summary += QStringLiteral("已停止：其余 %1 篇没有改写。")
-                       .arg(report.total - report.done - report.kept - report.failures.size());
-    summary_->setText(summary);
-    const bool failed = !report.failures.empty();
-    failures_->setVisible(failed);
-    saveFailuresButton_->setEnabled(failed);
-    failures_->setPlainText(rewrite::failuresReport(report));
+        text += QStringLiteral("已停止：其余 %1 篇没有改写。")
+                    .arg(report.total - report.done - report.kept - report.failures.size());
+    summary()->setText(text);
+    const rewrite::BatchReport* kept = &*report_;
+    showList(
+        rewrite::failuresReport(report), [kept] { return rewrite::failuresReport(*kept); },
+        QStringLiteral("批量伪原创失败列表.txt"));
     current_->clear();
     emit batchFinished();
 }
@@ -302,28 +382,17 @@ void BatchDialog::failBeforeStart(const QString& message) {
     joinWorker();
     finished_ = true;
     setBusy(false);
-    messages_.inform(kNoticeTitle, message, MessageIcon::Warning);
-}
-
-void BatchDialog::saveFailures() {
-    if (!report_)
-        return;
-    const QString path = chooseFileToSave(
-        chooseFile_, messages_,
-        {FileQuestion::Kind::Save, QStringLiteral("保存失败列表"),
-         QStringLiteral("文本文件 (*.txt)"), QStringLiteral("批量伪原创失败列表.txt")});
-    if (path.isEmpty())
-        return;
-    saveList(messages_, path, rewrite::failuresReport(*report_));
+    showArticleCount();
+    messages().inform(kNoticeTitle, message, MessageIcon::Warning);
 }
 
 void BatchDialog::setBusy(bool busy) {
-    startButton_->setEnabled(!busy);
+    actionButton()->setEnabled(!busy);
     stopButton_->setEnabled(busy);
+    jobs_->setEnabled(!busy);
     if (busy) {
-        summary_->clear();
-        failures_->hide();
-        saveFailuresButton_->setEnabled(false);
+        summary()->clear();
+        clearList();
     }
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "rewrite/Batch.h"
-#include "shell/AppContext.h"
-#include "util/Messages.h"
+#include "shell/DialogParts.h"
+#include "shell/FileTaskDialog.h"
 
-#include <QDialog>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -14,20 +13,26 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 namespace zv::shell {
 
+// The preference that keeps the batch's 并行篇数.
+inline const QString kBatchJobsPreference = QStringLiteral("batchJobs");
+
 // 批量伪原创: many articles, chosen as files or folders, rewritten into an
 // output folder by the same batch as `zorvaneseo-cli rewrite --output-dir`.
-// The batch runs off the window's thread on all cores; the dialog shows files
-// done of total and the current file, stops cleanly on 停止 (finished files
-// stay, no half file is left), and ends with a summary whose failures can be
-// saved. It is not modal: the window goes on working meanwhile.
-class BatchDialog : public QDialog {
+// The batch runs off the window's thread, as many articles at once as the
+// user chose (remembered; at first the processors the process may use); the
+// dialog shows how many articles the choice holds, then files done of total
+// and the current file, stops cleanly on 停止 (finished files stay, no half
+// file is left), and ends with a summary whose failures can be saved. The
+// output folder follows the inputs until the user names one. It is not
+// modal: the window goes on working meanwhile.
+class BatchDialog : public FileTaskDialog {
     Q_OBJECT
 
 public:
@@ -36,11 +41,12 @@ public:
     using JobMaker =
         std::function<std::optional<rewrite::BatchJob>(bool currentPanel, bool htmlView)>;
 
-    BatchDialog(Messages& messages, std::function<QString(const FileQuestion&)> chooseFile,
+    BatchDialog(Messages& messages, FileChooser chooseFile, Preferences preferences,
                 JobMaker makeJob, QWidget* parent = nullptr);
     ~BatchDialog() override;
 
     void addInputs(const QStringList& paths);
+    // Names the output folder: it no longer follows the inputs.
     void setOutputFolder(const QString& folder);
     void setHtmlView(bool html);
     // 开始: the batch starts, unless something stops it first.
@@ -55,34 +61,38 @@ signals:
     void batchFinished();
 
 private:
+    QWidget* inputsBox();
+    void addChoiceRows();
     void chooseFiles();
     void chooseFolder();
     void removeChosenInputs();
+    void inputsChanged();
+    void followInputs();
+    void showArticleCount();
     QStringList inputPaths() const;
+    rewrite::BatchInputs batchInputs() const;
+    bool refusedBeforeStart();
+    void rememberJobs();
+    void run(rewrite::BatchJob job, std::vector<rewrite::BatchTarget> targets);
     void showProgress(std::size_t finished, std::size_t total, const QString& current);
     void finish(const rewrite::BatchReport& report);
     void failBeforeStart(const QString& message);
-    void saveFailures();
     void setBusy(bool busy);
     void joinWorker();
 
-    Messages& messages_;
-    std::function<QString(const FileQuestion&)> chooseFile_;
+    Preferences preferences_;
     JobMaker makeJob_;
     QListWidget* inputs_;
     QCheckBox* subfolders_;
     QLineEdit* nameFilter_;
-    QLineEdit* outputField_;
+    QCheckBox* followInputs_;
     QRadioButton* storedPanel_;
     QRadioButton* html_;
+    QSpinBox* jobs_;
     QCheckBox* overwrite_;
     QProgressBar* progress_;
     QLabel* current_;
-    QLabel* summary_;
-    QPlainTextEdit* failures_;
-    QPushButton* startButton_;
     QPushButton* stopButton_;
-    QPushButton* saveFailuresButton_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     bool finished_ = false;

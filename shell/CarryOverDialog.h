@@ -1,27 +1,26 @@
 #pragma once
 
+#include "shell/FileTaskDialog.h"
 #include "store/LegacyLibrary.h"
 #include "store/WordLibrary.h"
-#include "util/Messages.h"
 
-#include <QDialog>
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace zv::shell {
 
 // 转换旧版词库: the old Windows program's LikeWords.db, read without changing
 // it, into this library: its pairs added (existing words skipped) or in
-// place of all pairs, its keywords and switches over the stored ones.
-class CarryOverDialog : public QDialog {
+// place of all pairs, its keywords and switches over the stored ones. The
+// file is read as soon as the field names one, so that 转换 is ready
+// without leaving the field.
+class CarryOverDialog : public FileTaskDialog {
     Q_OBJECT
 
 public:
-    CarryOverDialog(store::WordLibrary& library, Messages& messages, QWidget* parent = nullptr);
+    CarryOverDialog(store::WordLibrary& library, Messages& messages, FileChooser chooseFile,
+                    QWidget* parent = nullptr);
 
     // Reads the old file in the field and says what it holds.
     void readOldFile();
@@ -29,13 +28,16 @@ public:
     void carryOver();
 
 private:
+    void pathChanged();
+
     store::WordLibrary& library_;
-    Messages& messages_;
-    QLineEdit* fileField_;
     QRadioButton* replace_;
-    QLabel* summary_;
-    QPushButton* carryOverButton_;
     std::optional<store::LegacyLibrary> legacy_;
+    QString readPath_;  // the file last read, whether it could be or not
 };
+
+// What a carry-over did, for the user.
+QString carriedOverSummary(const store::WordLibrary::CarriedOver& counts,
+                           store::WordLibrary::CarryOver mode);
 
 }  // namespace zv::shell

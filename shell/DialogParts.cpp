@@ -4,36 +4,12 @@
 #include "util/Files.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QPushButton>
 
 namespace zv::shell {
-
-FileRow fileRow(QWidget* dialog, const QString& title, const QString& filter, bool forSaving) {
-    auto* layout = new QHBoxLayout;
-    auto* field = new QLineEdit(dialog);
-    field->setObjectName(QStringLiteral("fileField"));
-    field->setMinimumWidth(320);
-    auto* browse = new QPushButton(QStringLiteral("浏览…"), dialog);
-    layout->addWidget(field);
-    layout->addWidget(browse);
-    QObject::connect(browse, &QPushButton::clicked, dialog, [=] {
-        const QString chosen =
-            forSaving ? QFileDialog::getSaveFileName(dialog, title, field->text(), filter)
-                      : QFileDialog::getOpenFileName(dialog, title, field->text(), filter);
-        if (!chosen.isEmpty()) {
-            field->setText(chosen);
-            emit field->editingFinished();
-        }
-    });
-    return {layout, field};
-}
 
 QComboBox* pairFormBox(QWidget* parent, bool withAutomatic) {
     auto* box = new QComboBox(parent);
@@ -64,29 +40,57 @@ QPlainTextEdit* hiddenListBox(QWidget* parent, const char* objectName) {
     return box;
 }
 
-void saveList(Messages& messages, const QString& path, const QString& list) {
+bool saveList(Messages& messages, const QString& path, const QString& list) {
     try {
         writeFileAtomically(path, QByteArray(list.toUtf8() + '\n'));
+        return true;
     } catch (const FileError& e) {
         messages.inform(kNoticeTitle, e.message(), MessageIcon::Critical);
+        return false;
     }
 }
 
-QString chooseFileToSave(const std::function<QString(const FileQuestion&)>& chooseFile,
-                         Messages& messages, const FileQuestion& question) {
+bool mayWriteOver(Messages& messages, const QString& path) {
+    return !QFileInfo::exists(path) ||
+           messages.askYesNo(kNoticeTitle,
+                             QStringLiteral("文件 %1 已经存在，要替换它吗？").arg(path)) ==
+               Answer::Yes;
+}
+
+QString chooseFileToSave(const FileChooser& chooseFile, Messages& messages,
+                         const FileQuestion& question) {
     if (!chooseFile)
         return {};
     const QString path = chooseFile(question);
-    if (path.isEmpty() || !QFileInfo::exists(path) ||
-        messages.askYesNo(kNoticeTitle,
-                          QStringLiteral("文件 %1 已经存在，要替换它吗？").arg(path)) ==
-            Answer::Yes)
-        return path;
-    return {};
+    if (path.isEmpty() || !mayWriteOver(messages, path))
+        return {};
+    return path;
 }
 
-ProgressShown::ProgressShown(QWidget* parent, const QString& label)
+Preferences libraryPreferences(WindowLibrary& library) {
+    WindowLibrary* held = &library;
+    return {[held](const QString& name) -> std::optional<QString> {
+                try {
+                    const store::WordLibrary* connection = held->get();
+                    return connection ? connection->preference(name) : std::nullopt;
+                } catch (const store::StoreError&) {
+                    return std::nullopt;
+                }
+            },
+            [held](const QString& name, const QString& value) {
+                try {
+                    if (store::WordLibrary* connection = held->get()) {
+                        connection->setPreference(name, value);
+                        held->prepareAhead();
+                    }
+                } catch (const store::StoreError&) {
+                }
+            }};
+}
+
+ProgressShown::ProgressShown(QWidget* parent, const QString& title, const QString& label)
     : dialog_(std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, 0, parent)) {
+    dialog_->setWindowTitle(title);
     auto* text = new QLabel(label);
     text->setTextFormat(Qt::PlainText);  // it may hold a file name
     dialog_->setLabel(text);

@@ -1,32 +1,25 @@
 #pragma once
 
 #include "shell/AppContext.h"
+#include "shell/WindowLibrary.h"
 #include "store/WordImport.h"
+#include "store/WordLibrary.h"
 #include "util/Messages.h"
 #include "util/TextCodec.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 class QComboBox;
-class QHBoxLayout;
-class QLineEdit;
 class QPlainTextEdit;
 class QProgressDialog;
 class QWidget;
 
 // Pieces the program's own dialogs share.
 namespace zv::shell {
-
-// A file field with a 浏览… button beside it. The button asks with the
-// desktop's file dialog, to open a file or (`forSaving`) to save one.
-struct FileRow {
-    QHBoxLayout* layout;
-    QLineEdit* field;
-};
-FileRow fileRow(QWidget* dialog, const QString& title, const QString& filter, bool forSaving);
 
 // A combo box of the word list forms, optionally led by "自动判断".
 QComboBox* pairFormBox(QWidget* parent, bool withAutomatic);
@@ -41,23 +34,42 @@ QComboBox* encodingBox(QWidget* parent, std::span<const TextEncoding> encodings,
 QPlainTextEdit* hiddenListBox(QWidget* parent, const char* objectName);
 
 // Writes such a list to a file, whole or not at all; a failure is told.
-void saveList(Messages& messages, const QString& path, const QString& list);
+// Returns whether it was written.
+bool saveList(Messages& messages, const QString& path, const QString& list);
 
 // The articles a file dialog offers.
 inline const QString kArticleFilter =
     QStringLiteral("文章 (*.txt *.htm *.html *.md);;所有文件 (*)");
 
+// The one question before a file is written over: true when there is no
+// file at `path`, or the user said 是 to replacing it.
+bool mayWriteOver(Messages& messages, const QString& path);
+
 // Asks where to save through the window's file question; a file already
 // there is replaced only after 是. Empty when the user cancelled or said no.
-QString chooseFileToSave(const std::function<QString(const FileQuestion&)>& chooseFile,
-                         Messages& messages, const FileQuestion& question);
+QString chooseFileToSave(const FileChooser& chooseFile, Messages& messages,
+                         const FileQuestion& question);
+
+// The program's own choices kept in the library's `preferences`, for a
+// dialog that remembers one between uses. A choice that cannot be read is
+// taken as never made, one that cannot be kept is forgotten: neither is
+// worth a message.
+struct Preferences {
+    std::function<std::optional<QString>(const QString& name)> read;
+    std::function<void(const QString& name, const QString& value)> write;
+};
+// Those of the library the window holds now (none while it holds none). A
+// choice kept changes the library's state, so the library is compiled
+// again ahead of the next rewrite.
+Preferences libraryPreferences(WindowLibrary& library);
 
 // A long job's progress, shown with a cancel button once it takes longer
-// than a moment. The callback hands it to the store's jobs; it returns false
-// once the user cancelled.
+// than a moment, in a window whose title says what is in progress. The
+// callback hands it to the store's jobs; it returns false once the user
+// cancelled.
 class ProgressShown {
 public:
-    ProgressShown(QWidget* parent, const QString& label);
+    ProgressShown(QWidget* parent, const QString& title, const QString& label);
     ~ProgressShown();
     store::Progress callback();
 

@@ -1,39 +1,38 @@
 #pragma once
 
+#include "shell/FileTaskDialog.h"
+#include "store/WordExport.h"
 #include "store/WordLibrary.h"
-#include "util/Messages.h"
-
-#include <QDialog>
 
 class QCheckBox;
 class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
 
 namespace zv::shell {
 
 // 导出词库: every pair, in the library's row order, to a text file in a form,
 // an encoding and a line break of the user's choosing. Pairs the choice
 // cannot hold are listed, and nothing is written until the user picks one
-// that holds them all.
-class ExportWordsDialog : public QDialog {
+// that holds them all. A file already there is replaced only after 是,
+// however its name was given.
+class ExportWordsDialog : public FileTaskDialog {
     Q_OBJECT
 
 public:
-    ExportWordsDialog(store::WordLibrary& library, Messages& messages, QWidget* parent = nullptr);
+    ExportWordsDialog(store::WordLibrary& library, Messages& messages, FileChooser chooseFile,
+                      QWidget* parent = nullptr);
 
     // The 导出 button.
     void exportToFile();
 
 private:
+    store::ExportOptions options() const;
+    void tell(const store::ExportResult& result);
+
     store::WordLibrary& library_;
-    Messages& messages_;
-    QLineEdit* fileField_;
     QComboBox* formBox_;
     QComboBox* encodingBox_;
     QComboBox* lineBreakBox_;
     QCheckBox* skipUnwritable_;
-    QPlainTextEdit* problems_;
 };
 
 }  // namespace zv::shell

@@ -1,17 +1,12 @@
 #pragma once
 
+#include "shell/FileTaskDialog.h"
 #include "store/WordImport.h"
 #include "store/WordLibrary.h"
-#include "util/Messages.h"
 
-#include <QDialog>
 #include <optional>
 
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace zv::shell {
@@ -20,11 +15,12 @@ namespace zv::shell {
 // will happen before anything is written: pairs to add, duplicates skipped or
 // replaced, bad lines by number (all of them can be saved); 导入 then writes
 // it all in one transaction.
-class ImportWordsDialog : public QDialog {
+class ImportWordsDialog : public FileTaskDialog {
     Q_OBJECT
 
 public:
-    ImportWordsDialog(store::WordLibrary& library, Messages& messages, QWidget* parent = nullptr);
+    ImportWordsDialog(store::WordLibrary& library, Messages& messages, FileChooser chooseFile,
+                      QWidget* parent = nullptr);
 
     // Reads the file in the field and shows its plan.
     void planFromFile();
@@ -33,20 +29,20 @@ public:
 
 private:
     store::ImportOptions options() const;
+    void forgetPlan();
     void showPlan();
-    void saveBadLines();
+    void showBadLines();
 
     store::WordLibrary& library_;
-    Messages& messages_;
-    QLineEdit* fileField_;
     QComboBox* formBox_;
     QComboBox* encodingBox_;
     QRadioButton* replaceExisting_;
-    QLabel* summary_;
-    QPlainTextEdit* badLines_;
-    QPushButton* saveBadLinesButton_;
-    QPushButton* importButton_;
     std::optional<store::ImportPlan> plan_;
+    QString plannedPath_;  // the file the plan was read from
 };
+
+// Where the bad lines of an import file are saved unless the user says
+// otherwise: beside it, "词库-问题行.txt" for 词库.txt.
+QString badLinesFileFor(const QString& importFile);
 
 }  // namespace zv::shell

@@ -3,6 +3,7 @@
 #include "shell/BannerLine.h"
 #include "shell/BatchDialog.h"
 #include "shell/Layout.h"
+#include "shell/OldLibraryAtStart.h"
 #include "shell/OutputPane.h"
 #include "shell/ProtectedWordsDialog.h"
 #include "shell/SettingsPanel.h"
@@ -10,7 +11,6 @@
 #include "shell/SplashWindow.h"
 #include "shell/WordListPanel.h"
 #include "shell/resources/Art.h"
-#include "store/LegacyLibrary.h"
 #include "util/Files.h"
 #include "util/ProgramFolder.h"
 #include "util/Tolerated.h"
@@ -146,26 +146,8 @@ void MainWindow::load() {
     library_.prepareAhead();
 }
 
-// Users copy their old program folder over the new one: its library is an
-// Access file. Carried over on the user's word, the start goes on with it;
-// otherwise the start stops with the message any other file would give.
 void MainWindow::offerToCarryOverOldLibrary(const QString& path) {
-    if (!store::isJetDatabase(path) ||
-        context_.messages->askYesNo(
-            kNoticeTitle,
-            QStringLiteral("词库文件 %1 是旧版程序的词库（Access 格式），本程序不能直接使用。\n\n"
-                           "要把它转换为本程序的词库吗？旧文件会改名保留在同一个文件夹里，"
-                           "内容不变。")
-                .arg(path)) != Answer::Yes)
-        return;
-    try {
-        const QString kept = store::WordLibrary::replaceLegacyFile(path);
-        context_.messages->inform(kNoticeTitle,
-                                  QStringLiteral("转换完成。旧词库已保留为 %1。").arg(kept),
-                                  MessageIcon::Information);
-    } catch (const store::LegacyError& e) {
-        throw store::StoreError(store::StoreError::Kind::Failed, path, e.detail());
-    }
+    shell::offerToCarryOverOldLibrary(path, *context_.messages);
 }
 
 void MainWindow::generate() {
@@ -233,7 +215,7 @@ std::optional<rewrite::BatchJob> MainWindow::batchJob(bool currentPanel, bool ht
 void MainWindow::showBatch() {
     if (!batch_) {
         batch_ = new BatchDialog(
-            *context_.messages, context_.chooseFile,
+            *context_.messages, context_.chooseFile, libraryPreferences(library_),
             [this](bool currentPanel, bool htmlView) { return batchJob(currentPanel, htmlView); },
             this);
         batch_->setHtmlView(output_->view() == rewrite::OutputView::Html);

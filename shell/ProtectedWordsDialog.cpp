@@ -43,7 +43,11 @@ ProtectedWordsDialog::ProtectedWordsDialog(store::WordLibrary& library, const Ap
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setText(QStringLiteral("关闭"));
+    // Enter in the field adds the word and leaves the field ready for the
+    // next: no button of the dialog may take the key as well.
+    close->setAutoDefault(false);
 
     auto* adding = new QHBoxLayout;
     adding->addWidget(field_);

@@ -315,7 +315,7 @@ void WordListPanel::showFoundCount() {
 void WordListPanel::importWords() {
     if (!library_.get() || library_.refuseWrite())
         return;
-    ImportWordsDialog dialog(*library_.get(), *context_.messages, window_);
+    ImportWordsDialog dialog(*library_.get(), *context_.messages, context_.chooseFile, window_);
     if (dialog.exec() == QDialog::Accepted)
         reload();
 }
@@ -323,14 +323,14 @@ void WordListPanel::importWords() {
 void WordListPanel::exportWords() {
     if (!library_.get())
         return;
-    ExportWordsDialog dialog(*library_.get(), *context_.messages, window_);
+    ExportWordsDialog dialog(*library_.get(), *context_.messages, context_.chooseFile, window_);
     dialog.exec();
 }
 
 void WordListPanel::carryOverOldLibrary() {
     if (!library_.get() || library_.refuseWrite())
         return;
-    CarryOverDialog dialog(*library_.get(), *context_.messages, window_);
+    CarryOverDialog dialog(*library_.get(), *context_.messages, context_.chooseFile, window_);
     if (dialog.exec() != QDialog::Accepted)
         return;
     reload();

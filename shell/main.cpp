@@ -1,5 +1,6 @@
 #include "platform/FirstRun.h"
 #include "shell/Appearance.h"
+#include "shell/FileQuestions.h"
 #include "shell/QtMessages.h"
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
@@ -8,8 +9,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <cstdio>
 
 namespace {
@@ -110,27 +109,7 @@ int main(int argc, char** argv) {
         return std::make_shared<zv::web::CurlHttpClient>(zv::web::FetchLimits{}, cancelled);
     };
     context.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    context.chooseFile = [](const zv::shell::FileQuestion& question) -> QString {
-        using Kind = zv::shell::FileQuestion::Kind;
-        QWidget* parent = QApplication::activeWindow();
-        // A name alone starts in the folder asked for; a path starts where it lies.
-        const QString start = question.folder.isEmpty()
-                                  ? question.suggested
-                                  : QDir(question.folder).filePath(question.suggested);
-        switch (question.kind) {
-            case Kind::Open:
-                return QFileDialog::getOpenFileName(parent, question.title, start, question.filter);
-            case Kind::OpenMany:
-                return QFileDialog::getOpenFileNames(parent, question.title, start, question.filter)
-                    .join(u'\n');
-            case Kind::Save:
-                return QFileDialog::getSaveFileName(parent, question.title, start, question.filter,
-                                                    nullptr, QFileDialog::DontConfirmOverwrite);
-            case Kind::Folder:
-                break;
-        }
-        return QFileDialog::getExistingDirectory(parent, question.title, start);
-    };
+    context.chooseFile = zv::shell::askWithFileDialog;
     // One window per library: a later start hands its files to the first.
     const QString library = zv::libraryPath(context.programFolder);
     const QString runtime = zv::shell::SingleInstance::defaultRuntimeFolder();

@@ -225,12 +225,13 @@ QString unusedNameFor(const QString& base) {
 
 }  // namespace
 
-QString WordLibrary::replaceLegacyFile(const QString& path) {
+WordLibrary::LegacyReplaced WordLibrary::replaceLegacyFile(const QString& path) {
     const LegacyLibrary legacy = readLegacyLibrary(path);
     const QString fresh = unusedNameFor(path + QStringLiteral(".new"));
+    CarriedOver carried;
     try {
         createSupplied(fresh);
-        open(fresh)->carryOver(legacy, CarryOver::Replace);
+        carried = open(fresh)->carryOver(legacy, CarryOver::Replace);
     } catch (...) {
         QFile::remove(fresh);
         throw;
@@ -247,7 +248,7 @@ QString WordLibrary::replaceLegacyFile(const QString& path) {
         throw StoreError(Kind::ReadOnly, path,
                          QStringLiteral("新词库无法放到这个位置，旧词库已恢复原名。"));
     }
-    return kept;
+    return {kept, carried.added};
 }
 
 }  // namespace zv::store

@@ -41,6 +41,8 @@ QString adviceFor(StoreError::Kind kind) {
                 "LikeWords.db 或您的备份。");
         case StoreError::Kind::Busy:
             return QStringLiteral("请关闭正在使用这个文件的其他程序，然后再试。");
+        case StoreError::Kind::OldLibraryKept:
+            return {};  // the detail says what to do
         case StoreError::Kind::Failed:
             break;
     }
@@ -55,8 +57,11 @@ StoreError::StoreError(Kind kind, QString path, QString detail)
 }
 
 QString StoreError::message() const {
-    return QStringLiteral("词库数据库出错：\n") + path_ + u"\n\n" + detail_ + u"\n" +
-           adviceFor(kind_);
+    // Nothing went wrong with a library the user chose to keep as it was.
+    const QString heading = kind_ == Kind::OldLibraryKept ? QStringLiteral("没有使用这个词库：\n")
+                                                          : QStringLiteral("词库数据库出错：\n");
+    const QString advice = adviceFor(kind_);
+    return heading + path_ + u"\n\n" + detail_ + (advice.isEmpty() ? QString() : u'\n' + advice);
 }
 
 }  // namespace zv::store

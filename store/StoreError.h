@@ -20,10 +20,11 @@ public:
         MissingRow,       // a fixed settings row is absent
         ReadOnly,         // the file or its folder cannot be written
         UnfinishedWrite,  // a program stopped mid-write; its journal must be rolled back first
-        LogUnreadable,  // a write-ahead log whose shared memory file is missing and cannot be made
-        DiskFull,       // the disk (or the user's quota) has no room left
-        TooNew,         // written by a newer version of the program
-        Failed,         // any other refusal of the engine
+        LogUnreadable,   // a write-ahead log whose shared memory file is missing and cannot be made
+        DiskFull,        // the disk (or the user's quota) has no room left
+        TooNew,          // written by a newer version of the program
+        OldLibraryKept,  // the old Windows program's library, left as it was at the user's word
+        Failed,          // any other refusal of the engine
     };
 
     StoreError(Kind kind, QString path, QString detail);

@@ -140,13 +140,16 @@ public:
     // Throws StoreError; a file already there is refused.
     static void createSupplied(const QString& path);
 
+    struct LegacyReplaced {
+        QString kept;       // the old file's new name
+        std::size_t pairs;  // the word pairs carried over
+    };
     // Turns the old program's library at `path` into one of this program's
     // in its place: a new library, as supplied, with all the old rows carried
     // over. The old file is kept beside it under a new name (LikeWords.db.jet,
-    // then .jet.1 and so on; never one that exists), which is returned. On
-    // any failure the old file stays where it was, untouched. Throws
-    // LegacyError or StoreError.
-    static QString replaceLegacyFile(const QString& path);
+    // then .jet.1 and so on; never one that exists). On any failure the old
+    // file stays where it was, untouched. Throws LegacyError or StoreError.
+    static LegacyReplaced replaceLegacyFile(const QString& path);
 
 private:
     WordLibrary(QString path, std::unique_ptr<SQLite::Database> db);

@@ -165,7 +165,7 @@ void wordListDialogScenes(shell::MainWindow& window, const QString& database, co
               QStringLiteral("自由→自在\n软件→程序\n面对→面临\n坏行没有分隔\n网站→站点\n→空词\n")
                   .toUtf8());
     {
-        shell::ImportWordsDialog dialog(*library, messages, &window);
+        shell::ImportWordsDialog dialog(*library, messages, {}, &window);
         dialog.show();
         auto* file = dialog.findChild<QLineEdit*>();
         file->setText(words);
@@ -173,12 +173,12 @@ void wordListDialogScenes(shell::MainWindow& window, const QString& database, co
         save(&dialog, out + QStringLiteral("/import-dialog.png"));
     }
     {
-        shell::ExportWordsDialog dialog(*library, messages, &window);
+        shell::ExportWordsDialog dialog(*library, messages, {}, &window);
         dialog.show();
         save(&dialog, out + QStringLiteral("/export-dialog.png"));
     }
     {
-        shell::CarryOverDialog dialog(*library, messages, &window);
+        shell::CarryOverDialog dialog(*library, messages, {}, &window);
         dialog.show();
         save(&dialog, out + QStringLiteral("/carry-over-dialog.png"));
     }

@@ -433,8 +433,9 @@ private slots:
         QVERIFY(taken.open(QIODevice::WriteOnly));
         taken.close();
 
-        const QString kept = WordLibrary::replaceLegacyFile(folder.databasePath());
+        const auto [kept, pairs] = WordLibrary::replaceLegacyFile(folder.databasePath());
         QCOMPARE(kept, folder.databasePath() + u".jet.1"_s);
+        QCOMPARE(pairs, size_t(27));
         QFile keptFile(kept);
         QVERIFY(keptFile.open(QIODevice::ReadOnly));
         QCOMPARE(keptFile.readAll(), old);
