@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLocale>
+#include <iterator>
 
 namespace zv::shell {
 
@@ -12,8 +13,16 @@ namespace {
 
 enum Column { kName, kSize, kType, kModified };
 
+// In the units Chinese file managers show: 500 字节, 1.5 KB, 2.0 MB.
 QString sizeText(qint64 bytes) {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    if (bytes < 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    double size = double(bytes) / 1024;
+    std::size_t unit = 0;
+    for (; size >= 1024 && unit + 1 < std::size(units); ++unit)
+        size /= 1024;
+    return QLocale().toString(size, 'f', 1) + u' ' + QLatin1StringView(units[unit]);
 }
 
 void askFor(QFileDialog& dialog, FileQuestion::Kind kind) {

@@ -4,16 +4,19 @@
 #include "shell/BatchDialog.h"
 #include "shell/SourcePane.h"
 #include "shell/WordListPanel.h"
+#include "util/Threads.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 
 using namespace zv;
 using namespace zv::shell;
@@ -265,6 +268,75 @@ private slots:
         const QByteArray whole = u"面临困难，"_s.repeated(2000).toUtf8();
         for (const QString& name : written)
             QCOMPARE(readFile(out.filePath(name)), whole);
+    }
+
+    // The bar counts the articles the choice holds before the batch: none
+    // shown before a choice, the folder's own number after.
+    void batch_showsHowManyArticlesTheChoiceHolds() {
+        FileFixture f;
+        for (int i = 0; i < 200; ++i)
+            writeFile(f.path(u"in/%1/%2.txt"_s.arg(i % 2).arg(i)), "x");
+        writeFile(f.path(u"in/notes.md"_s), "x");
+        f.window->showBatch();
+        auto* dialog = f.window->findChild<BatchDialog*>();
+        auto* bar = dialog->findChild<QProgressBar*>(u"progress"_s);
+        QCOMPARE(bar->text(), QString());
+        dialog->addInputs({f.path(u"in"_s)});
+        QCOMPARE(bar->text(), u"0 / 200 篇"_s);
+        auto* filter = dialog->findChild<QLineEdit*>(u"nameFilter"_s);
+        const struct {
+            QString filter;
+            bool subfolders;
+            QString shown;
+        } cases[] = {{u"*.txt;*.md"_s, true, u"0 / 201 篇"_s},
+                     {u"*.md"_s, true, u"0 / 1 篇"_s},
+                     {u"*.txt"_s, false, u"没有文件名符合的文章"_s}};
+        for (const auto& c : cases) {
+            filter->setText(c.filter);
+            emit filter->editingFinished();
+            dialog->findChild<QCheckBox*>(u"subfolders"_s)->setChecked(c.subfolders);
+            QCOMPARE(bar->text(), c.shown);
+        }
+    }
+
+    void theOutputFolder_followsTheInputs_untilNamedByHand() {
+        FileFixture f;
+        for (const QString& folder : {u"文章"_s, u"站点"_s, u"更多"_s})
+            writeFile(f.path(folder + u"/a.txt"_s), "x");
+        f.window->showBatch();
+        auto* dialog = f.window->findChild<BatchDialog*>();
+        auto* output = dialog->findChild<QLineEdit*>(u"outputFolder"_s);
+        auto* follow = dialog->findChild<QCheckBox*>(u"followInputs"_s);
+        QVERIFY(follow->isChecked());
+        dialog->addInputs({f.path(u"文章"_s)});
+        QCOMPARE(output->text(), f.path(u"文章-伪原创"_s));
+        auto* inputs = dialog->findChild<QListWidget*>(u"inputs"_s);
+        inputs->clear();
+        dialog->addInputs({f.path(u"站点"_s)});
+        QCOMPARE(output->text(), f.path(u"站点-伪原创"_s));
+
+        QTest::keyClicks(output, "-mine");  // named by hand: it stays
+        QVERIFY(!follow->isChecked());
+        dialog->addInputs({f.path(u"更多"_s)});
+        QCOMPARE(output->text(), f.path(u"站点-伪原创-mine"_s));
+        follow->setChecked(true);  // offered again, and taken
+        QCOMPARE(output->text(), f.path(u"站点-伪原创"_s));
+    }
+
+    void theArticlesAtOnce_startAtTheProcessorsAllowed_andAreRemembered() {
+        FileFixture f;
+        writeFile(f.path(u"in/a.txt"_s), u"面对"_s.toUtf8());
+        f.window->showBatch();
+        auto* jobs = f.window->findChild<QSpinBox*>(u"jobs"_s);
+        QCOMPARE(jobs->value(), int(allowedProcessors()));
+        jobs->setValue(3);
+        QVERIFY(f.batchOfTheInFolder());
+        QCOMPARE(readFile(f.path(u"out/a.txt"_s)), u"面临"_s.toUtf8());
+        f.openWindow();
+        f.window->showBatch();
+        QCOMPARE(f.window->findChild<QSpinBox*>(u"jobs"_s)->value(), 3);
+        QCOMPARE(store::WordLibrary::open(f.folder.databasePath())->preference(u"batchJobs"_s),
+                 std::optional<QString>(u"3"_s));
     }
 
     void batch_refusesTheInputFolderAsOutput() {

@@ -374,6 +374,7 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), old);
         QVERIFY(run.messages.texts().last().contains(u"LikeWords.db.jet"_s));
+        QVERIFY(run.messages.texts().last().contains(u"旧词库的 27 个词条"_s));
     }
 
     void anOldLibraryFoundAtStart_isLeftAloneOnNo_andTheStartStops() {
@@ -385,6 +386,13 @@ private slots:
         QCOMPARE(run.exitCodes, std::vector<int>{1});
         QVERIFY(run.messages.texts().first().contains(u"旧版程序的词库"_s));
         QCOMPARE(run.messages.shown().back().title, u"错误"_s);
+        // Said as what it is, with the ways to carry it over later.
+        const QString said = run.messages.texts().last();
+        for (const QString& part :
+             {run.folder.databasePath(), u"保持原样，没有改动"_s,
+              u"右键菜单中选择“转换旧版词库…”"_s, u"zorvaneseo-cli library migrate"_s})
+            QVERIFY2(said.contains(part), qPrintable(said));
+        QVERIFY2(!said.contains(u"不是 SQLite 数据库"_s), qPrintable(said));
         QCOMPARE(run.folder.databaseBytes(), old);
         QVERIFY(!QFile::exists(run.folder.databasePath() + u".jet"_s));
     }
