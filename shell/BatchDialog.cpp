@@ -319,13 +319,13 @@ void BatchDialog::rememberJobs() {
 
 void BatchDialog::run(rewrite::BatchJob job, std::vector<rewrite::BatchTarget> targets) {
     joinWorker();
+    setBusy(true);  // the list of the last report's failures goes first
     report_.reset();
     cancel_ = false;
     finished_ = false;
     progress_->setRange(0, int(targets.size()));
     progress_->setValue(0);
     progress_->setFormat(QStringLiteral("%v / %m 篇"));
-    setBusy(true);
     worker_ = std::thread([this, job = std::move(job), targets = std::move(targets)] {
         try {
             const rewrite::BatchReport report = rewrite::runBatch(

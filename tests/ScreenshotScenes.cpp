@@ -5,6 +5,7 @@
 #include "shell/BatchDialog.h"
 #include "shell/CarryOverDialog.h"
 #include "shell/ExportWordsDialog.h"
+#include "shell/FileQuestions.h"
 #include "shell/ImportWordsDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/ProtectedWordsDialog.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +34,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 
 using namespace zv;
@@ -62,6 +66,7 @@ void batchScene(shell::MainWindow& window, const QString& work, const QString& o
     window.showBatch();
     auto* dialog = window.findChild<shell::BatchDialog*>();
     dialog->addInputs({site});
+    save(dialog, out + QStringLiteral("/batch-chosen.png"));  // the articles counted
     QEventLoop loop;
     QObject::connect(dialog, &shell::BatchDialog::batchFinished, &loop, &QEventLoop::quit);
     dialog->start();
@@ -153,6 +158,30 @@ void byWordsScene(const QString& supplied, const QString& work, shell::AppContex
     save(&window, out + QStringLiteral("/rewrite-by-words.png"));
 }
 
+// Qt's own file dialog in its detail view: sizes, dates and folders in
+// Chinese whatever the system's locale.
+void fileDialogScene(QWidget* window, const QString& work, const QString& out) {
+    const auto dialog = shell::fileDialogFor(
+        window, {shell::FileQuestion::Kind::Open, QStringLiteral("选择词库文本文件"),
+                 QStringLiteral("文本文件 (*.txt *.csv *.tsv);;所有文件 (*)"), work});
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setViewMode(QFileDialog::Detail);
+    QEventLoop loaded;
+    QObject::connect(dialog->findChild<QFileSystemModel*>(), &QFileSystemModel::directoryLoaded,
+                     &loaded, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loaded, &QEventLoop::quit);
+    dialog->resize(820, 420);
+    dialog->show();
+    loaded.exec();
+    if (auto* details = dialog->findChild<QTreeView*>())
+        for (int column = 0; column < 4; ++column)
+            details->resizeColumnToContents(column);
+    QEventLoop settle;  // the rows drawn again in their new columns
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+    save(dialog.get(), out + QStringLiteral("/file-dialog.png"));
+}
+
 // The dialogs of the word list's menu, each as it first shows; the import
 // with the plan of a file that has duplicates and bad lines.
 void wordListDialogScenes(shell::MainWindow& window, const QString& database, const QString& work,
@@ -180,6 +209,8 @@ void wordListDialogScenes(shell::MainWindow& window, const QString& database, co
     {
         shell::CarryOverDialog dialog(*library, messages, {}, &window);
         dialog.show();
+        dialog.findChild<QLineEdit*>()->setText(
+            QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/edge-encoded.mdb"));
         save(&dialog, out + QStringLiteral("/carry-over-dialog.png"));
     }
     {
@@ -188,6 +219,7 @@ void wordListDialogScenes(shell::MainWindow& window, const QString& database, co
         dialog.show();
         save(&dialog, out + QStringLiteral("/protected-words-dialog.png"));
     }
+    fileDialogScene(&window, work, out);
     window.wordListPanel().showFind();
     auto* find = window.findChild<QLineEdit*>(QStringLiteral("findField"));
     if (find)

@@ -9,6 +9,6 @@ unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1280x800x24" "$scenes" "$supplied_db" "$shots"
 for picture in batch-dialog.png output-menu.png highlighted-output.png import-dialog.png \
     export-dialog.png carry-over-dialog.png protected-words-dialog.png find-field.png \
-    rewrite-by-words.png; do
+    rewrite-by-words.png batch-chosen.png file-dialog.png; do
     [ -s "$shots/$picture" ] || { echo "no $picture was taken"; exit 1; }
 done
