@@ -42,18 +42,18 @@ std::pair<QRadioButton*, QRadioButton*> choice(QWidget* parent, const QString& f
 }
 
 FileTaskSetup batchSetup() {
-    FileTaskSetup setup;
-    setup.objectName = "batchDialog";
-    setup.windowTitle = QStringLiteral("批量伪原创");
-    setup.fileLabel = QStringLiteral("输出文件夹：");
-    setup.question = {FileQuestion::Kind::Folder, QStringLiteral("输出到哪个文件夹"), {}, {}};
-    setup.actionText = QStringLiteral("开始");
-    setup.actionName = "startButton";
-    setup.closeText = QStringLiteral("关闭");
-    setup.listName = "failures";
-    setup.saveListText = QStringLiteral("保存失败列表…");
-    setup.saveListName = "saveFailuresButton";
-    return setup;
+    return {
+        .objectName = "batchDialog",
+        .windowTitle = QStringLiteral("批量伪原创"),
+        .fileLabel = QStringLiteral("输出文件夹："),
+        .question = {FileQuestion::Kind::Folder, QStringLiteral("输出到哪个文件夹"), {}, {}},
+        .actionText = QStringLiteral("开始"),
+        .actionName = "startButton",
+        .closeText = QStringLiteral("关闭"),
+        .listName = "failures",
+        .saveListText = QStringLiteral("保存失败列表…"),
+        .saveListName = "saveFailuresButton",
+    };
 }
 
 // The articles at once remembered, or the processors the process may use.

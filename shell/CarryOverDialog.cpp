@@ -16,17 +16,17 @@ const QString kIntro =
     QStringLiteral("旧版 Windows 程序的词库（data\\LikeWords.db）只会被读取，不会被改动。");
 
 FileTaskSetup carryOverSetup() {
-    FileTaskSetup setup;
-    setup.objectName = "carryOverDialog";
-    setup.windowTitle = QStringLiteral("转换旧版词库");
-    setup.fileLabel = QStringLiteral("旧词库文件：");
-    setup.question = {FileQuestion::Kind::Open,
-                      QStringLiteral("选择旧版程序的 LikeWords.db"),
-                      QStringLiteral("旧版词库 (*.db *.mdb);;所有文件 (*)"),
-                      {}};
-    setup.actionText = QStringLiteral("转换");
-    setup.actionName = "carryOverButton";
-    return setup;
+    return {
+        .objectName = "carryOverDialog",
+        .windowTitle = QStringLiteral("转换旧版词库"),
+        .fileLabel = QStringLiteral("旧词库文件："),
+        .question = {FileQuestion::Kind::Open,
+                     QStringLiteral("选择旧版程序的 LikeWords.db"),
+                     QStringLiteral("旧版词库 (*.db *.mdb);;所有文件 (*)"),
+                     {}},
+        .actionText = QStringLiteral("转换"),
+        .actionName = "carryOverButton",
+    };
 }
 
 }  // namespace

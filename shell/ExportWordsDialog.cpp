@@ -19,18 +19,18 @@ const TextEncoding kEncodings[] = {TextEncoding::Utf8, TextEncoding::Gbk, TextEn
 constexpr std::size_t kProblemsShown = 500;
 
 FileTaskSetup exportSetup() {
-    FileTaskSetup setup;
-    setup.objectName = "exportWordsDialog";
-    setup.windowTitle = QStringLiteral("导出词库");
-    setup.fileLabel = QStringLiteral("文件：");
-    setup.question = {FileQuestion::Kind::Save,
-                      QStringLiteral("导出到"),
-                      QStringLiteral("文本文件 (*.txt);;所有文件 (*)"),
-                      {}};
-    setup.actionText = QStringLiteral("导出");
-    setup.actionName = "exportButton";
-    setup.listName = "problems";
-    return setup;
+    return {
+        .objectName = "exportWordsDialog",
+        .windowTitle = QStringLiteral("导出词库"),
+        .fileLabel = QStringLiteral("文件："),
+        .question = {FileQuestion::Kind::Save,
+                     QStringLiteral("导出到"),
+                     QStringLiteral("文本文件 (*.txt);;所有文件 (*)"),
+                     {}},
+        .actionText = QStringLiteral("导出"),
+        .actionName = "exportButton",
+        .listName = "problems",
+    };
 }
 
 }  // namespace

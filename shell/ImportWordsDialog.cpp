@@ -27,20 +27,20 @@ const TextEncoding kEncodings[] = {TextEncoding::Utf8,    TextEncoding::Gbk,
 const QString kIntro = QStringLiteral("请选择一个“原词→替换词”格式的文本文件。");
 
 FileTaskSetup importSetup() {
-    FileTaskSetup setup;
-    setup.objectName = "importWordsDialog";
-    setup.windowTitle = QStringLiteral("导入词库");
-    setup.fileLabel = QStringLiteral("文件：");
-    setup.question = {FileQuestion::Kind::Open,
-                      QStringLiteral("选择词库文本文件"),
-                      QStringLiteral("文本文件 (*.txt *.csv *.tsv);;所有文件 (*)"),
-                      {}};
-    setup.actionText = QStringLiteral("导入");
-    setup.actionName = "importButton";
-    setup.listName = "badLines";
-    setup.saveListText = QStringLiteral("保存问题行…");
-    setup.saveListName = "saveBadLinesButton";
-    return setup;
+    return {
+        .objectName = "importWordsDialog",
+        .windowTitle = QStringLiteral("导入词库"),
+        .fileLabel = QStringLiteral("文件："),
+        .question = {FileQuestion::Kind::Open,
+                     QStringLiteral("选择词库文本文件"),
+                     QStringLiteral("文本文件 (*.txt *.csv *.tsv);;所有文件 (*)"),
+                     {}},
+        .actionText = QStringLiteral("导入"),
+        .actionName = "importButton",
+        .listName = "badLines",
+        .saveListText = QStringLiteral("保存问题行…"),
+        .saveListName = "saveBadLinesButton",
+    };
 }
 
 }  // namespace
