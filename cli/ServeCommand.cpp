@@ -56,7 +56,8 @@ void announce(const service::LocalService& service, const service::LibraryHealth
 
 }  // namespace
 
-int runServe(const ServeOptions& serve, const RewriteOptions& rewrite, const QString& databasePath) {
+int runServe(const ServeOptions& serve, const RewriteOptions& rewrite,
+             const QString& databasePath) {
     return reported([&] {
         const service::ServiceSettings settings = settingsFor(serve, rewrite);
         auto rewriter = std::make_shared<service::RewriteService>(databasePath, programFolder(),

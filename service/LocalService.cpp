@@ -4,8 +4,8 @@
 #include "util/Threads.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <QFile>
 #include <QJsonDocument>
@@ -77,7 +77,8 @@ QString megabytes(qint64 bytes) {
 
 // Printable, short, one line: a path is the client's text.
 QString loggedPath(const std::string& path) {
-    QString out = QString::fromUtf8(path.data(), qsizetype(std::min<std::size_t>(path.size(), 200)));
+    QString out =
+        QString::fromUtf8(path.data(), qsizetype(std::min<std::size_t>(path.size(), 200)));
     for (QChar& c : out)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = u'?';
@@ -92,7 +93,8 @@ QString timeNow() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     return QString::asprintf("%s.%03lld", text, static_cast<long long>(millis));
 }
 
@@ -224,8 +226,9 @@ QString settingsProblem(const ServiceSettings& settings) {
 QString readTokenFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ServiceStartError(QStringLiteral("无法读取令牌文件 %1：%2。请检查文件是否存在、可读。")
-                                    .arg(path, file.errorString()));
+        throw ServiceStartError(
+            QStringLiteral("无法读取令牌文件 %1：%2。请检查文件是否存在、可读。")
+                .arg(path, file.errorString()));
     const QString token = QString::fromUtf8(file.read(4096)).trimmed();
     if (token.isEmpty())
         throw ServiceStartError(
@@ -236,11 +239,11 @@ QString readTokenFile(const QString& path) {
 }
 
 QString newToken() {
-    static const char kAlphabet[] =
-        "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    static const char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     QString token;
     for (int i = 0; i < 32; ++i)
-        token += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof kAlphabet - 1))]);
+        token +=
+            QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof kAlphabet - 1))]);
     return token;
 }
 
@@ -443,16 +446,21 @@ void LocalService::start() {
     const unsigned threads = std::max(16u, 4 * cores);
     server.new_task_queue = [threads] { return new ConnectionQueue(threads, 4 * threads); };
     server.set_socket_options(socketOptions);
+    // An answer goes out in two writes (headers, body): without this the
+    // second waits for the client's delayed acknowledgement, some 40 ms.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(std::size_t(settings_.maxBodyBytes));
     server.set_read_timeout(kReadTimeoutSeconds);
     server.set_write_timeout(kWriteTimeoutSeconds);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     server.set_keep_alive_max_count(kKeepAliveRequests);
     Http* h = http.get();
-    server.set_pre_routing_handler(
-        [h](const httplib::Request& req, httplib::Response& res) { return h->beforeRouting(req, res); });
-    server.Post("/rewrite", [h](const httplib::Request& req, httplib::Response& res,
-                                const httplib::ContentReader& reader) { h->rewrite(req, res, reader); });
+    server.set_pre_routing_handler([h](const httplib::Request& req, httplib::Response& res) {
+        return h->beforeRouting(req, res);
+    });
+    server.Post("/rewrite",
+                [h](const httplib::Request& req, httplib::Response& res,
+                    const httplib::ContentReader& reader) { h->rewrite(req, res, reader); });
     server.Get("/health", [h](const httplib::Request&, httplib::Response& res) { h->health(res); });
     server.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(kDescriptionPage, "text/html; charset=utf-8");
@@ -460,16 +468,20 @@ void LocalService::start() {
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty() || res.content_length_ > 0)
             return;
-        const QString message = res.status == 404 ? QStringLiteral("没有这个地址：可用 POST /rewrite、GET /health 和 GET /。")
-                                : res.status == 405 ? QStringLiteral("这个地址不接受这种请求方法。")
-                                                    : QStringLiteral("请求无法处理（HTTP %1）。").arg(res.status);
+        const QString message =
+            res.status == 404
+                ? QStringLiteral("没有这个地址：可用 POST /rewrite、GET /health 和 GET /。")
+            : res.status == 405 ? QStringLiteral("这个地址不接受这种请求方法。")
+                                : QStringLiteral("请求无法处理（HTTP %1）。").arg(res.status);
         setJson(res, {{QStringLiteral("error"), message}});
     });
-    server.set_logger([h](const httplib::Request& req, const httplib::Response& res) { h->log(req, res); });
+    server.set_logger(
+        [h](const httplib::Request& req, const httplib::Response& res) { h->log(req, res); });
 
     const std::string host = settings_.host.toStdString();
-    const int port = settings_.port == 0 ? server.bind_to_any_port(host)
-                                         : (server.bind_to_port(host, settings_.port) ? settings_.port : -1);
+    const int port = settings_.port == 0
+                         ? server.bind_to_any_port(host)
+                         : (server.bind_to_port(host, settings_.port) ? settings_.port : -1);
     if (port <= 0)
         throw ServiceStartError(
             QStringLiteral("无法在 %1:%2 上监听：端口已被占用，或这个地址不属于本机。"

@@ -51,10 +51,12 @@ void readField(const QString& key, const QJsonValue& value, ArticleRequest& into
             throw badRequest(QStringLiteral("字段 \"text\" 须为字符串。"));
         into.text = value.toString();
         if (!into.text.isValidUtf16())
-            throw badRequest(QStringLiteral("字段 \"text\" 含有不成对的 UTF-16 代理项（\\ud800 之类），"
-                                            "不是完整的文字。"));
+            throw badRequest(
+                QStringLiteral("字段 \"text\" 含有不成对的 UTF-16 代理项（\\ud800 之类），"
+                               "不是完整的文字。"));
     } else if (key == u"view") {
-        if (value != QJsonValue(QStringLiteral("text")) && value != QJsonValue(QStringLiteral("html")))
+        if (value != QJsonValue(QStringLiteral("text")) &&
+            value != QJsonValue(QStringLiteral("html")))
             throw badRequest(QStringLiteral("字段 \"view\" 只能是 \"text\" 或 \"html\"。"));
         into.htmlView = value.toString() == u"html";
     } else if (key == u"seed") {
@@ -68,9 +70,10 @@ void readField(const QString& key, const QJsonValue& value, ArticleRequest& into
             throw badRequest(QStringLiteral("字段 \"id\" 须为字符串、数字或 null。"));
         into.id = value;
     } else {
-        throw badRequest(QStringLiteral("不认识的字段 \"%1\"；可用的字段：text、stripHtml、perClause、"
-                                        "keywords、wordAware、view、seed、spans、id。")
-                             .arg(key));
+        throw badRequest(
+            QStringLiteral("不认识的字段 \"%1\"；可用的字段：text、stripHtml、perClause、"
+                           "keywords、wordAware、view、seed、spans、id。")
+                .arg(key));
     }
 }
 
@@ -120,7 +123,8 @@ QByteArray formDecoded(QByteArrayView part) {
             const int high = i + 2 < part.size() ? hexValue(part[i + 1]) : -1;
             const int low = high >= 0 ? hexValue(part[i + 2]) : -1;
             if (low < 0)
-                throw badRequest(QStringLiteral("表单中有残缺的 % 转义（第 %1 个字节处）。").arg(i + 1));
+                throw badRequest(
+                    QStringLiteral("表单中有残缺的 % 转义（第 %1 个字节处）。").arg(i + 1));
             out += char(high * 16 + low);
             i += 2;
         }
@@ -166,8 +170,8 @@ Charset charsetOf(std::string_view contentType) {
             return {TextEncoding::Gb18030, true};
         if (label == u"gb18030")
             return {TextEncoding::Gb18030, false};
-        throw RequestError(415, QStringLiteral("不支持的字符集 \"%1\"；请用 UTF-8、GBK 或 GB18030。")
-                                    .arg(label));
+        throw RequestError(
+            415, QStringLiteral("不支持的字符集 \"%1\"；请用 UTF-8、GBK 或 GB18030。").arg(label));
     }
     return {};
 }
@@ -208,10 +212,10 @@ QString fieldText(const QByteArray& bytes, const Charset& charset) {
     try {
         return decodeText(bytes, charset.encoding).text;
     } catch (const NotTextError& e) {
-        throw badRequest(QStringLiteral("文章不是有效的 %1 文字：%2")
-                             .arg(charset.gbk ? QStringLiteral("GBK")
-                                              : encodingName(charset.encoding),
-                                  e.reason()));
+        throw badRequest(
+            QStringLiteral("文章不是有效的 %1 文字：%2")
+                .arg(charset.gbk ? QStringLiteral("GBK") : encodingName(charset.encoding),
+                     e.reason()));
     }
 }
 

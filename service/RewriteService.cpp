@@ -59,10 +59,10 @@ std::shared_ptr<const RewriteService::Snapshot> RewriteService::current() {
 
 RewriteAnswer RewriteService::rewriteWith(const Snapshot& snapshot, const ArticleRequest& request) {
     settings::PanelValues panel = snapshot.panel;
-    panel.switches = {request.stripTags.value_or(defaults_.stripTags.value_or(panel.switches[0])),
-                      request.insertKeywords.value_or(
-                          defaults_.insertKeywords.value_or(panel.switches[1])),
-                      request.perClause.value_or(defaults_.perClause.value_or(panel.switches[2]))};
+    panel.switches = {
+        request.stripTags.value_or(defaults_.stripTags.value_or(panel.switches[0])),
+        request.insertKeywords.value_or(defaults_.insertKeywords.value_or(panel.switches[1])),
+        request.perClause.value_or(defaults_.perClause.value_or(panel.switches[2]))};
     rewrite::GenerateRequest generate =
         rewrite::requestFor(panel, request.htmlView.value_or(defaults_.htmlView));
     if (generate.insertKeywords && !rewrite::anyKeyword(generate.keywords))
@@ -106,8 +106,10 @@ RewriteAnswer RewriteService::rewrite(const ArticleRequest& request) {
 LibraryHealth RewriteService::health() {
     try {
         const auto snapshot = current();
-        return {true, snapshot->prepared.library->image().rows().size(),
-                snapshot->prepared.fromCompiledFile, {}};
+        return {true,
+                snapshot->prepared.library->image().rows().size(),
+                snapshot->prepared.fromCompiledFile,
+                {}};
     } catch (const RequestError& e) {
         return {false, 0, false, e.message()};
     }

@@ -18,25 +18,30 @@ QString reachableHost(const QString& host) {
 
 }  // namespace
 
-ServiceReply askService(const QString& host, int port, const QString& token, const QString& article) {
+ServiceReply askService(const QString& host, int port, const QString& token,
+                        const QString& article) {
     httplib::Client client(reachableHost(host).toStdString(), port);
     client.set_connection_timeout(2);
     client.set_read_timeout(10);
     httplib::Headers headers;
     if (!token.isEmpty())
         headers.emplace("Authorization", "Bearer " + token.toStdString());
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{QStringLiteral("text"), article}}).toJson(QJsonDocument::Compact);
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("text"), article}})
+                                .toJson(QJsonDocument::Compact);
     const auto answer = client.Post("/rewrite", headers, body.constData(), std::size_t(body.size()),
                                     "application/json");
     if (!answer)
-        return {0, {}, QStringLiteral("无法连接本地接口服务（%1）。")
-                           .arg(QString::fromStdString(httplib::to_string(answer.error())))};
+        return {0,
+                {},
+                QStringLiteral("无法连接本地接口服务（%1）。")
+                    .arg(QString::fromStdString(httplib::to_string(answer.error())))};
     const QJsonObject reply =
         QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object();
     if (answer->status != 200)
-        return {answer->status, {},
-                reply.value(QStringLiteral("error")).toString(QStringLiteral("HTTP %1").arg(answer->status))};
+        return {answer->status,
+                {},
+                reply.value(QStringLiteral("error"))
+                    .toString(QStringLiteral("HTTP %1").arg(answer->status))};
     return {200, reply.value(QStringLiteral("text")).toString(), {}};
 }
 

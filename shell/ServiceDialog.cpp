@@ -23,7 +23,8 @@ const QString kAddressPreference = QStringLiteral("serviceAddress");
 const QString kPortPreference = QStringLiteral("servicePort");
 const QString kTokenPreference = QStringLiteral("serviceToken");
 
-QString preferenceOr(const store::WordLibrary& library, const QString& name, const QString& fallback) {
+QString preferenceOr(const store::WordLibrary& library, const QString& name,
+                     const QString& fallback) {
     try {
         return library.preference(name).value_or(fallback);
     } catch (const store::StoreError&) {
@@ -45,18 +46,21 @@ ServiceDialog::ServiceDialog(store::WordLibrary& library, QString programFolder,
     setObjectName(QStringLiteral("serviceDialog"));
     setWindowTitle(QStringLiteral("本地接口服务"));
     auto* intro = new QLabel(
-        QStringLiteral("让采集器、脚本等程序通过 HTTP 请求用本机的词库改写文章："
-                       "POST /rewrite，JSON 或表单（字段 text 或 content）。关闭本窗口后服务继续运行，"
-                       "退出程序时停止。"),
+        QStringLiteral(
+            "让采集器、脚本等程序通过 HTTP 请求用本机的词库改写文章："
+            "POST /rewrite，JSON 或表单（字段 text 或 content）。关闭本窗口后服务继续运行，"
+            "退出程序时停止。"),
         this);
     intro->setWordWrap(true);
-    address_ = new QLineEdit(preferenceOr(library_, kAddressPreference, QStringLiteral("127.0.0.1")), this);
+    address_ = new QLineEdit(
+        preferenceOr(library_, kAddressPreference, QStringLiteral("127.0.0.1")), this);
     address_->setObjectName(QStringLiteral("serviceAddress"));
     port_ = new QSpinBox(this);
     port_->setObjectName(QStringLiteral("servicePort"));
     port_->setRange(0, 65535);
     port_->setSpecialValueText(QStringLiteral("任意空闲端口"));
-    port_->setValue(preferenceOr(library_, kPortPreference, QString::number(service::kDefaultPort)).toInt());
+    port_->setValue(
+        preferenceOr(library_, kPortPreference, QString::number(service::kDefaultPort)).toInt());
     token_ = new QLineEdit(preferenceOr(library_, kTokenPreference, {}), this);
     token_->setObjectName(QStringLiteral("serviceToken"));
     token_->setPlaceholderText(QStringLiteral("只在 127.0.0.1 上监听时可以不用令牌"));
@@ -73,7 +77,8 @@ ServiceDialog::ServiceDialog(store::WordLibrary& library, QString programFolder,
     testResult_ = new QPlainTextEdit(this);
     testResult_->setObjectName(QStringLiteral("testResult"));
     testResult_->setReadOnly(true);
-    testResult_->setPlaceholderText(QStringLiteral("“测试”用示例文章请求一次服务，结果显示在这里。"));
+    testResult_->setPlaceholderText(
+        QStringLiteral("“测试”用示例文章请求一次服务，结果显示在这里。"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
     refresh_ = new QTimer(this);
@@ -179,8 +184,9 @@ void ServiceDialog::showState() {
     status_->setText(QStringLiteral("服务运行中：http://%1:%2/rewrite%3")
                          .arg(host)
                          .arg(service_->port())
-                         .arg(s.token.isEmpty() ? QString()
-                                                : QStringLiteral("（请求须带 Authorization: Bearer 令牌）")));
+                         .arg(s.token.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("（请求须带 Authorization: Bearer 令牌）")));
     requests_->setText(QStringLiteral("已处理请求：%1").arg(service_->requestsServed()));
 }
 
@@ -201,10 +207,10 @@ void ServiceDialog::testService() {
     if (!service_ || test_.valid())
         return;
     const auto& s = service_->settings();
-    test_ = std::async(std::launch::async, [asker = asker_, host = s.host, port = service_->port(),
-                                            token = s.token] {
-        return asker(host, port, token, demoArticle());
-    });
+    test_ = std::async(std::launch::async,
+                       [asker = asker_, host = s.host, port = service_->port(), token = s.token] {
+                           return asker(host, port, token, demoArticle());
+                       });
     testResult_->setPlainText(QStringLiteral("正在请求……"));
     testButton_->setEnabled(false);
 }
