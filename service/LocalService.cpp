@@ -273,7 +273,7 @@ bool parseListenAddress(const QString& text, QString& host, int& port) {
 
 struct LocalService::Http {
     Http(LocalService& owner, unsigned cores)
-        : owner(owner), gate(cores, 2 * cores), token(owner.settings_.token.toStdString()) {}
+        : owner(owner), gate(cores, 4 * cores), token(owner.settings_.token.toStdString()) {}
 
     HandlerResponse beforeRouting(const httplib::Request& req, httplib::Response& res);
     void rewrite(const httplib::Request& req, httplib::Response& res,

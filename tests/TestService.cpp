@@ -74,13 +74,12 @@ public:
     void send(const QByteArray& bytes) {
         QVERIFY(::send(fd_, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size());
     }
-    // Nothing more comes: the service sees the end of the request stream.
-    void finishSending() { ::shutdown(fd_, SHUT_WR); }
-    // What the service sent until it closed the connection.
-    QByteArray readAll() {
+    // The answer's status line and headers, once they are all there.
+    QByteArray readHead() {
         QByteArray all;
         char buffer[4096];
-        for (ssize_t n; (n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;)
+        for (ssize_t n;
+             !all.contains("\r\n\r\n") && (n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;)
             all.append(buffer, n);
         return all;
     }
@@ -326,8 +325,7 @@ private slots:
         QFETCH(QByteArray, status);
         RawClient client(service_->port());
         client.send(request);
-        client.finishSending();
-        const QByteArray answer = client.readAll();
+        const QByteArray answer = client.readHead();
         QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1" + status)), answer.constData());
     }
 
@@ -338,7 +336,7 @@ private slots:
         client.send(
             "POST /rewrite HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
             "Content-Length: 1048576\r\n\r\n");
-        const QByteArray answer = client.readAll();
+        const QByteArray answer = client.readHead();
         QVERIFY2(answer.startsWith("HTTP/1.1 413 "), answer.constData());
         QVERIFY(answer.contains("Connection: close"));
         QCOMPARE(post(jsonBody({{"text", QString(2000, u'a')}}), "application/json")->status, 413);
