@@ -22,7 +22,10 @@ private slots:
     void shortcut_opensTheDialog_andItServesTheSampleArticle() {
         test::MainWindowFixture fixture;
         fixture.window->show();
-        QTest::keyClick(fixture.window.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window.get()));
+        QWidget* source = fixture.control<QPlainTextEdit>("RichTextBox1");
+        source->setFocus();
+        QTest::keyClick(source, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
         auto* dialog = fixture.window->findChild<shell::ServiceDialog*>(u"serviceDialog"_s);
         QVERIFY(dialog && dialog->isVisible());
         dialog->findChild<QSpinBox*>(u"servicePort"_s)->setValue(0);
