@@ -69,7 +69,6 @@ RewriteAnswer RewriteService::rewriteWith(const Snapshot& snapshot, const Articl
         throw RequestError(422, QStringLiteral("关键词不能为空！请在窗口中设置关键词，"
                                                "或在请求中写 \"keywords\": false。"));
     generate.protectedWords = snapshot.protectedWords;
-    generate.report = true;
     // Requests run side by side on the cores; one article keeps to one.
     generate.threads = 1;
     if (request.wordAware.value_or(defaults_.wordAware.value_or(snapshot.byWords)))
@@ -78,7 +77,8 @@ RewriteAnswer RewriteService::rewriteWith(const Snapshot& snapshot, const Articl
     rewrite::SeededRandom random(
         request.seed.value_or(defaults_.seed.value_or(rewrite::SeededRandom::freshSeed())));
     const auto& library = *snapshot.prepared.library;
-    rewrite::GenerateResult result = rewrite::generate(std::move(generate), library, random);
+    // Traced always: the answer carries the figures.
+    rewrite::GenerateResult result = rewrite::generateTraced(std::move(generate), library, random);
     QString text = std::move(result.output);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QJsonObject record = articleRecord(request.id, text, result, library, request.spans);
