@@ -50,6 +50,9 @@ void readField(const QString& key, const QJsonValue& value, ArticleRequest& into
         if (!value.isString())
             throw badRequest(QStringLiteral("字段 \"text\" 须为字符串。"));
         into.text = value.toString();
+        // As the command line refuses such an article read from a file.
+        if (into.text.contains(QChar(u'\0')))
+            throw badRequest(QStringLiteral("字段 \"text\" 含有空字符（NUL），不是文本。"));
         if (!into.text.isValidUtf16())
             throw badRequest(
                 QStringLiteral("字段 \"text\" 含有不成对的 UTF-16 代理项（\\ud800 之类），"

@@ -260,6 +260,8 @@ private slots:
                                        << "{\"text\": \"a\", \"txet\": 1}"_ba << 400;
         QTest::newRow("half a surrogate pair") << "application/json"_ba
                                                << "{\"text\": \"a\\ud800b\"}"_ba << 400;
+        QTest::newRow("a NUL character") << "application/json"_ba
+                                         << "{\"text\": \"a\\u0000b\"}"_ba << 400;
         QTest::newRow("invalid UTF-8") << "application/json"_ba
                                        << "{\"text\": \"\xff\xfe\"}"_ba << 400;
         QTest::newRow("deep nesting") << "application/json"_ba << QByteArray(100000, '[') << 400;
