@@ -119,9 +119,9 @@ void MainWindow::buildCommands() {
                                 {QKeySequence(Qt::CTRL | Qt::Key_Return),
                                  QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::Key_F5)},
                                 &MainWindow::generate);
-    QAction* service = command(QStringLiteral("本地接口服务…"),
-                               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
-                               &MainWindow::showService);
+    QAction* service =
+        command(QStringLiteral("本地接口服务…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+                &MainWindow::showService);
     source_->setMenuCommands({open}, {output_->rewriteByWordsAction(), generate, batch, service});
     output_->setMenuCommands({save, saveLikeTheSource_}, {generate, batch, service});
 }
@@ -259,10 +259,10 @@ void MainWindow::showService() {
     if (!library)
         return;
     if (!service_)
-        service_ = new ServiceDialog(*library,
-                                     context_.segmentFolder.isEmpty() ? context_.programFolder
-                                                                      : context_.segmentFolder,
-                                     this);
+        service_ = new ServiceDialog(
+            *library,
+            context_.segmentFolder.isEmpty() ? context_.programFolder : context_.segmentFolder,
+            this);
     service_->show();
     service_->raise();
     service_->activateWindow();
