@@ -71,6 +71,7 @@ public:
         defineRewrite();
         defineLibrary();
         defineProtect();
+        defineServe();
     }
 
     ParsedCommandLine parse(const QStringList& arguments) {
@@ -185,6 +186,8 @@ private:
             checkRewrite(arguments);
         } else if (out_.command == Command::Library) {
             checkLibrary(command, arguments);
+        } else if (out_.command == Command::Serve) {
+            // No arguments: the articles come in requests.
         } else {
             checkProtect(command, arguments);
         }
@@ -469,6 +472,46 @@ private:
                     "文件编码：utf-8、gbk、gb18030、big5、utf-16le、utf-16be；\n默认自动判断",
                     [this](TextEncoding e) { out_.protect.encoding = e; });
         addProtectAction(import, ProtectAction::Import, "文件");
+    }
+
+    void defineServe() {
+        CLI::App& c = *addCommand(root_, "serve",
+                                  "本地接口服务：别的程序（采集器、脚本）用 HTTP 请求改写文章。");
+        c.footer(
+            "POST /rewrite 收 JSON {\"text\": 文章, ...} 或表单（字段 text 或 content），\n"
+            "结果与 rewrite 改写一篇文章相同；GET /health 报告状态。\n"
+            "请求中没有写的改写选项用这里给的，再用保存的设置。按 Ctrl+C 停止。");
+        c.preparse_callback([this](std::size_t) {
+            out_.command = Command::Serve;
+            out_.rewrite.maxInputMegabytes = 16;  // a request, not a file: a smaller default
+        });
+        auto& o = out_.rewrite;
+        addValue(c, "--listen", "地址:端口",
+                 "监听的地址和端口（默认：127.0.0.1:8765，只有本机能访问）",
+                 [this](const QString& v) { out_.serve.listen = v; });
+        addValue(c, "--token-file", "文件",
+                 "令牌文件：请求须带 Authorization: Bearer 令牌；\n"
+                 "在 127.0.0.1 以外的地址上监听时必须有",
+                 [this](const QString& v) { out_.serve.tokenFile = v; });
+        addSwitch(c, "--strip-html,!--no-strip-html", "先清除 HTML 代码（默认：按保存的设置）",
+                  o.stripTags);
+        addSwitch(c, "--per-clause,!--whole-text",
+                  "逐句替换（超强替换）或整篇替换（默认：按保存的设置）", o.perClause);
+        addSwitch(c, "--keywords,!--no-keywords", "随机插入关键词（默认：按保存的设置）",
+                  o.insertKeywords);
+        addSwitch(c, "--word-aware,!--no-word-aware",
+                  "按词替换：只替换完整的词，不拆开词语\n（默认：按窗口中保存的选择）",
+                  o.wordAware);
+        addValue(c, "--view", "text|html", "输出文本或 HTML（默认：text）",
+                 [this](const QString& v) { view(v); });
+        addValue(c, "--seed", "N", "固定随机数，同一篇文章的结果可以重复",
+                 [this](const QString& v) { seed(v); });
+        addValue(c, "--max-input-mb", "N", "拒绝大于 N MB 的请求体（默认：16）",
+                 [this, &o](const QString& v) {
+                     wholeNumber(QStringLiteral("--max-input-mb"), v, 1, qint64(1) << 30,
+                                 o.maxInputMegabytes);
+                 });
+        addCommonOptions(c);
     }
 
     void addProtectAction(CLI::App& command, ProtectAction action, const char* arguments) {

@@ -58,7 +58,13 @@ struct ProtectOptions {
     std::optional<TextEncoding> encoding;
 };
 
-enum class Command { Help, Version, Rewrite, Library, Protect, UsageError };
+// The options of `zorvaneseo-cli serve` beyond the rewrite options it shares.
+struct ServeOptions {
+    QString listen = QStringLiteral("127.0.0.1:8765");  // ADDRESS:PORT
+    QString tokenFile;  // the token every request must bring; needed beyond loopback
+};
+
+enum class Command { Help, Version, Rewrite, Library, Protect, Serve, UsageError };
 
 struct ParsedCommandLine {
     Command command = Command::Help;
@@ -67,6 +73,7 @@ struct ParsedCommandLine {
     RewriteOptions rewrite;
     LibraryOptions library;
     ProtectOptions protect;
+    ServeOptions serve;  // with `rewrite` for the options of the articles
     // Help and Version: the text for standard output. UsageError: the three
     // lines for standard error (what is wrong, the command's usage, where
     // its help is).

@@ -5,6 +5,7 @@
 #include "cli/ProtectCommand.h"
 #include "cli/Report.h"
 #include "cli/RewriteCommand.h"
+#include "cli/ServeCommand.h"
 #include "util/Files.h"
 #include "util/ProgramFolder.h"
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
             return zv::cli::runRewrite(parsed.rewrite, *database);
         case zv::cli::Command::Protect:
             return zv::cli::runProtect(parsed.protect, *database);
+        case zv::cli::Command::Serve:
+            return zv::cli::runServe(parsed.serve, parsed.rewrite, *database);
         default:
             break;
     }

@@ -6,6 +6,7 @@
 #include "shell/OldLibraryAtStart.h"
 #include "shell/OutputPane.h"
 #include "shell/ProtectedWordsDialog.h"
+#include "shell/ServiceDialog.h"
 #include "shell/SettingsPanel.h"
 #include "shell/SourcePane.h"
 #include "shell/SplashWindow.h"
@@ -118,8 +119,11 @@ void MainWindow::buildCommands() {
                                 {QKeySequence(Qt::CTRL | Qt::Key_Return),
                                  QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::Key_F5)},
                                 &MainWindow::generate);
-    source_->setMenuCommands({open}, {output_->rewriteByWordsAction(), generate, batch});
-    output_->setMenuCommands({save, saveLikeTheSource_}, {generate, batch});
+    QAction* service =
+        command(QStringLiteral("本地接口服务…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+                &MainWindow::showService);
+    source_->setMenuCommands({open}, {output_->rewriteByWordsAction(), generate, batch, service});
+    output_->setMenuCommands({save, saveLikeTheSource_}, {generate, batch, service});
 }
 
 void MainWindow::load() {
@@ -248,6 +252,20 @@ void MainWindow::showProtectedWords() {
         *library, context_, [this] { return settings_->keywords(); }, this);
     dialog.exec();
     library_.prepareAhead();
+}
+
+void MainWindow::showService() {
+    store::WordLibrary* library = library_.get();
+    if (!library)
+        return;
+    if (!service_)
+        service_ = new ServiceDialog(
+            *library,
+            context_.segmentFolder.isEmpty() ? context_.programFolder : context_.segmentFolder,
+            this);
+    service_->show();
+    service_->raise();
+    service_->activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

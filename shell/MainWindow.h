@@ -14,6 +14,7 @@ namespace zv::shell {
 
 class BannerLine;
 class BatchDialog;
+class ServiceDialog;
 class OutputPane;
 class SettingsPanel;
 class SourcePane;
@@ -61,6 +62,8 @@ public:
     // Whether a batch is running; the word library may not change meanwhile.
     bool batchRunning() const;
     void showProtectedWords();
+    // 本地接口服务…: the local rewrite service's dialog, kept with its service.
+    void showService();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,6 +91,7 @@ private:
     BannerLine* banners_ = nullptr;
     QAction* saveLikeTheSource_ = nullptr;
     QPointer<BatchDialog> batch_;
+    QPointer<ServiceDialog> service_;
     QPointer<SplashWindow> splash_;
 };
 

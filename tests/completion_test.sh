@@ -63,7 +63,7 @@ expect() {
     done
 }
 
-expect 'zorvaneseo-cli ' '--help --version -h library protect rewrite'
+expect 'zorvaneseo-cli ' '--help --version -h library protect rewrite serve'
 expect 'zorvaneseo-cli re' 'rewrite'
 expect 'zorvaneseo-cli library ' 'export import migrate stats'
 expect 'zorvaneseo-cli protect ' 'add import list remove'
@@ -85,6 +85,9 @@ expect 'zorvaneseo-cli rewrite -d o' 'other out folder'
 expect 'zorvaneseo-cli rewrite -o o' 'other out folder out.txt'
 expect 'zorvaneseo-cli rewrite -q -j ' ''
 expect 'zorvaneseo-cli rewrite ar' 'article.txt'
+expect 'zorvaneseo-cli serve --t' '--token-file'
+expect 'zorvaneseo-cli serve --view ' 'html text'
+expect 'zorvaneseo-cli serve ar' ''
 expect 'zorvaneseo-cli rewrite --no-keywords o' 'other out folder out.txt'
 expect 'zorvaneseo-cli rewrite --output-dir o' 'other out folder'
 expect 'zorvaneseo-cli rewrite -- --view a' 'article.txt'

@@ -35,8 +35,11 @@ cmp -s "$build/supplied/LikeWords.db" "$usr/share/zorvaneseo/LikeWords.db" ||
 cmp -s "$build/data/segment.dict" "$usr/share/zorvaneseo/segment.dict" ||
     fail "the installed segmentation dictionary is not the one built"
 # Nothing of the build tree beyond what the program reads.
-unexpected=$(cd "$usr" && find . -type f | grep -vE '^\./(bin/zorvaneseo(-cli)?|share/(zorvaneseo|icons/hicolor|applications|metainfo|man/man1|bash-completion/completions|zsh/vendor-completions|doc/zorvaneseo)/)' || true)
+unexpected=$(cd "$usr" && find . -type f | grep -vE '^\./(bin/zorvaneseo(-cli)?|lib/systemd/user/zorvaneseo-serve\.service|share/(zorvaneseo|icons/hicolor|applications|metainfo|man/man1|bash-completion/completions|zsh/vendor-completions|doc/zorvaneseo)/)' || true)
 [ -z "$unexpected" ] || fail "installed beyond the program: $unexpected"
+# The service's user unit starts the installed program.
+unit=$usr/lib/systemd/user/zorvaneseo-serve.service
+grep -qx 'ExecStart=/usr/bin/zorvaneseo-cli serve' "$unit" || fail "$unit: no ExecStart of the program"
 
 for size in 16 22 24 32 48 64 128 256; do
     icon=$usr/share/icons/hicolor/${size}x${size}/apps/zorvaneseo.png

@@ -44,7 +44,7 @@ _zorvaneseo_cli() {
 
     # The value of the option before.
     case $prev in
-        --db)
+        --db | --token-file)
             _zorvaneseo_cli_files
             return
             ;;
@@ -72,13 +72,13 @@ _zorvaneseo_cli() {
             COMPREPLY=($(compgen -W "$encodings" -- "$cur"))
             return
             ;;
-        --seed | --max-input-mb | --jobs | -j)
+        --seed | --max-input-mb | --jobs | -j | --listen)
             return
             ;;
     esac
 
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W 'rewrite library protect -h --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'rewrite library protect serve -h --help --version' -- "$cur"))
         return
     fi
 
@@ -90,6 +90,10 @@ _zorvaneseo_cli() {
                 -d --output-dir -r --recursive --max-input-mb -j --jobs --skip-existing --report
                 --report-spans'
             files=yes
+            ;;
+        serve)
+            options='--listen --token-file --strip-html --no-strip-html --per-clause --whole-text
+                --keywords --no-keywords --word-aware --no-word-aware --view --seed --max-input-mb'
             ;;
         library)
             if ((cword == 2)); then

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "rewrite/Generate.h"
+#include "rewrite/Substitution.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+namespace zv::service {
+
+// The answer to one article: the record `rewrite --jsonl` writes for it:
+// its id (when the request gave one), the rewritten text (LF line breaks)
+// and the report's figures, with the spans when asked for.
+QJsonObject articleRecord(const QJsonValue& id, const QString& text,
+                          const rewrite::GenerateResult& result,
+                          const rewrite::SubstitutionLibrary& library, bool withSpans);
+
+}  // namespace zv::service

@@ -1,0 +1,118 @@
+#include "service/RewriteService.h"
+
+#include "rewrite/Batch.h"
+#include "rewrite/DamagedImage.h"
+#include "rewrite/Generate.h"
+#include "rewrite/LibraryCache.h"
+#include "service/ArticleRecord.h"
+#include "settings/Preferences.h"
+#include "store/StoreError.h"
+#include "store/WordLibrary.h"
+#include "util/Text.h"
+
+namespace zv::service {
+
+struct RewriteService::Snapshot {
+    std::optional<store::DatabaseStamp> stamp;  // of the database before it was read
+    settings::PanelValues panel;
+    bool byWords = false;
+    rewrite::ProtectedWords protectedWords;
+    rewrite::PreparedLibrary prepared;
+};
+
+RewriteService::RewriteService(QString databasePath, QString programFolder,
+                               RewriteDefaults defaults)
+    : databasePath_(std::move(databasePath)),
+      programFolder_(std::move(programFolder)),
+      defaults_(defaults) {}
+
+RewriteService::~RewriteService() = default;
+
+// Read under the stamp taken before reading: a change made meanwhile leaves
+// a stamp that differs, so the next request reads again.
+std::shared_ptr<const RewriteService::Snapshot> RewriteService::readSnapshot(
+    const std::optional<store::DatabaseStamp>& stamp) {
+    try {
+        const auto store =
+            store::WordLibrary::open(databasePath_, store::WordLibrary::Access::ReadOnly);
+        auto snapshot = std::make_shared<Snapshot>();
+        snapshot->stamp = stamp;
+        snapshot->panel = settings::storedPanelValues(*store);
+        snapshot->byWords = settings::storedRewriteByWords(*store);
+        snapshot->protectedWords = store->protectedWords();
+        snapshot->prepared = rewrite::prepareLibrary(*store);
+        return snapshot;
+    } catch (const store::StoreError& e) {
+        throw RequestError(500, QStringLiteral("无法读取词库：") + e.message());
+    }
+}
+
+std::shared_ptr<const RewriteService::Snapshot> RewriteService::current() {
+    const auto stamp = store::stampOf(databasePath_);
+    const std::lock_guard lock(mutex_);
+    const bool kept = snapshot_ && stamp && snapshot_->stamp == stamp &&
+                      !snapshot_->prepared.library->image().isSetAside();
+    if (!kept)
+        snapshot_ = readSnapshot(stamp);
+    return snapshot_;
+}
+
+RewriteAnswer RewriteService::rewriteWith(const Snapshot& snapshot, const ArticleRequest& request) {
+    settings::PanelValues panel = snapshot.panel;
+    panel.switches = {
+        request.stripTags.value_or(defaults_.stripTags.value_or(panel.switches[0])),
+        request.insertKeywords.value_or(defaults_.insertKeywords.value_or(panel.switches[1])),
+        request.perClause.value_or(defaults_.perClause.value_or(panel.switches[2]))};
+    rewrite::GenerateRequest generate =
+        rewrite::requestFor(panel, request.htmlView.value_or(defaults_.htmlView));
+    if (generate.insertKeywords && !rewrite::anyKeyword(generate.keywords))
+        throw RequestError(422, QStringLiteral("关键词不能为空！请在窗口中设置关键词，"
+                                               "或在请求中写 \"keywords\": false。"));
+    generate.protectedWords = snapshot.protectedWords;
+    // Requests run side by side on the cores; one article keeps to one.
+    generate.threads = 1;
+    if (request.wordAware.value_or(defaults_.wordAware.value_or(snapshot.byWords)))
+        generate.segmenter = rewrite::programSegmenter(programFolder_);
+    generate.source = withCrLfBreaks(request.text);
+    rewrite::SeededRandom random(
+        request.seed.value_or(defaults_.seed.value_or(rewrite::SeededRandom::freshSeed())));
+    const auto& library = *snapshot.prepared.library;
+    // Traced always: the answer carries the figures.
+    rewrite::GenerateResult result = rewrite::generateTraced(std::move(generate), library, random);
+    QString text = std::move(result.output);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QJsonObject record = articleRecord(request.id, text, result, library, request.spans);
+    return {std::move(text), std::move(record)};
+}
+
+// A compiled library found damaged is set aside by then; the article is
+// rewritten once more with the library read afresh, as the command line does.
+RewriteAnswer RewriteService::rewrite(const ArticleRequest& request) {
+    try {
+        try {
+            return rewriteWith(*current(), request);
+        } catch (const rewrite::DamagedImageError&) {
+            return rewriteWith(*current(), request);
+        }
+    } catch (const rewrite::DamagedImageError& e) {
+        throw RequestError(500, rewrite::articleFailureReason(e));
+    } catch (const rewrite::SegmenterError& e) {
+        throw RequestError(500, rewrite::articleFailureReason(e));
+    } catch (const rewrite::MissingReplacementError& e) {
+        throw RequestError(500, rewrite::articleFailureReason(e));
+    }
+}
+
+LibraryHealth RewriteService::health() {
+    try {
+        const auto snapshot = current();
+        return {true,
+                snapshot->prepared.library->image().rows().size(),
+                snapshot->prepared.fromCompiledFile,
+                {}};
+    } catch (const RequestError& e) {
+        return {false, 0, false, e.message()};
+    }
+}
+
+}  // namespace zv::service
