@@ -4,13 +4,20 @@
 #include "util/Threads.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QStandardPaths>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <optional>
@@ -236,6 +243,55 @@ QString readTokenFile(const QString& path) {
                 .arg(path)
                 .arg(kLeastTokenLength));
     return token;
+}
+
+QString defaultTokenFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/zorvaneseo/service-token";
+}
+
+namespace {
+
+ServiceStartError tokenNotKept(const QString& path, const QString& why) {
+    return ServiceStartError(
+        QStringLiteral("无法保存令牌文件 %1：%2。请检查该文件夹是否可写。").arg(path, why));
+}
+
+// Created with no access for others from the first byte on, so the token is
+// never readable by them, not even while it is written.
+void writePrivately(const QString& path, const QByteArray& bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw tokenNotKept(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const bool written =
+        ::fchmod(fd, 0600) == 0 &&
+        ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size() &&
+        ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!written)
+        throw tokenNotKept(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+}  // namespace
+
+void writeTokenFile(const QString& path, const QString& token) {
+    if (token.isEmpty()) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            throw tokenNotKept(path, QStringLiteral("旧的令牌文件删不掉"));
+        return;
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw tokenNotKept(path, QStringLiteral("文件夹建不起来"));
+    const QString temporary = path + u".new";
+    writePrivately(temporary, token.toUtf8() + '\n');
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporary);
+        throw tokenNotKept(path, why);
+    }
 }
 
 QString newToken() {

@@ -41,6 +41,12 @@ bool isLoopback(const QString& host);
 QString settingsProblem(const ServiceSettings& settings);
 // The token kept in a file, trimmed. Throws ServiceStartError.
 QString readTokenFile(const QString& path);
+// Where the window keeps its token, for `serve --token-file` too:
+// $XDG_CONFIG_HOME/zorvaneseo/service-token.
+QString defaultTokenFile();
+// Keeps the token in a file that only its owner may read, written whole or
+// not at all; an empty token removes the file. Throws ServiceStartError.
+void writeTokenFile(const QString& path, const QString& token);
 // A new token: 32 random letters and digits.
 QString newToken();
 // Whether two secrets are equal, taking the same time wherever they differ.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,6 @@ namespace {
 
 const QString kAddressPreference = QStringLiteral("serviceAddress");
 const QString kPortPreference = QStringLiteral("servicePort");
-const QString kTokenPreference = QStringLiteral("serviceToken");
 
 QString preferenceOr(const store::WordLibrary& library, const QString& name,
                      const QString& fallback) {
@@ -39,10 +39,23 @@ QPushButton* button(QWidget* parent, const QString& text, const char* name) {
     return b;
 }
 
+// The token kept before, or none when there is none or it cannot be read.
+QString keptToken(const QString& tokenFile) {
+    try {
+        return QFileInfo::exists(tokenFile) ? service::readTokenFile(tokenFile) : QString();
+    } catch (const service::ServiceStartError&) {
+        return {};
+    }
+}
+
 }  // namespace
 
-ServiceDialog::ServiceDialog(store::WordLibrary& library, QString programFolder, QWidget* parent)
-    : QDialog(parent), library_(library), programFolder_(std::move(programFolder)) {
+ServiceDialog::ServiceDialog(store::WordLibrary& library, QString programFolder, QWidget* parent,
+                             QString tokenFile)
+    : QDialog(parent),
+      library_(library),
+      programFolder_(std::move(programFolder)),
+      tokenFile_(std::move(tokenFile)) {
     setObjectName(QStringLiteral("serviceDialog"));
     setWindowTitle(QStringLiteral("本地接口服务"));
     auto* intro = new QLabel(
@@ -61,7 +74,7 @@ ServiceDialog::ServiceDialog(store::WordLibrary& library, QString programFolder,
     port_->setSpecialValueText(QStringLiteral("任意空闲端口"));
     port_->setValue(
         preferenceOr(library_, kPortPreference, QString::number(service::kDefaultPort)).toInt());
-    token_ = new QLineEdit(preferenceOr(library_, kTokenPreference, {}), this);
+    token_ = new QLineEdit(keptToken(tokenFile_), this);
     token_->setObjectName(QStringLiteral("serviceToken"));
     token_->setPlaceholderText(QStringLiteral("只在 127.0.0.1 上监听时可以不用令牌"));
     auto* generate = button(this, QStringLiteral("生成"), "generateTokenButton");
@@ -162,9 +175,13 @@ void ServiceDialog::remember() {
     try {
         library_.setPreference(kAddressPreference, address_->text().trimmed());
         library_.setPreference(kPortPreference, QString::number(port_->value()));
-        library_.setPreference(kTokenPreference, token_->text().trimmed());
     } catch (const store::StoreError& e) {
         status_->setText(status_->text() + QStringLiteral("\n设置没有保存：") + e.message());
+    }
+    try {
+        service::writeTokenFile(tokenFile_, token_->text().trimmed());
+    } catch (const service::ServiceStartError& e) {
+        status_->setText(status_->text() + u'\n' + e.message());
     }
 }
 

@@ -19,13 +19,15 @@ namespace zv::shell {
 
 // 本地接口服务: the service of `zorvaneseo-cli serve`, run by the window for
 // the programs of the user (collectors, scripts). It goes on serving while
-// the dialog is closed, and ends with the window. Its address, port and
-// token are kept in the library's preferences.
+// the dialog is closed, and ends with the window. Its address and port are
+// kept in the library's preferences; its token, a secret, in a file of the
+// user's that only the user may read (`tokenFile`), never in the library.
 class ServiceDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ServiceDialog(store::WordLibrary& library, QString programFolder, QWidget* parent = nullptr);
+    ServiceDialog(store::WordLibrary& library, QString programFolder, QWidget* parent = nullptr,
+                  QString tokenFile = service::defaultTokenFile());
     ~ServiceDialog() override;
 
     // The test button's way to the service; by default a local HTTP request.
@@ -47,6 +49,7 @@ private:
 
     store::WordLibrary& library_;
     QString programFolder_;
+    QString tokenFile_;
     service::ServiceAsker asker_ = service::askService;
     std::unique_ptr<service::LocalService> service_;
     std::future<service::ServiceReply> test_;
