@@ -13,7 +13,8 @@
 namespace zv {
 
 // How much of a stream may be in hand at once: items taken and not yet
-// handed on, and their weight (bytes, say). The weight may go past the
+// handed on (the one being handed on counted), and their weight (bytes,
+// say). The weight may go past the
 // budget by the one item taken last; the first item in hand is always taken,
 // so no item is too heavy to pass.
 struct WorkWindow {
@@ -93,8 +94,11 @@ private:
         std::size_t weight;
     };
 
+    // A result being delivered is still in hand: its room is freed once it
+    // has gone.
     bool hasRoom() const {
-        return slots_.empty() || (slots_.size() < window_.items && inHandWeight_ < window_.weight);
+        const std::size_t inHand = slots_.size() + (handingOn_ ? 1 : 0);
+        return inHand == 0 || (inHand < window_.items && inHandWeight_ < window_.weight);
     }
     std::size_t unstarted() const { return delivered_ + slots_.size() - started_; }
     Slot& slotAt(std::size_t sequence) { return slots_[sequence - delivered_]; }
@@ -115,14 +119,17 @@ private:
         delivering_ = true;
         while (!stopped_ && !slots_.empty() && slots_.front().result) {
             Result result = std::move(*slots_.front().result);
-            inHandWeight_ -= slots_.front().weight;
+            const std::size_t weight = slots_.front().weight;
             slots_.pop_front();
             ++delivered_;
             const bool more = !slots_.empty() && slots_.front().result.has_value();
-            roomFreed_.notify_one();
+            handingOn_ = true;
             lock.unlock();
             const bool goOn = deliver(std::move(result), more);
             lock.lock();
+            handingOn_ = false;
+            inHandWeight_ -= weight;
+            roomFreed_.notify_one();
             if (!goOn) {
                 stopped_ = true;
                 roomFreed_.notify_all();
@@ -142,7 +149,8 @@ private:
     std::size_t inHandWeight_ = 0;
     bool ended_ = false;
     bool stopped_ = false;
-    bool delivering_ = false;
+    bool delivering_ = false;  // a thread is handing results on
+    bool handingOn_ = false;   // and has one out of the slots in its hands
 };
 
 }  // namespace detail
