@@ -115,7 +115,7 @@ std::vector<QString> articlePieces() {
     return pieces;
 }
 
-// The whole generate operation on one thread with the report a stream
+// The whole generate operation, traced, on one thread with the report a stream
 // gives of each article (whole text, no keywords), over 10 KB articles: the
 // work of one core of a batch or a stream, without reading or writing.
 void BM_Generate_Articles10KB(benchmark::State& state) {
@@ -125,13 +125,13 @@ void BM_Generate_Articles10KB(benchmark::State& state) {
         bytes += piece.toUtf8().size();
     rewrite::GenerateRequest base;
     base.threads = 1;
-    base.report = true;
     for (auto _ : state) {
         for (const QString& piece : pieces) {
             rewrite::GenerateRequest request = base;
             request.source = piece;
             rewrite::SeededRandom random(1);
-            benchmark::DoNotOptimize(rewrite::generate(std::move(request), *gLibrary, random));
+            benchmark::DoNotOptimize(
+                rewrite::generateTraced(std::move(request), *gLibrary, random));
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes);  // of UTF-8, as the files hold them

@@ -224,7 +224,7 @@ private:
         request.source = rewrite::articleFromText(std::move(text)).text;
         rewrite::SeededRandom random(rewrite::seedFor(job_.seed, idName(id)));
         rewrite::GenerateResult result =
-            rewrite::generate(std::move(request), *job_.library, random);
+            rewrite::generateTraced(std::move(request), *job_.library, random);
         QJsonObject figures = figuresReport(result.figures);
         if (withSpans_)
             figures.insert(QLatin1StringView("spans"), spansReport(result, *job_.library));
