@@ -280,6 +280,7 @@ private slots:
     void optionsThatDoNotFitAStream_areUsageErrors_data() {
         QTest::addColumn<QStringList>("options");
         QTest::newRow("output folder") << QStringList{u"--output-dir"_s, u"out"_s, u"a"_s};
+        QTest::newRow("output file") << QStringList{u"-o"_s, u"out.jsonl"_s};
         QTest::newRow("report") << QStringList{u"--report"_s, u"r.json"_s};
         QTest::newRow("encoding") << QStringList{u"--encoding"_s, u"gbk"_s};
         QTest::newRow("recursive") << QStringList{u"--recursive"_s};
