@@ -5,6 +5,7 @@
 //
 // WORDS.txt holds one "原词→替换词" pair a line.
 #include "ReferenceRewrite.h"
+#include "rewrite/Generate.h"
 #include "rewrite/Substitution.h"
 #include "util/Text.h"
 
@@ -104,6 +105,39 @@ void BM_Engine_PerClause_BigArticle(benchmark::State& state) {
     setCounters(state, gBigArticle);
 }
 
+// Pieces of about 10 KB of UTF-8 cut from the article, as the benchmark
+// data's batch and stream cut theirs.
+std::vector<QString> articlePieces() {
+    constexpr qsizetype kPiece = 4000;  // characters
+    std::vector<QString> pieces;
+    for (qsizetype i = 0; i < 25; ++i)
+        pieces.push_back(gArticle.mid(i * 3989 % (gArticle.size() - kPiece), kPiece));
+    return pieces;
+}
+
+// The whole generate operation, traced, on one thread with the report a stream
+// gives of each article (whole text, no keywords), over 10 KB articles: the
+// work of one core of a batch or a stream, without reading or writing.
+void BM_Generate_Articles10KB(benchmark::State& state) {
+    const std::vector<QString> pieces = articlePieces();
+    qsizetype bytes = 0;
+    for (const QString& piece : pieces)
+        bytes += piece.toUtf8().size();
+    rewrite::GenerateRequest base;
+    base.threads = 1;
+    for (auto _ : state) {
+        for (const QString& piece : pieces) {
+            rewrite::GenerateRequest request = base;
+            request.source = piece;
+            rewrite::SeededRandom random(1);
+            benchmark::DoNotOptimize(
+                rewrite::generateTraced(std::move(request), *gLibrary, random));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);  // of UTF-8, as the files hold them
+    state.counters["rows"] = double(gRows.size());
+}
+
 // The engine is only worth measuring when it gives the row-by-row result.
 void checkIdenticalOutput() {
     const bool whole = gLibrary->substitute(gArticle) == test::referencePass(gRows, gArticle);
@@ -138,6 +172,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Engine/PerClause", BM_Engine_PerClause)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Generate/10KB", BM_Generate_Articles10KB)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("RowByRow/WholeText", BM_RowByRow_WholeText)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);

@@ -66,18 +66,26 @@ done
 rm -f real-words.txt extra-words.txt
 
 # The real library alone, and 1,000 articles of about 10 KB cut from the
-# 100 KB article, for the batch.
+# 100 KB article, for the batch; 10,000 such articles as files and as one
+# stream of JSON lines, for the stream against the batch.
 make_library real.txt LikeWords-42536.db
-rm -rf articles-1000
-mkdir -p articles-1000
-python3 - article-100k.txt articles-1000 <<'PY'
-import sys
+rm -rf articles-1000 articles-10000
+mkdir -p articles-1000 articles-10000
+python3 - article-100k.txt <<'PY'
+import json, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 piece = 4000  # characters: about 10 KB of UTF-8
-for i in range(1000):
+def article(i):
     start = (i * 3989) % (len(text) - piece)
-    with open(f"{sys.argv[2]}/{i:04d}.txt", "w", encoding="utf-8") as f:
-        f.write(text[start:start + piece])
+    return text[start:start + piece]
+for i in range(1000):
+    with open(f"articles-1000/{i:04d}.txt", "w", encoding="utf-8") as f:
+        f.write(article(i))
+with open("articles-10000.jsonl", "w", encoding="utf-8") as stream:
+    for i in range(10000):
+        with open(f"articles-10000/{i:05d}.txt", "w", encoding="utf-8") as f:
+            f.write(article(i))
+        stream.write(json.dumps({"id": i, "text": article(i)}, ensure_ascii=False) + "\n")
 PY
 
 # The real pairs in the old Windows program's Jet 4 format, for carrying over.

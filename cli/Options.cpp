@@ -311,12 +311,14 @@ private:
         addFlag(c, "-r,--recursive",
                 "文件中的文件夹连同子文件夹一起改写，\n在输出文件夹中保持原来的相对路径",
                 o.recursive);
-        addValue(c, "--max-input-mb", "N", "拒绝大于 N MB 的输入（默认：256）",
+        addValue(c, "--max-input-mb", "N",
+                 "拒绝大于 N MB 的输入，--jsonl 时为每一行\n（默认：256）",
                  [this, &o](const QString& v) {
                      wholeNumber(QStringLiteral("--max-input-mb"), v, 1, qint64(1) << 30,
                                  o.maxInputMegabytes);
                  });
-        addValue(c, "-j,--jobs", "N", "批量时同时改写 N 篇（默认：本进程可用的处理器数）",
+        addValue(c, "-j,--jobs", "N",
+                 "批量或 --jsonl 时同时改写 N 篇\n（默认：本进程可用的处理器数）",
                  [this, &o](const QString& v) {
                      wholeNumber(QStringLiteral("--jobs"), v, 1, 1024, o.jobs);
                  });
@@ -328,6 +330,14 @@ private:
                  "（文章也写到标准输出时不行）",
                  [&o](const QString& v) { o.reportPath = v; });
         addFlag(c, "--report-spans", "报告中再列出每一处替换和关键词的位置", o.reportSpans);
+        addFlag(c, "--jsonl",
+                "文件（或标准输入）每行是一篇文章\n"
+                "{\"id\": …, \"text\": …}，按原来的顺序每行输出一个\n"
+                "JSON 结果：改写后的文本和报告中的数字（加\n"
+                "--report-spans 时还有每一处的位置），改写失败的行\n"
+                "输出 error；多核并行，每篇的随机数由 --seed 和\n"
+                "它的 id 决定",
+                o.jsonl);
     }
 
     void view(const QString& v) {
@@ -362,7 +372,9 @@ private:
         o.files = files;
         const bool articleOnStandardOutput =
             o.outputDir.isEmpty() && (o.outputFile.isEmpty() || o.outputFile == u"-");
-        if (o.outputDir.isEmpty() && o.files.size() > 1)
+        if (o.jsonl)
+            checkJsonl();
+        else if (o.outputDir.isEmpty() && o.files.size() > 1)
             fail(QStringLiteral("改写多个文件需要 --output-dir"));
         else if (!o.outputDir.isEmpty() && o.files.isEmpty())
             fail(QStringLiteral("--output-dir 需要至少一个文件"));
@@ -375,6 +387,27 @@ private:
         else if (o.reportPath == u"-" && articleOnStandardOutput)
             fail(QStringLiteral(
                 "--report - 需要 --output-dir 或 -o 文件：否则标准输出是改写后的文章"));
+    }
+
+    // A stream has its records' figures in it, goes to standard output as it
+    // is rewritten, and is UTF-8 as JSON is.
+    void checkJsonl() {
+        const auto& o = out_.rewrite;
+        const struct {
+            bool given;
+            const char* option;
+        } others[] = {{!o.outputDir.isEmpty(), "--output-dir"},
+                      {!o.outputFile.isEmpty() && o.outputFile != u"-", "--output"},
+                      {o.recursive, "--recursive"},
+                      {o.skipExisting, "--skip-existing"},
+                      {!o.reportPath.isEmpty(), "--report"},
+                      {o.encoding.has_value(), "--encoding"}};
+        for (const auto& other : others)
+            if (other.given)
+                fail(QStringLiteral("--jsonl 不能与 %1 一起用")
+                         .arg(QLatin1StringView(other.option)));
+        if (o.files.size() > 1)
+            fail(QStringLiteral("--jsonl 只读一个文件（或标准输入）"));
     }
 
     void defineLibrary() {

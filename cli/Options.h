@@ -30,6 +30,7 @@ struct RewriteOptions {
     bool skipExisting = false;       // a batch leaves an output already there, to resume
     QString reportPath;              // --report: a JSON report there ("-": standard output)
     bool reportSpans = false;        // the report lists every replacement and keyword
+    bool jsonl = false;              // the one FILE (or standard input) is a stream of records
 };
 
 enum class LibraryAction { Import, Export, Migrate, Stats };

@@ -1,5 +1,6 @@
 #include "cli/RewriteCommand.h"
 
+#include "cli/JsonlStream.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/RewriteReport.h"
@@ -36,7 +37,7 @@ rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& datab
         throw Failure{e.message()};
     }
     job.library = rewrite::prepareLibrary(*store).library;
-    job.traced = !options.reportPath.isEmpty();
+    job.traced = !options.reportPath.isEmpty() || options.jsonl;
     if (options.wordAware.value_or(settings::storedRewriteByWords(*store))) {
         try {
             job.base.segmenter = rewrite::programSegmenter(programFolder());
@@ -215,6 +216,9 @@ int rewriteBatch(rewrite::BatchJob job, const RewriteOptions& options) {
 int runRewrite(const RewriteOptions& options, const QString& databasePath) {
     return reported([&] {
         rewrite::BatchJob job = prepareJob(options, databasePath);
+        if (options.jsonl)
+            return rewriteJsonl(job,
+                                {options.files.value(0, QStringLiteral("-")), options.reportSpans});
         return options.outputDir.isEmpty() ? rewriteOne(job, options) : rewriteBatch(job, options);
     });
 }

@@ -36,8 +36,10 @@ private:
     std::vector<qsizetype> carriageReturns_;
 };
 
-QJsonArray spansOf(const rewrite::GenerateResult& result,
-                   const rewrite::SubstitutionLibrary& library) {
+}  // namespace
+
+QJsonArray spansReport(const rewrite::GenerateResult& result,
+                       const rewrite::SubstitutionLibrary& library) {
     const LfPositions lf(result.textView);
     // The text of a span is what lies between its positions in the text as
     // written: a CR that lost its LF to the next span is not part of it.
@@ -73,22 +75,24 @@ QJsonArray spansOf(const rewrite::GenerateResult& result,
     return spans;
 }
 
-}  // namespace
+QJsonObject figuresReport(const rewrite::RewriteFigures& figures) {
+    return {{"replacements", figures.replacements},
+            {"entries", figures.entries},
+            {"changeRate", std::round(figures.changeRate() * 10) / 10},
+            {"keywords", figures.keywords}};
+}
 
 QJsonObject articleReport(const QString& input, const QString& output,
                           const rewrite::GenerateResult& result,
                           const rewrite::SubstitutionLibrary& library, bool withSpans) {
     const rewrite::RewriteFigures& f = result.figures;
-    QJsonObject report{{"input", input},
-                       {"output", output},
-                       {"replacements", f.replacements},
-                       {"entries", f.entries},
-                       {"changeRate", std::round(f.changeRate() * 10) / 10},
-                       {"keywords", f.keywords},
-                       {"wordAware", f.byWords},
-                       {"skippedInsideWords", f.skippedInsideWords}};
+    QJsonObject report = figuresReport(f);
+    report.insert("input", input);
+    report.insert("output", output);
+    report.insert("wordAware", f.byWords);
+    report.insert("skippedInsideWords", f.skippedInsideWords);
     if (withSpans)
-        report.insert("spans", spansOf(result, library));
+        report.insert("spans", spansReport(result, library));
     return report;
 }
 

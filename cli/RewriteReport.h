@@ -3,6 +3,7 @@
 #include "rewrite/Batch.h"
 #include "rewrite/Generate.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <vector>
@@ -16,6 +17,11 @@ namespace zv::cli {
 QJsonObject articleReport(const QString& input, const QString& output,
                           const rewrite::GenerateResult& result,
                           const rewrite::SubstitutionLibrary& library, bool withSpans);
+// The figures alone: replacements, entries, keywords and changeRate.
+QJsonObject figuresReport(const rewrite::RewriteFigures& figures);
+// Every replacement and keyword stretch of the result, in order.
+QJsonArray spansReport(const rewrite::GenerateResult& result,
+                       const rewrite::SubstitutionLibrary& library);
 QJsonObject failedArticleReport(const QString& input, const QString& reason);
 QJsonObject keptArticleReport(const QString& input, const QString& output);
 

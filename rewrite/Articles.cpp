@@ -11,17 +11,30 @@ Article articleFromBytes(QByteArray bytes, std::optional<TextEncoding> encoding)
     return {withCrLfBreaks(std::move(decoded.text)), decoded.encoding, decoded.lineBreaks};
 }
 
+Article articleFromText(QString text) {
+    if (text.contains(QChar(u'\0')))
+        throw NotTextError(QStringLiteral("含有空字符（NUL），不是文本"));
+    // The only characters UTF-8 cannot hold are halves of surrogate pairs.
+    if (!unencodable(text, TextEncoding::Utf8).isEmpty())
+        throw NotTextError(QStringLiteral("含有落单的代理项（半个 UTF-16 字符），不是完整的文本"));
+    return {withCrLfBreaks(std::move(text)), TextEncoding::Utf8, LineBreaks::Lf};
+}
+
 Article readArticle(const QString& path, std::optional<TextEncoding> encoding, qint64 maxBytes,
                     FileKinds kinds) {
     return articleFromBytes(readWholeFile(path, maxBytes, kinds), encoding);
 }
 
-QByteArray articleBytes(QString text, TextEncoding encoding, LineBreaks lineBreaks) {
+QString articleText(QString text, LineBreaks lineBreaks) {
     if (lineBreaks == LineBreaks::Lf)
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));  // in place: it only shrinks
     else if (lineBreaks == LineBreaks::Cr)
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-    return encodeText(text, encoding);
+    return text;
+}
+
+QByteArray articleBytes(QString text, TextEncoding encoding, LineBreaks lineBreaks) {
+    return encodeText(articleText(std::move(text), lineBreaks), encoding);
 }
 
 }  // namespace zv::rewrite

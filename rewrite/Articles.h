@@ -23,6 +23,11 @@ struct Article {
 // article is not held twice. Throws NotTextError.
 Article articleFromBytes(QByteArray bytes, std::optional<TextEncoding> encoding);
 
+// An article handed over as text rather than bytes (a record of a stream):
+// refused with NotTextError as its bytes would be (a NUL character), and
+// for half a surrogate pair alone, which no file could hold.
+Article articleFromText(QString text);
+
 // Reads an article file of at most `maxBytes`. Throws FileError (cannot be
 // read, too large, not of the kinds asked for) or NotTextError.
 Article readArticle(const QString& path, std::optional<TextEncoding> encoding, qint64 maxBytes,
@@ -30,5 +35,7 @@ Article readArticle(const QString& path, std::optional<TextEncoding> encoding, q
 
 // A result as a file holds it: its line breaks written as asked, encoded.
 QByteArray articleBytes(QString text, TextEncoding encoding, LineBreaks lineBreaks);
+// The same text before it is encoded.
+QString articleText(QString text, LineBreaks lineBreaks);
 
 }  // namespace zv::rewrite

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringView>
 #include <cstdint>
 #include <random>
 
@@ -25,5 +26,13 @@ public:
 private:
     std::mt19937_64 engine_;
 };
+
+// The seed of one article among many, from the run's seed and the
+// article's own name (a stream record's id): the same on every machine and
+// in every process, whatever else is rewritten beside it, so a record
+// rewritten anywhere draws the same keywords. XXH3 of the name's UTF-8 with
+// the run's seed, kept below 2^63 so that `rewrite --seed` takes it and
+// rewrites the article alone the same way.
+std::uint64_t seedFor(std::uint64_t seed, QStringView name);
 
 }  // namespace zv::rewrite

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -63,14 +65,6 @@ std::vector<TextRange> ProtectedWords::stretchesIn(QStringView text) const {
     return joined;
 }
 
-SubstitutionLibrary::SubstitutionLibrary(const std::vector<store::ContentRow>& rows)
-    : SubstitutionLibrary(LibraryImage::compile(rows)) {}
-
-SubstitutionLibrary::SubstitutionLibrary(std::shared_ptr<const LibraryImage> image)
-    : image_(std::move(image)), automaton_(image_->automaton()) {}
-
-SubstitutionLibrary::~SubstitutionLibrary() = default;
-
 qsizetype SubstitutionLibrary::longestWordOverlapping(QStringView replacement) const {
     // A new occurrence has at least one code unit of a non-empty replacement
     // in it; next to an empty one it may be any word.
@@ -115,6 +109,10 @@ struct SubstitutionLibrary::Scratch {
                 throw std::bad_alloc();
         }
         ~ZeroedArray() { std::free(data_); }
+        void clear() {
+            if (size_)
+                std::memset(static_cast<void*>(data_), 0, size_ * sizeof(T));
+        }
         ZeroedArray(const ZeroedArray&) = delete;
         ZeroedArray& operator=(const ZeroedArray&) = delete;
         T& operator[](std::size_t i) { return data_[i]; }
@@ -164,6 +162,63 @@ struct SubstitutionLibrary::Scratch {
     std::vector<Edit> edits;
     std::vector<Holding> holding;
 };
+
+// Bookkeeping of ended passes, kept for later ones: at most one for each
+// processor, as more are never at work at once on their own, and only that
+// of texts of ordinary length, whose lists beside the table are small.
+class SubstitutionLibrary::ScratchPool {
+public:
+    std::unique_ptr<Scratch> take() {
+        const std::lock_guard lock(mutex_);
+        if (spare_.empty())
+            return nullptr;
+        std::unique_ptr<Scratch> scratch = std::move(spare_.back());
+        spare_.pop_back();
+        return scratch;
+    }
+    void giveBack(std::unique_ptr<Scratch> scratch) {
+        constexpr std::size_t kLongTextChunks = 16384;  // about 1.6 M code units
+        if (scratch->chunks.capacity() > kLongTextChunks)
+            return;
+        scratch->chunks.clear();  // they may hold the text
+        const std::lock_guard lock(mutex_);
+        if (spare_.size() < allowedProcessors())
+            spare_.push_back(std::move(scratch));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Scratch>> spare_;
+};
+
+// The bookkeeping of one pass or run of passes: a spare one, or a fresh one
+// when none is spare, handed back at the end.
+class SubstitutionLibrary::ScratchLease {
+public:
+    explicit ScratchLease(const SubstitutionLibrary& library)
+        : pool_(*library.spareScratch_), scratch_(pool_.take()) {
+        if (!scratch_)
+            scratch_ = std::make_unique<Scratch>(library.image_->wordCount());
+    }
+    ~ScratchLease() { pool_.giveBack(std::move(scratch_)); }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    Scratch& operator*() { return *scratch_; }
+
+private:
+    ScratchPool& pool_;
+    std::unique_ptr<Scratch> scratch_;
+};
+
+SubstitutionLibrary::SubstitutionLibrary(const std::vector<store::ContentRow>& rows)
+    : SubstitutionLibrary(LibraryImage::compile(rows)) {}
+
+SubstitutionLibrary::SubstitutionLibrary(std::shared_ptr<const LibraryImage> image)
+    : image_(std::move(image)),
+      automaton_(image_->automaton()),
+      spareScratch_(std::make_unique<ScratchPool>()) {}
+
+SubstitutionLibrary::~SubstitutionLibrary() = default;
 
 namespace {
 
@@ -253,7 +308,10 @@ struct SubstitutionLibrary::Pass {
           tracking(track),
           boundaries(wordBoundaries),
           boundaryOffset(wordBoundaryOffset) {
-        ++s.pass;
+        if (++s.pass == 0) {  // the stamps have come round: none may count
+            s.words.clear();
+            s.pass = 1;
+        }
         s.links.clear();
         s.queue.clear();
         chunks.clear();
@@ -712,8 +770,8 @@ QString SubstitutionLibrary::substituteUnguarded(const QString& text,
         options.spans->clear();
     if (automaton_.empty())
         return text;
-    Scratch scratch(image_->wordCount());
-    Pass pass(*this, scratch, text, options.frozen, options.spans != nullptr,
+    ScratchLease scratch(*this);
+    Pass pass(*this, *scratch, text, options.frozen, options.spans != nullptr,
               threadsFor(options.threads), options.wordBoundaries);
     const bool changed = pass.run();
     if (options.spans)
@@ -758,7 +816,7 @@ std::vector<std::size_t> partStarts(const std::vector<QStringView>& clauses, qsi
 void SubstitutionLibrary::rewriteClauses(QStringView text, std::span<const QStringView> clauses,
                                          const PassOptions& options, QString& out, Spans* spans,
                                          qsizetype& skipped) const {
-    Scratch scratch(image_->wordCount());
+    ScratchLease scratch(*this);
     std::vector<TextRange> frozen;
     std::size_t nextFrozen = 0;
     for (std::size_t i = 0; i < clauses.size(); ++i) {
@@ -766,7 +824,7 @@ void SubstitutionLibrary::rewriteClauses(QStringView text, std::span<const QStri
             out += kClauseComma;
         const qsizetype start = clauses[i].data() - text.data();
         frozenWithin(options.frozen, nextFrozen, start, start + clauses[i].size(), frozen);
-        Pass pass(*this, scratch, clauses[i], frozen, spans != nullptr, 1, options.wordBoundaries,
+        Pass pass(*this, *scratch, clauses[i], frozen, spans != nullptr, 1, options.wordBoundaries,
                   start);
         pass.run();
         skipped += pass.skipped;

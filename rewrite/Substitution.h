@@ -89,9 +89,15 @@ public:
 private:
     struct Scratch;
     struct Pass;
+    class ScratchPool;
+    class ScratchLease;
 
     std::shared_ptr<const LibraryImage> image_;
     AhoCorasick automaton_;
+    // The bookkeeping of passes that have ended, for the next ones: a batch
+    // or a stream of short articles would otherwise fault in the same pages
+    // of a fresh table for each.
+    std::unique_ptr<ScratchPool> spareScratch_;
 
     template <typename Rewrite>
     QString guarded(Rewrite&& rewrite) const;

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <thread>
 
 using namespace zv;
 using namespace zv::rewrite;
@@ -277,6 +278,40 @@ private slots:
                     u"seed %1: text \"%2\" whole \"%3\" vs \"%4\", clauses \"%5\" vs \"%6\""_s
                         .arg(seed)
                         .arg(text, whole, wholeReference, clauses, clausesReference)));
+        }
+    }
+
+    // A library keeps the bookkeeping of ended passes for the next ones:
+    // text after text, failed ones among them, and texts on several threads
+    // at once, each comes out as it does from a library of its own.
+    void oneLibrary_rewritesTextAfterText_asAFreshOneWould() {
+        for (quint32 seed = 1; seed <= 40; ++seed) {
+            RandomCase random(seed);
+            const Rows rows = random.rows();
+            std::vector<QString> texts;
+            for (int i = 0; i < 60; ++i)
+                texts.push_back(i % 10 == 9 ? random.longText(3000) : random.text(40));
+            std::vector<QString> expected;
+            for (const QString& text : texts)
+                expected.push_back(outcome([&] { return test::referencePass(rows, text); }) + u'|' +
+                                   outcome([&] { return test::referenceClauses(rows, text); }));
+            const SubstitutionLibrary library(rows);
+            const auto both = [&](const QString& text) -> QString {
+                return outcome([&] { return library.substitute(text, 1u); }) + u'|' +
+                       outcome([&] { return library.substituteClauses(text, 1u); });
+            };
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                QCOMPARE(both(texts[i]), expected[i]);
+            std::vector<QString> atOnce(texts.size());
+            std::vector<std::thread> threads;
+            for (std::size_t t = 0; t < 4; ++t)
+                threads.emplace_back([&, t] {
+                    for (std::size_t i = t; i < texts.size(); i += 4)
+                        atOnce[i] = both(texts[i]);
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+            QCOMPARE(atOnce, expected);
         }
     }
 

@@ -88,7 +88,7 @@ _zorvaneseo_cli() {
             options='--strip-html --no-strip-html --per-clause --whole-text --keywords
                 --no-keywords --word-aware --no-word-aware --view --seed --encoding -o --output
                 -d --output-dir -r --recursive --max-input-mb -j --jobs --skip-existing --report
-                --report-spans'
+                --report-spans --jsonl'
             files=yes
             ;;
         serve)

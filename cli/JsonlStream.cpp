@@ -1,0 +1,319 @@
+#include "cli/JsonlStream.h"
+
+#include "cli/Report.h"
+#include "cli/RewriteReport.h"
+#include "rewrite/Articles.h"
+#include "util/Files.h"
+#include "util/OrderedWork.h"
+#include "util/Threads.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace zv::cli {
+
+namespace {
+
+const QString kRecordForm =
+    QStringLiteral("每行应是一个 JSON 对象，如 {\"id\": 1, \"text\": \"文章\"}。");
+
+// One line of the stream, without its line break; a line over the limit
+// keeps none of its bytes.
+struct InputLine {
+    QByteArray bytes;
+    bool tooLong = false;
+};
+
+// The lines of a stream, read a block at a time, so that a line is never
+// held beyond the limit whatever the stream holds.
+class LineReader {
+public:
+    LineReader(int fd, QString name, qint64 maxLineBytes)
+        : fd_(fd), name_(std::move(name)), maxLineBytes_(maxLineBytes) {}
+
+    // The next line that is not blank; nothing at the end of the stream.
+    std::optional<InputLine> next() {
+        for (;;) {
+            std::optional<InputLine> line = nextLine();
+            if (!line || line->tooLong || !isBlank(line->bytes))
+                return line;
+        }
+    }
+
+    // Why the stream ended before its end; empty when it did not.
+    const QString& error() const { return error_; }
+
+private:
+    static constexpr qsizetype kBlockBytes = 1024 * 1024;
+
+    static bool isBlank(QByteArrayView bytes) {
+        return std::all_of(bytes.begin(), bytes.end(),
+                           [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+    }
+
+    std::optional<InputLine> nextLine() {
+        InputLine line;
+        bool any = false;
+        for (;;) {
+            if (at_ == block_.size() && !fill())
+                break;
+            const char* start = block_.constData() + at_;
+            const auto* end = static_cast<const char*>(
+                std::memchr(start, '\n', std::size_t(block_.size() - at_)));
+            const qsizetype length = end ? end - start : block_.size() - at_;
+            take(line, QByteArrayView(start, length));
+            at_ += length + (end ? 1 : 0);
+            any = true;
+            if (end)
+                break;
+        }
+        if (!any)
+            return std::nullopt;
+        if (line.bytes.endsWith('\r'))
+            line.bytes.chop(1);
+        if (first_ && line.bytes.startsWith("\xEF\xBB\xBF"))
+            line.bytes.remove(0, 3);  // a byte order mark, as some editors write
+        first_ = false;
+        return line;
+    }
+
+    // A piece of a line: added, unless the line goes over the limit.
+    void take(InputLine& line, QByteArrayView piece) {
+        if (line.tooLong)
+            return;
+        const qsizetype needed = line.bytes.size() + piece.size();
+        if (needed > maxLineBytes_) {
+            line = {QByteArray(), true};
+            return;
+        }
+        // Grown to the limit at most, where appending would double past it.
+        if (needed > line.bytes.capacity())
+            line.bytes.reserve(
+                std::min<qsizetype>(maxLineBytes_, std::max(needed, 2 * line.bytes.capacity())));
+        line.bytes.append(piece);
+    }
+
+    bool fill() {
+        if (ended_)
+            return false;
+        block_.resize(kBlockBytes);
+        at_ = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd_, block_.data(), std::size_t(block_.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                error_ = QStringLiteral("无法读取 %1（%2），后面的行没有改写。")
+                             .arg(name_, systemErrorText(errno));
+            block_.resize(std::max<ssize_t>(n, 0));
+            ended_ = n <= 0;
+            return n > 0;
+        }
+    }
+
+    int fd_;
+    QString name_;
+    qint64 maxLineBytes_;
+    QByteArray block_;
+    qsizetype at_ = 0;
+    bool first_ = true;
+    bool ended_ = false;
+    QString error_;
+};
+
+// One value as compact JSON. Qt writes only whole documents: the value is
+// written as the one element of an array, and the brackets taken off.
+QByteArray compactJson(const QJsonValue& value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// A record as one line: the fields given first, in their order, then those
+// of `rest`.
+QByteArray jsonLine(std::initializer_list<std::pair<const char*, QJsonValue>> first,
+                    const QJsonObject& rest = {}) {
+    QByteArray line = "{";
+    const auto add = [&line](const QString& key, const QJsonValue& value) {
+        if (line.size() > 1)
+            line += ',';
+        line += compactJson(key) + ':' + compactJson(value);
+    };
+    for (const auto& [key, value] : first)
+        add(QString::fromLatin1(key), value);
+    for (auto field = rest.begin(); field != rest.end(); ++field)
+        add(field.key(), field.value());
+    line += '}';
+    return line;
+}
+
+struct RewrittenLine {
+    QByteArray json;
+    bool failed = false;
+};
+
+RewrittenLine failedLine(const QJsonValue& id, const QString& reason) {
+    return {jsonLine({{"id", id}, {"error", reason}}), true};
+}
+
+// What seeds a record's draws: a string id itself, a number as the stream
+// writes it back.
+QString idName(const QJsonValue& id) {
+    return id.isString() ? id.toString() : QString::fromUtf8(compactJson(id));
+}
+
+QString unreadableReason(const QJsonParseError& error) {
+    if (error.error == QJsonParseError::IllegalUTF8String)
+        return QStringLiteral("这一行不是有效的 UTF-8 文本（第 %1 个字节处）。输入须是 UTF-8。")
+            .arg(error.offset + 1);
+    return QStringLiteral("这一行不是有效的 JSON（第 %1 个字节处）。").arg(error.offset + 1) +
+           kRecordForm;
+}
+
+// Rewrites the records, each as the job rewrites one article; called from
+// several threads at once.
+class RecordRewriter {
+public:
+    RecordRewriter(const rewrite::BatchJob& job, bool withSpans)
+        : job_(job), withSpans_(withSpans) {}
+
+    RewrittenLine rewrite(const InputLine& line) const {
+        if (line.tooLong)
+            return failedLine(QJsonValue::Null,
+                              QStringLiteral("这一行超过 %1 MB 的上限，没有改写。")
+                                      .arg(job_.maxInputBytes / (1024 * 1024)) +
+                                  job_.tooLargeAdvice);
+        QJsonParseError parsed{};
+        const QJsonDocument document = QJsonDocument::fromJson(line.bytes, &parsed);
+        if (parsed.error != QJsonParseError::NoError)
+            return failedLine(QJsonValue::Null, unreadableReason(parsed));
+        if (!document.isObject())
+            return failedLine(QJsonValue::Null,
+                              QStringLiteral("这一行不是 JSON 对象。") + kRecordForm);
+        const QJsonObject record = document.object();
+        const QJsonValue id = record.value(QLatin1StringView("id"));
+        if (!id.isString() && !id.isDouble())
+            return failedLine(
+                QJsonValue::Null,
+                QStringLiteral("这一行没有 id，或 id 不是字符串或数字。") + kRecordForm);
+        const QJsonValue text = record.value(QLatin1StringView("text"));
+        if (!text.isString())
+            return failedLine(
+                id, QStringLiteral("这一行没有 text，或 text 不是字符串。") + kRecordForm);
+        try {
+            return rewritten(id, text.toString());
+        } catch (const std::exception& e) {
+            return failedLine(id, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
+        }
+    }
+
+private:
+    RewrittenLine rewritten(const QJsonValue& id, QString text) const {
+        rewrite::GenerateRequest request = job_.base;
+        // The stream's workers share the cores; a record never adds threads.
+        request.threads = 1;
+        request.source = rewrite::articleFromText(std::move(text)).text;
+        rewrite::SeededRandom random(rewrite::seedFor(job_.seed, idName(id)));
+        rewrite::GenerateResult result =
+            rewrite::generateTraced(std::move(request), *job_.library, random);
+        QJsonObject figures = figuresReport(result.figures);
+        if (withSpans_)
+            figures.insert(QLatin1StringView("spans"), spansReport(result, *job_.library));
+        const QString output = rewrite::articleText(std::move(result.output), LineBreaks::Lf);
+        return {jsonLine({{"id", id}, {"text", output}}, figures), false};
+    }
+
+    const rewrite::BatchJob& job_;
+    bool withSpans_;
+};
+
+// Standard output, written a run of ready lines at a time, so that a reader
+// at the other end of a pipe gets each answer as soon as it is in order.
+class LineWriter {
+public:
+    bool write(const RewrittenLine& line, bool more) {
+        failed_ += line.failed ? 1 : 0;
+        pending_ += line.json;
+        pending_ += '\n';
+        if (more && pending_.size() < kFlushBytes)
+            return true;
+        try {
+            writeStandardOutput(std::exchange(pending_, QByteArray()));
+        } catch (const Failure& failure) {
+            error_ = failure.message;
+            return false;
+        }
+        return true;
+    }
+    std::size_t failed() const { return failed_; }
+    const QString& error() const { return error_; }
+
+private:
+    static constexpr qsizetype kFlushBytes = 1024 * 1024;
+    QByteArray pending_;
+    std::size_t failed_ = 0;
+    QString error_;
+};
+
+// The stream's input, opened; standard input stays open.
+class InputStream {
+public:
+    explicit InputStream(const QString& path) : name_(inputName(path)) {
+        if (path == u"-")
+            return;
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw Failure{QStringLiteral("无法打开 %1（%2）。请检查文件名和权限。")
+                              .arg(path, systemErrorText(errno))};
+    }
+    ~InputStream() {
+        if (fd_ != STDIN_FILENO)
+            ::close(fd_);
+    }
+    InputStream(const InputStream&) = delete;
+    InputStream& operator=(const InputStream&) = delete;
+    int fd() const { return fd_; }
+    const QString& name() const { return name_; }
+
+private:
+    int fd_ = STDIN_FILENO;
+    QString name_;
+};
+
+}  // namespace
+
+int rewriteJsonl(const rewrite::BatchJob& job, const JsonlStreamOptions& options) {
+    const InputStream input(options.input);
+    LineReader reader(input.fd(), input.name(), job.maxInputBytes);
+    const unsigned workers = threadsFor(job.threads);
+    const RecordRewriter rewriter(job, options.withSpans);
+    LineWriter writer;
+    // A few records a worker keeps every worker busy while the oldest is
+    // still being rewritten; a limit's worth of bytes keeps long records
+    // from piling up.
+    const WorkWindow window{4 * std::size_t(workers), std::size_t(job.maxInputBytes)};
+    runInOrder<InputLine>(
+        workers, window, [&] { return reader.next(); },
+        [&](InputLine line) { return rewriter.rewrite(line); },
+        [](const InputLine& line) { return std::size_t(line.bytes.size()); },
+        [&](RewrittenLine line, bool more) { return writer.write(line, more); });
+    if (!writer.error().isEmpty())
+        throw Failure{writer.error()};
+    if (!reader.error().isEmpty())
+        printError(reader.error());
+    if (writer.failed() > 0)
+        printError(
+            QStringLiteral("有 %1 行没有改写，原因见输出中带 error 的记录。").arg(writer.failed()));
+    return writer.failed() > 0 || !reader.error().isEmpty() ? 1 : 0;
+}
+
+}  // namespace zv::cli
