@@ -225,9 +225,7 @@ private:
         rewrite::SeededRandom random(rewrite::seedFor(job_.seed, idName(id)));
         rewrite::GenerateResult result =
             rewrite::generateTraced(std::move(request), *job_.library, random);
-        QJsonObject figures = figuresReport(result.figures);
-        if (withSpans_)
-            figures.insert(QLatin1StringView("spans"), spansReport(result, *job_.library));
+        const QJsonObject figures = recordFigures(result, *job_.library, withSpans_);
         const QString output = rewrite::articleText(std::move(result.output), LineBreaks::Lf);
         return {jsonLine({{"id", id}, {"text", output}}, figures), false};
     }

@@ -82,6 +82,14 @@ QJsonObject figuresReport(const rewrite::RewriteFigures& figures) {
             {"keywords", figures.keywords}};
 }
 
+QJsonObject recordFigures(const rewrite::GenerateResult& result,
+                          const rewrite::SubstitutionLibrary& library, bool withSpans) {
+    QJsonObject figures = figuresReport(result.figures);
+    if (withSpans)
+        figures.insert("spans", spansReport(result, library));
+    return figures;
+}
+
 QJsonObject articleReport(const QString& input, const QString& output,
                           const rewrite::GenerateResult& result,
                           const rewrite::SubstitutionLibrary& library, bool withSpans) {

@@ -22,6 +22,10 @@ QJsonObject figuresReport(const rewrite::RewriteFigures& figures);
 // Every replacement and keyword stretch of the result, in order.
 QJsonArray spansReport(const rewrite::GenerateResult& result,
                        const rewrite::SubstitutionLibrary& library);
+// What a record of `rewrite --jsonl` and of the local service holds after
+// its id and text: the figures, and the spans when asked for.
+QJsonObject recordFigures(const rewrite::GenerateResult& result,
+                          const rewrite::SubstitutionLibrary& library, bool withSpans);
 QJsonObject failedArticleReport(const QString& input, const QString& reason);
 QJsonObject keptArticleReport(const QString& input, const QString& output);
 
