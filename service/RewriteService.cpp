@@ -74,8 +74,9 @@ RewriteAnswer RewriteService::rewriteWith(const Snapshot& snapshot, const Articl
     if (request.wordAware.value_or(defaults_.wordAware.value_or(snapshot.byWords)))
         generate.segmenter = rewrite::programSegmenter(programFolder_);
     generate.source = withCrLfBreaks(request.text);
-    rewrite::SeededRandom random(
-        request.seed.value_or(defaults_.seed.value_or(rewrite::SeededRandom::freshSeed())));
+    // A fresh seed only where none was given: value_or would draw one always.
+    const std::optional<std::uint64_t> seed = request.seed ? request.seed : defaults_.seed;
+    rewrite::SeededRandom random(seed ? *seed : rewrite::SeededRandom::freshSeed());
     const auto& library = *snapshot.prepared.library;
     // Traced always: the answer carries the figures.
     rewrite::GenerateResult result = rewrite::generateTraced(std::move(generate), library, random);

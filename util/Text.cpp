@@ -172,7 +172,10 @@ QString concatenatedReleasing(std::vector<QString>& pieces) {
         size += piece.size();
     QString out;
     out.reserve(size);
-    qsizetype freed = kReleaseEvery;  // what the caller let go before, first
+    // What the caller let go before is handed back first, for a long text
+    // only: a trim walks the allocator's arenas and interrupts every thread
+    // of the process, far more than a short text's pieces are worth.
+    qsizetype freed = size >= kReleaseEvery ? kReleaseEvery : 0;
     for (QString& piece : pieces) {
         if (freed >= kReleaseEvery) {
 #ifdef __GLIBC__
