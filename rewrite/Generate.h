@@ -16,7 +16,7 @@ struct GenerateRequest {
     bool stripTags = false;       // 清除HTML代码
     bool insertKeywords = false;  // 随机插入关键词
     bool perClause = false;       // 超强替换
-    bool htmlView = false;        // the view button reads "文本"
+    bool htmlView = false;        // the output is shown as HTML
     KeywordRows keywords;
     QString frequency = QStringLiteral("20");  // the frequency field's text
     unsigned threads = 0;           // threads a long text's substitution may use; 0: one per core
