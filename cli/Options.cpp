@@ -269,6 +269,21 @@ private:
         });
     }
 
+    // The options of one article's rewrite that rewrite and serve share.
+    void addArticleOptions(CLI::App& c, const char* keywordsDescription) {
+        auto& o = out_.rewrite;
+        addSwitch(c, "--strip-html,!--no-strip-html", "先清除 HTML 代码（默认：按保存的设置）",
+                  o.stripTags);
+        addSwitch(c, "--per-clause,!--whole-text",
+                  "逐句替换（超强替换）或整篇替换（默认：按保存的设置）", o.perClause);
+        addSwitch(c, "--keywords,!--no-keywords", keywordsDescription, o.insertKeywords);
+        addSwitch(c, "--word-aware,!--no-word-aware",
+                  "按词替换：只替换完整的词，不拆开词语\n（默认：按窗口中保存的选择）",
+                  o.wordAware);
+        addValue(c, "--view", "text|html", "输出文本或 HTML（默认：text）",
+                 [this](const QString& v) { view(v); });
+    }
+
     void defineRewrite() {
         CLI::App& c = *addCommand(root_, "rewrite",
                                   "把文章改写成伪原创，与窗口中“生成伪原创”按钮的做法相同。");
@@ -276,19 +291,8 @@ private:
             "没有 --output-dir 时，把一个文件（或标准输入：文件为 - 或不给文件）改写到标准输出，\n"
             "或用 -o 写到一个文件。");
         c.preparse_callback([this](std::size_t) { out_.command = Command::Rewrite; });
-        auto& o = out_.rewrite;
-        addSwitch(c, "--strip-html,!--no-strip-html", "先清除 HTML 代码（默认：按保存的设置）",
-                  o.stripTags);
-        addSwitch(c, "--per-clause,!--whole-text",
-                  "逐句替换（超强替换）或整篇替换（默认：按保存的设置）", o.perClause);
-        addSwitch(c, "--keywords,!--no-keywords",
-                  "随机插入关键词（默认：按保存的设置）；\n关键词、链接和插入频率用保存的设置",
-                  o.insertKeywords);
-        addSwitch(c, "--word-aware,!--no-word-aware",
-                  "按词替换：只替换完整的词，不拆开词语\n（默认：按窗口中保存的选择）",
-                  o.wordAware);
-        addValue(c, "--view", "text|html", "输出文本或 HTML（默认：text）",
-                 [this](const QString& v) { view(v); });
+        addArticleOptions(
+            c, "随机插入关键词（默认：按保存的设置）；\n关键词、链接和插入频率用保存的设置");
         addValue(c, "--seed", "N", "固定随机数，结果可以重复；批量时第 i 个文件用 N+i",
                  [this](const QString& v) { seed(v); });
         addValue(c, "--encoding", "auto|utf-8|gbk|big5",
@@ -526,17 +530,7 @@ private:
                  "令牌文件：请求须带 Authorization: Bearer 令牌；\n"
                  "在 127.0.0.1 以外的地址上监听时必须有",
                  [this](const QString& v) { out_.serve.tokenFile = v; });
-        addSwitch(c, "--strip-html,!--no-strip-html", "先清除 HTML 代码（默认：按保存的设置）",
-                  o.stripTags);
-        addSwitch(c, "--per-clause,!--whole-text",
-                  "逐句替换（超强替换）或整篇替换（默认：按保存的设置）", o.perClause);
-        addSwitch(c, "--keywords,!--no-keywords", "随机插入关键词（默认：按保存的设置）",
-                  o.insertKeywords);
-        addSwitch(c, "--word-aware,!--no-word-aware",
-                  "按词替换：只替换完整的词，不拆开词语\n（默认：按窗口中保存的选择）",
-                  o.wordAware);
-        addValue(c, "--view", "text|html", "输出文本或 HTML（默认：text）",
-                 [this](const QString& v) { view(v); });
+        addArticleOptions(c, "随机插入关键词（默认：按保存的设置）");
         addValue(c, "--seed", "N", "固定随机数，同一篇文章的结果可以重复",
                  [this](const QString& v) { seed(v); });
         addValue(c, "--max-input-mb", "N", "拒绝大于 N MB 的请求体（默认：16）",

@@ -1,23 +1,20 @@
 #include "service/LocalService.h"
 
 #include "service/ServiceGate.h"
+#include "util/Files.h"
 #include "util/Threads.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <new>
 #include <optional>
@@ -231,12 +228,17 @@ QString settingsProblem(const ServiceSettings& settings) {
 }
 
 QString readTokenFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A regular file only: a pipe or device in its place is not waited on.
+    constexpr qint64 kLongestTokenFile = 4096;
+    QByteArray bytes;
+    try {
+        bytes = readWholeFile(path, kLongestTokenFile, FileKinds::RegularOnly);
+    } catch (const FileError& e) {
         throw ServiceStartError(
-            QStringLiteral("无法读取令牌文件 %1：%2。请检查文件是否存在、可读。")
-                .arg(path, file.errorString()));
-    const QString token = QString::fromUtf8(file.read(4096)).trimmed();
+            QStringLiteral("无法读取令牌文件：") + e.message() +
+            QStringLiteral("请检查它是否是一个存在、可读、不大于 4 KB 的文件。"));
+    }
+    const QString token = QString::fromUtf8(bytes).trimmed();
     if (token.isEmpty())
         throw ServiceStartError(
             QStringLiteral("令牌文件 %1 是空的。请在其中写入一个至少 %2 个字符的令牌。")
@@ -250,47 +252,23 @@ QString defaultTokenFile() {
            u"/zorvaneseo/service-token";
 }
 
-namespace {
-
-ServiceStartError tokenNotKept(const QString& path, const QString& why) {
-    return ServiceStartError(
-        QStringLiteral("无法保存令牌文件 %1：%2。请检查该文件夹是否可写。").arg(path, why));
-}
-
-// Created with no access for others from the first byte on, so the token is
-// never readable by them, not even while it is written.
-void writePrivately(const QString& path, const QByteArray& bytes) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw tokenNotKept(path, QString::fromLocal8Bit(std::strerror(errno)));
-    const bool written =
-        ::fchmod(fd, 0600) == 0 &&
-        ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size() &&
-        ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!written)
-        throw tokenNotKept(path, QString::fromLocal8Bit(std::strerror(error)));
-}
-
-}  // namespace
-
 void writeTokenFile(const QString& path, const QString& token) {
+    const auto notKept = [&](const QString& why) {
+        return ServiceStartError(
+            QStringLiteral("无法保存令牌文件 %1：%2。请检查该文件夹是否可写。").arg(path, why));
+    };
     if (token.isEmpty()) {
         if (QFileInfo::exists(path) && !QFile::remove(path))
-            throw tokenNotKept(path, QStringLiteral("旧的令牌文件删不掉"));
+            throw notKept(QStringLiteral("旧的令牌文件删不掉"));
         return;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw tokenNotKept(path, QStringLiteral("文件夹建不起来"));
-    const QString temporary = path + u".new";
-    writePrivately(temporary, token.toUtf8() + '\n');
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temporary);
-        throw tokenNotKept(path, why);
+        throw notKept(QStringLiteral("文件夹建不起来"));
+    try {
+        writeFileAtomically(path, QByteArray(token.toUtf8() + '\n'), Flush::ToDisk, Readers::OwnerOnly);
+    } catch (const FileError& e) {
+        throw ServiceStartError(QStringLiteral("无法保存令牌：") + e.message() +
+                                QStringLiteral("请检查该文件夹是否可写。"));
     }
 }
 

@@ -11,7 +11,9 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -343,6 +345,21 @@ private slots:
         QVERIFY(answer.contains("Connection: close"));
         QCOMPARE(post(jsonBody({{"text", QString(2000, u'a')}}), "application/json")->status, 413);
         QCOMPARE(post(jsonBody({{"text", QString(900, u'a')}}), "application/json")->status, 200);
+    }
+
+    // Whatever lies at the path, the start answers at once: a pipe is never
+    // waited on for a writer, a long file never read whole.
+    void tokenFile_otherThanASmallRegularFile_isRefused() {
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath(u"pipe"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString big = folder.filePath(u"big"_s);
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'a'));
+        file.close();
+        for (const QString& path : {pipe, big, folder.filePath(u"gone"_s)})
+            QVERIFY_THROWS_EXCEPTION(service::ServiceStartError, service::readTokenFile(path));
     }
 
     void token_isNeededBeyondLoopback_andCheckedOnEveryRequest() {

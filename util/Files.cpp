@@ -278,13 +278,14 @@ qsizetype InputFile::read(char* to, qsizetype count) {
     return got;
 }
 
-void writeFileAtomically(const QString& path, QByteArrayView bytes, Flush flush) {
+void writeFileAtomically(const QString& path, QByteArrayView bytes, Flush flush, Readers readers) {
+    // Less the umask in either case.
+    const mode_t mode = readers == Readers::OwnerOnly ? 0600 : 0666;
     QByteArray temporary;
     Descriptor file;
     for (int attempt = 0; file.fd < 0; ++attempt) {
         temporary = temporaryNameBeside(path);
-        // 0666 less the umask, as any new file of the user's.
-        file.fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        file.fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (file.fd < 0 && (errno != EEXIST || attempt > 100))
             throw systemFailure(path, QStringLiteral("无法写入"), errno);
     }

@@ -130,6 +130,12 @@ enum class Flush { ToDisk, Later };
 // whole; a failure removes the temporary file and leaves no half file. A path
 // that is a symbolic link is replaced by the new file: the link's target is
 // never written. Throws FileError.
-void writeFileAtomically(const QString& path, QByteArrayView bytes, Flush flush = Flush::ToDisk);
+//
+// Who may read the new file: whom the user's umask lets, as any new file of
+// the user's, or its owner alone (for a secret: no one else could read it
+// even while it is written).
+enum class Readers { AsUmask, OwnerOnly };
+void writeFileAtomically(const QString& path, QByteArrayView bytes, Flush flush = Flush::ToDisk,
+                         Readers readers = Readers::AsUmask);
 
 }  // namespace zv
