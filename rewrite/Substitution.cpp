@@ -182,11 +182,13 @@ public:
             return;
         scratch->chunks.clear();  // they may hold the text
         const std::lock_guard lock(mutex_);
-        if (spare_.size() < allowedProcessors())
+        if (spare_.size() < kept_)
             spare_.push_back(std::move(scratch));
     }
 
 private:
+    // Asked of the system once, not at the end of every pass.
+    const std::size_t kept_ = allowedProcessors();
     std::mutex mutex_;
     std::vector<std::unique_ptr<Scratch>> spare_;
 };

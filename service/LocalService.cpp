@@ -1,5 +1,6 @@
 #include "service/LocalService.h"
 
+#include "rewrite/Batch.h"
 #include "service/ServiceGate.h"
 #include "util/Files.h"
 #include "util/Threads.h"
@@ -32,6 +33,8 @@ constexpr int kReadTimeoutSeconds = 5;
 constexpr int kWriteTimeoutSeconds = 5;
 constexpr int kKeepAliveSeconds = 5;
 constexpr std::size_t kKeepAliveRequests = 1000;
+// Rewrites that may wait for a core, for each core.
+constexpr unsigned kWaitingPerCore = 4;
 
 // When the request on this thread began: its headers read. Each request is
 // served on one thread from its headers to its answer.
@@ -265,7 +268,8 @@ void writeTokenFile(const QString& path, const QString& token) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw notKept(QStringLiteral("文件夹建不起来"));
     try {
-        writeFileAtomically(path, QByteArray(token.toUtf8() + '\n'), Flush::ToDisk, Readers::OwnerOnly);
+        writeFileAtomically(path, QByteArray(token.toUtf8() + '\n'), Flush::ToDisk,
+                            Readers::OwnerOnly);
     } catch (const FileError& e) {
         throw ServiceStartError(QStringLiteral("无法保存令牌：") + e.message() +
                                 QStringLiteral("请检查该文件夹是否可写。"));
@@ -307,7 +311,9 @@ bool parseListenAddress(const QString& text, QString& host, int& port) {
 
 struct LocalService::Http {
     Http(LocalService& owner, unsigned cores)
-        : owner(owner), gate(cores, 4 * cores), token(owner.settings_.token.toStdString()) {}
+        : owner(owner),
+          gate(cores, kWaitingPerCore * cores),
+          token(owner.settings_.token.toStdString()) {}
 
     HandlerResponse beforeRouting(const httplib::Request& req, httplib::Response& res);
     void rewrite(const httplib::Request& req, httplib::Response& res,
@@ -315,7 +321,7 @@ struct LocalService::Http {
     void health(httplib::Response& res);
     void log(const httplib::Request& req, const httplib::Response& res);
     ArticleRequest readArticle(const httplib::Request& req, const httplib::ContentReader& reader,
-                               std::optional<Charset>& form);
+                               std::optional<Charset>& form, bool& bodyRead);
 
     LocalService& owner;
     RewriteGate gate;
@@ -364,22 +370,29 @@ HandlerResponse LocalService::Http::beforeRouting(const httplib::Request& req,
 
 // The body as sent, or a form's field. Its size is bounded already: the
 // length was checked before routing, and the library reads no further.
+// `bodyRead` tells, when this throws, whether the body was read to its end.
 ArticleRequest LocalService::Http::readArticle(const httplib::Request& req,
                                                const httplib::ContentReader& reader,
-                                               std::optional<Charset>& form) {
+                                               std::optional<Charset>& form, bool& bodyRead) {
     const std::string type = req.get_header_value("Content-Type");
     const Charset charset = charsetOf(type);
     std::string body;
     if (isMultipartForm(type)) {
         form = charset;
-        return formArticle(multipartArticle(reader, *form));
+        QString field = multipartArticle(reader, *form);
+        bodyRead = true;
+        return formArticle(std::move(field));
     }
-    body.reserve(std::size_t(contentLength(req).value_or(0)));
+    // The length announced is a client's word: room for it is taken only up
+    // to a bound, and grows with what really arrives.
+    constexpr std::uint64_t kReservedAtMost = 1024 * 1024;
+    body.reserve(std::size_t(std::min(contentLength(req).value_or(0), kReservedAtMost)));
     if (!reader([&](const char* data, std::size_t size) {
             body.append(data, size);
             return true;
         }))
         throw RequestError(400, QStringLiteral("没有读到完整的请求体。"));
+    bodyRead = true;
     if (isUrlEncodedForm(type)) {
         form = charset;
         return formArticle(articleFromForm(QByteArray::fromStdString(body), charset));
@@ -395,9 +408,15 @@ ArticleRequest LocalService::Http::readArticle(const httplib::Request& req,
 
 void LocalService::Http::rewrite(const httplib::Request& req, httplib::Response& res,
                                  const httplib::ContentReader& reader) {
+    // A refusal before the body was read to its end closes the connection:
+    // the rest of the body would be taken for the next request.
+    bool bodyRead = false;
+    const auto refuse = [&](int status, const QString& message) {
+        bodyRead ? setError(res, status, message) : refuseUnread(res, status, message);
+    };
     try {
         std::optional<Charset> form;
-        const ArticleRequest article = readArticle(req, reader, form);
+        const ArticleRequest article = readArticle(req, reader, form, bodyRead);
         const RewriteGate::Pass pass = gate.enter();
         if (!pass) {
             setError(res, 503, QStringLiteral("服务正忙，请稍后再试。"));
@@ -413,11 +432,11 @@ void LocalService::Http::rewrite(const httplib::Request& req, httplib::Response&
             setJson(res, answer.record);
         }
     } catch (const RequestError& e) {
-        setError(res, e.status(), e.message());
+        refuse(e.status(), e.message());
     } catch (const std::bad_alloc&) {
-        setError(res, 503, QStringLiteral("内存不足，没有改写这篇文章。请稍后再试，或分开发送。"));
+        refuse(503, QStringLiteral("内存不足，没有改写这篇文章。请稍后再试，或分开发送。"));
     } catch (const std::exception& e) {
-        setError(res, 500, QStringLiteral("改写失败：") + QString::fromLocal8Bit(e.what()));
+        refuse(500, QStringLiteral("改写失败：") + rewrite::articleFailureReason(e));
     }
 }
 
@@ -477,7 +496,10 @@ void LocalService::start() {
     const unsigned cores = settings_.cores ? settings_.cores : allowedProcessors();
     auto http = std::make_unique<Http>(*this, cores);
     httplib::Server& server = http->server;
-    const unsigned threads = std::max(16u, 4 * cores);
+    // More threads than rewrites admitted, so that the gate fills, and
+    // answers 503, before connections wait unanswered; a few spare for
+    // /health and refusals.
+    const unsigned threads = std::max(16u, (1 + kWaitingPerCore) * cores + 4);
     server.new_task_queue = [threads] { return new ConnectionQueue(threads, 4 * threads); };
     server.set_socket_options(socketOptions);
     // An answer goes out in two writes (headers, body): without this the

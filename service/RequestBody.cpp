@@ -141,9 +141,13 @@ ArticleRequest articleFromJson(const QByteArray& body) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        throw badRequest(QStringLiteral("请求体不是有效的 JSON（第 %1 个字节处：%2）。")
-                             .arg(error.offset + 1)
-                             .arg(error.errorString()));
+        // Qt's own description of the error is English: the place says enough.
+        throw badRequest(error.error == QJsonParseError::IllegalUTF8String
+                             ? QStringLiteral("请求体不是有效的 UTF-8 文本（第 %1 个字节处）。"
+                                              "JSON 须用 UTF-8。")
+                                   .arg(error.offset + 1)
+                             : QStringLiteral("请求体不是有效的 JSON（第 %1 个字节处）。")
+                                   .arg(error.offset + 1));
     if (!document.isObject())
         throw badRequest(QStringLiteral("请求体须为一个 JSON 对象，例如 {\"text\": \"文章\"}。"));
     const QJsonObject object = document.object();

@@ -8,6 +8,24 @@ namespace zv::service {
 
 namespace {
 
+// The library's own texts for these are English.
+QString failureText(httplib::Error error) {
+    switch (error) {
+        case httplib::Error::Connection:
+            return QStringLiteral("无法连接本地接口服务：服务没有在运行，或地址、端口不对。");
+        case httplib::Error::ConnectionTimeout:
+        case httplib::Error::Read:
+        case httplib::Error::Write:
+            return QStringLiteral("本地接口服务没有按时回答，或连接中断了。请稍后再试。");
+        default:
+            return QStringLiteral("无法请求本地接口服务（错误 %1）。").arg(int(error));
+    }
+}
+
+}  // namespace
+
+namespace {
+
 QString reachableHost(const QString& host) {
     if (host == u"0.0.0.0")
         return QStringLiteral("127.0.0.1");
@@ -31,10 +49,7 @@ ServiceReply askService(const QString& host, int port, const QString& token,
     const auto answer = client.Post("/rewrite", headers, body.constData(), std::size_t(body.size()),
                                     "application/json");
     if (!answer)
-        return {0,
-                {},
-                QStringLiteral("无法连接本地接口服务（%1）。")
-                    .arg(QString::fromStdString(httplib::to_string(answer.error())))};
+        return {0, {}, failureText(answer.error())};
     const QJsonObject reply =
         QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object();
     if (answer->status != 200)

@@ -347,6 +347,20 @@ private slots:
         QCOMPARE(post(jsonBody({{"text", QString(900, u'a')}}), "application/json")->status, 200);
     }
 
+    // Refused before its body was read, a request closes its connection:
+    // what is left of the body would be read as the next request.
+    void refusalBeforeTheBody_closesTheConnection() {
+        startService({});
+        RawClient client(service_->port());
+        client.send(
+            "POST /rewrite HTTP/1.1\r\nHost: x\r\n"
+            "Content-Type: application/x-www-form-urlencoded; charset=klingon\r\n"
+            "Content-Length: 8\r\n\r\ntext=abc");
+        const QByteArray answer = client.readHead();
+        QVERIFY2(answer.startsWith("HTTP/1.1 415 "), answer.constData());
+        QVERIFY(answer.contains("Connection: close"));
+    }
+
     // Whatever lies at the path, the start answers at once: a pipe is never
     // waited on for a writer, a long file never read whole.
     void tokenFile_otherThanASmallRegularFile_isRefused() {
