@@ -225,7 +225,7 @@ private:
         rewrite::SeededRandom random(rewrite::seedFor(job_.seed, idName(id)));
         rewrite::GenerateResult result =
             rewrite::generateTraced(std::move(request), *job_.library, random);
-        const QJsonObject figures = recordFigures(result, *job_.library, withSpans_);
+        const QJsonObject figures = rewrite::recordFigures(result, *job_.library, withSpans_);
         const QString output = rewrite::articleText(std::move(result.output), LineBreaks::Lf);
         return {jsonLine({{"id", id}, {"text", output}}, figures), false};
     }

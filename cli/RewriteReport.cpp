@@ -9,98 +9,17 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <algorithm>
-#include <cmath>
 
 namespace zv::cli {
-
-namespace {
-
-using rewrite::RewriteSpan;
-
-// Positions in a text of CR LF breaks, as they stand once every break is LF.
-class LfPositions {
-public:
-    explicit LfPositions(QStringView text) {
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if (text[i] == u'\r')
-                carriageReturns_.push_back(i);
-    }
-    qsizetype operator()(qsizetype position) const {
-        return position -
-               (std::lower_bound(carriageReturns_.begin(), carriageReturns_.end(), position) -
-                carriageReturns_.begin());
-    }
-
-private:
-    std::vector<qsizetype> carriageReturns_;
-};
-
-}  // namespace
-
-QJsonArray spansReport(const rewrite::GenerateResult& result,
-                       const rewrite::SubstitutionLibrary& library) {
-    const LfPositions lf(result.textView);
-    // The text of a span is what lies between its positions in the text as
-    // written: a CR that lost its LF to the next span is not part of it.
-    const QString written = withLineBreaks(result.textView, LineBreaks::Lf);
-    // The article as read, line breaks as LF, for the stretch each
-    // replacement stands for.
-    const LfPositions lfSource(result.article);
-    const QString article = withLineBreaks(result.article, LineBreaks::Lf);
-    const rewrite::LibraryImage& image = library.image();
-    QJsonArray spans;
-    for (const RewriteSpan& span : result.spans) {
-        const qsizetype begin = lf(span.begin), end = lf(span.end);
-        QJsonObject s{{"begin", begin},
-                      {"end", end},
-                      {"text", QStringView(written).mid(begin, end - begin).toString()}};
-        if (span.kind == RewriteSpan::Kind::Keyword) {
-            s.insert("kind", "keyword");
-        } else {
-            const auto& row = image.rows()[std::size_t(span.row)];
-            s.insert("kind", "replacement");
-            s.insert("row", span.row + 1);
-            s.insert("word", image.string(row.word).toString());
-            s.insert("replacement", image.string(row.replacement).toString());
-            const qsizetype sourceBegin = lfSource(span.sourceBegin);
-            const qsizetype sourceEnd = lfSource(span.sourceEnd);
-            s.insert("sourceBegin", sourceBegin);
-            s.insert("sourceEnd", sourceEnd);
-            s.insert("original",
-                     QStringView(article).mid(sourceBegin, sourceEnd - sourceBegin).toString());
-        }
-        spans.append(s);
-    }
-    return spans;
-}
-
-QJsonObject figuresReport(const rewrite::RewriteFigures& figures) {
-    return {{"replacements", figures.replacements},
-            {"entries", figures.entries},
-            {"changeRate", std::round(figures.changeRate() * 10) / 10},
-            {"keywords", figures.keywords}};
-}
-
-QJsonObject recordFigures(const rewrite::GenerateResult& result,
-                          const rewrite::SubstitutionLibrary& library, bool withSpans) {
-    QJsonObject figures = figuresReport(result.figures);
-    if (withSpans)
-        figures.insert("spans", spansReport(result, library));
-    return figures;
-}
 
 QJsonObject articleReport(const QString& input, const QString& output,
                           const rewrite::GenerateResult& result,
                           const rewrite::SubstitutionLibrary& library, bool withSpans) {
-    const rewrite::RewriteFigures& f = result.figures;
-    QJsonObject report = figuresReport(f);
+    QJsonObject report = rewrite::recordFigures(result, library, withSpans);
     report.insert("input", input);
     report.insert("output", output);
-    report.insert("wordAware", f.byWords);
-    report.insert("skippedInsideWords", f.skippedInsideWords);
-    if (withSpans)
-        report.insert("spans", spansReport(result, library));
+    report.insert("wordAware", result.figures.byWords);
+    report.insert("skippedInsideWords", result.figures.skippedInsideWords);
     return report;
 }
 

@@ -2,6 +2,7 @@
 
 #include "rewrite/Batch.h"
 #include "rewrite/Generate.h"
+#include "rewrite/RewriteJson.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,15 +17,6 @@ namespace zv::cli {
 // line breaks as written (LF).
 QJsonObject articleReport(const QString& input, const QString& output,
                           const rewrite::GenerateResult& result,
-                          const rewrite::SubstitutionLibrary& library, bool withSpans);
-// The figures alone: replacements, entries, keywords and changeRate.
-QJsonObject figuresReport(const rewrite::RewriteFigures& figures);
-// Every replacement and keyword stretch of the result, in order.
-QJsonArray spansReport(const rewrite::GenerateResult& result,
-                       const rewrite::SubstitutionLibrary& library);
-// What a record of `rewrite --jsonl` and of the local service holds after
-// its id and text: the figures, and the spans when asked for.
-QJsonObject recordFigures(const rewrite::GenerateResult& result,
                           const rewrite::SubstitutionLibrary& library, bool withSpans);
 QJsonObject failedArticleReport(const QString& input, const QString& reason);
 QJsonObject keptArticleReport(const QString& input, const QString& output);

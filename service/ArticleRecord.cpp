@@ -1,6 +1,6 @@
 #include "service/ArticleRecord.h"
 
-#include "cli/RewriteReport.h"
+#include "rewrite/RewriteJson.h"
 
 namespace zv::service {
 
@@ -9,7 +9,7 @@ namespace zv::service {
 QJsonObject articleRecord(const QJsonValue& id, const QString& text,
                           const rewrite::GenerateResult& result,
                           const rewrite::SubstitutionLibrary& library, bool withSpans) {
-    QJsonObject record = cli::recordFigures(result, library, withSpans);
+    QJsonObject record = rewrite::recordFigures(result, library, withSpans);
     if (!id.isUndefined())
         record.insert(QStringLiteral("id"), id);
     record.insert(QStringLiteral("text"), text);

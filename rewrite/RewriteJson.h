@@ -1,0 +1,24 @@
+#pragma once
+
+#include "rewrite/Generate.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace zv::rewrite {
+
+// What a rewrite did, as JSON, for the command line's report, its stream of
+// records and the local service alike. Positions count UTF-16 code units of
+// the rewritten text as the text view shows it, with its line breaks as
+// written (LF).
+
+// The figures: replacements, entries, keywords and changeRate.
+QJsonObject figuresReport(const RewriteFigures& figures);
+// Every replacement and keyword stretch of the result, in order.
+QJsonArray spansReport(const GenerateResult& result, const SubstitutionLibrary& library);
+// What a record of `rewrite --jsonl` and of the local service holds after
+// its id and text: the figures, and the spans when asked for.
+QJsonObject recordFigures(const GenerateResult& result, const SubstitutionLibrary& library,
+                          bool withSpans);
+
+}  // namespace zv::rewrite
