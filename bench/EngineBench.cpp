@@ -5,7 +5,7 @@
 //
 // WORDS.txt holds one "原词→替换词" pair a line.
 #include "ReferenceRewrite.h"
-#include "rewrite/Generate.h"
+#include "rewrite/Rewrite.h"
 #include "rewrite/Substitution.h"
 #include "util/Text.h"
 
@@ -115,7 +115,7 @@ std::vector<QString> articlePieces() {
     return pieces;
 }
 
-// The whole generate operation, traced, on one thread with the report a stream
+// The whole rewrite, traced, on one thread with the report a stream
 // gives of each article (whole text, no keywords), over 10 KB articles: the
 // work of one core of a batch or a stream, without reading or writing.
 void BM_Generate_Articles10KB(benchmark::State& state) {
@@ -123,15 +123,14 @@ void BM_Generate_Articles10KB(benchmark::State& state) {
     qsizetype bytes = 0;
     for (const QString& piece : pieces)
         bytes += piece.toUtf8().size();
-    rewrite::GenerateRequest base;
+    rewrite::RewriteRequest base;
     base.threads = 1;
     for (auto _ : state) {
         for (const QString& piece : pieces) {
-            rewrite::GenerateRequest request = base;
+            rewrite::RewriteRequest request = base;
             request.source = piece;
             rewrite::SeededRandom random(1);
-            benchmark::DoNotOptimize(
-                rewrite::generateTraced(std::move(request), *gLibrary, random));
+            benchmark::DoNotOptimize(rewrite::rewriteTraced(std::move(request), *gLibrary, random));
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes);  // of UTF-8, as the files hold them

@@ -11,8 +11,8 @@
 #include "shell/ReplacementHighlighter.h"
 #include "shell/SourcePane.h"
 #include "shell/WordListModel.h"
+#include "store/Store.h"
 #include "store/WordImport.h"
-#include "store/WordLibrary.h"
 #include "util/Files.h"
 
 #include <benchmark/benchmark.h>
@@ -48,10 +48,10 @@ void BM_ImportRealLibrary(benchmark::State& state) {
     QTemporaryDir dir;
     std::size_t added = 0;
     for (auto _ : state) {
-        const auto library = store::WordLibrary::open(freshLibrary(state, dir));
+        const auto store = store::Store::open(freshLibrary(state, dir));
         const auto plan =
-            store::planImport(readWholeFile(gWords, qint64(1) << 30), library->words(), {});
-        library->importPairs(plan);
+            store::planImport(readWholeFile(gWords, qint64(1) << 30), store->words(), {});
+        store->importPairs(plan);
         added = plan.additions().size();
     }
     state.counters["pairs added"] = double(added);
@@ -61,11 +61,10 @@ void BM_CarryOverJetFile(benchmark::State& state) {
     QTemporaryDir dir;
     std::size_t added = 0;
     for (auto _ : state) {
-        const auto library = store::WordLibrary::open(freshLibrary(state, dir));
-        added = library
-                    ->carryOver(store::readLegacyLibrary(gLegacy),
-                                store::WordLibrary::CarryOver::Replace)
-                    .added;
+        const auto store = store::Store::open(freshLibrary(state, dir));
+        added =
+            store->carryOver(store::readLegacyLibrary(gLegacy), store::Store::CarryOver::Replace)
+                .added;
     }
     state.counters["pairs"] = double(added);
 }
@@ -74,7 +73,7 @@ void BM_CarryOverJetFile(benchmark::State& state) {
 // narrows the last result.
 void BM_FilterKeystroke(benchmark::State& state) {
     std::vector<store::WordEntry> entries;
-    for (const auto& row : store::WordLibrary::open(gLibrary200k)->readContents())
+    for (const auto& row : store::Store::open(gLibrary200k)->readContents())
         entries.push_back(store::wordEntry(row));
     shell::WordListModel model;
     model.setEntries(std::move(entries));
@@ -118,7 +117,7 @@ void BM_WindowStart200k(benchmark::State& state) {
     }
 }
 
-// The first generation right after the window's start, with 200,000 pairs
+// The first rewrite right after the window's start, with 200,000 pairs
 // and a 100 KB article: with the compiled library file beside the database
 // (argument 1), and without it, as after a change by another program (0).
 void BM_WindowFirstGenerate(benchmark::State& state) {
@@ -128,9 +127,9 @@ void BM_WindowFirstGenerate(benchmark::State& state) {
     rewrite::SeededRandom random(1);
     // A file this program has opened before: its schema upgraded at that
     // first start, which would change its state once more.
-    store::WordLibrary::open(db)->upgrade();
+    store::Store::open(db)->upgrade();
     if (state.range(0) == 1)
-        rewrite::prepareLibrary(*store::WordLibrary::open(db));
+        rewrite::prepareLibrary(*store::Store::open(db));
     for (auto _ : state) {
         state.PauseTiming();
         if (state.range(0) == 0)
@@ -142,14 +141,14 @@ void BM_WindowFirstGenerate(benchmark::State& state) {
         QCoreApplication::processEvents();
         window->sourcePane().editor()->setPlainText(text);
         state.ResumeTiming();
-        window->generate();
+        window->rewrite();
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
     }
 }
 
-// A generation of the 1 MB article in the window with the real library:
+// A rewrite of the 1 MB article in the window with the real library:
 // substitution, the report, the text into the output editor and, on the
 // next turn of the event loop, the colours of every replacement.
 void BM_WindowGenerateHighlighted(benchmark::State& state) {
@@ -159,10 +158,10 @@ void BM_WindowGenerateHighlighted(benchmark::State& state) {
     window.load();
     window.show();
     window.sourcePane().editor()->setPlainText(articleText(gArticle1m));
-    window.generate();  // the library ready, once
+    window.rewrite();  // the library ready, once
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        window.generate();
+        window.rewrite();
         QCoreApplication::processEvents();
     }
     // How many paragraphs of the output show colours: all of them hold
@@ -214,7 +213,7 @@ int main(int argc, char** argv) {
     gLibrary200k = QString::fromLocal8Bit(argv[4]);
     if (argc > 8) {
         gArticle1m = QString::fromLocal8Bit(argv[8]);
-        benchmark::RegisterBenchmark("Window/generate/42536pairs/1MB/highlighted",
+        benchmark::RegisterBenchmark("Window/rewrite/42536pairs/1MB/highlighted",
                                      BM_WindowGenerateHighlighted)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);

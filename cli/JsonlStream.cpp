@@ -218,13 +218,13 @@ public:
 
 private:
     RewrittenLine rewritten(const QJsonValue& id, QString text) const {
-        rewrite::GenerateRequest request = job_.base;
+        rewrite::RewriteRequest request = job_.base;
         // The stream's workers share the cores; a record never adds threads.
         request.threads = 1;
         request.source = rewrite::articleFromText(std::move(text)).text;
         rewrite::SeededRandom random(rewrite::seedFor(job_.seed, idName(id)));
-        rewrite::GenerateResult result =
-            rewrite::generateTraced(std::move(request), *job_.library, random);
+        rewrite::RewriteResult result =
+            rewrite::rewriteTraced(std::move(request), *job_.library, random);
         const QJsonObject figures = rewrite::recordFigures(result, *job_.library, withSpans_);
         const QString output = rewrite::articleText(std::move(result.output), LineBreaks::Lf);
         return {jsonLine({{"id", id}, {"text", output}}, figures), false};

@@ -4,8 +4,8 @@
 #include "store/LibraryStats.h"
 
 #include <QFileInfo>
+#include "store/Store.h"
 #include "store/WordExport.h"
-#include "store/WordLibrary.h"
 #include "util/Files.h"
 
 #include <QStringList>
@@ -14,7 +14,7 @@ namespace zv::cli {
 
 namespace {
 
-using store::WordLibrary;
+using store::Store;
 
 // Bad lines shown in a message; a dry run shows them all, this many at a
 // time, as a file of anything but pairs has millions.
@@ -22,17 +22,17 @@ constexpr std::size_t kBadLinesShown = 20;
 constexpr std::size_t kBadLinesPrintedAtOnce = 10000;
 
 // A file is decoded as it is read; standard input is read whole first.
-store::ImportPlan planList(const WordLibrary& library, const LibraryOptions& options) {
+store::ImportPlan planList(const Store& store, const LibraryOptions& options) {
     if (options.file != u"-")
-        return store::planImportFile(library, options.file, options.import);
-    return store::planImport(readInput(options.file, store::kMaxWordListBytes), library.words(),
+        return store::planImportFile(store, options.file, options.import);
+    return store::planImport(readInput(options.file, store::kMaxWordListBytes), store.words(),
                              options.import);
 }
 
 int importList(const LibraryOptions& options, const QString& path) {
-    const auto library = WordLibrary::open(
-        path, options.dryRun ? WordLibrary::Access::ReadOnly : WordLibrary::Access::ReadWrite);
-    const store::ImportPlan plan = planList(*library, options);
+    const auto store =
+        Store::open(path, options.dryRun ? Store::Access::ReadOnly : Store::Access::ReadWrite);
+    const store::ImportPlan plan = planList(*store, options);
     printLine(QStringLiteral("格式：%1；编码：%2。")
                   .arg(store::formLabel(plan.form()), encodingName(plan.encoding())));
     printLine(store::planSummary(plan));
@@ -47,7 +47,7 @@ int importList(const LibraryOptions& options, const QString& path) {
                           .arg(plan.badLines().size()) +
                       store::badLinesReport(plan, kBadLinesShown) +
                       QStringLiteral("\n（用 --dry-run 可以看到全部问题行。）")};
-    printLine(store::importedSummary(library->importPairs(plan)));
+    printLine(store::importedSummary(store->importPairs(plan)));
     return 0;
 }
 
@@ -65,13 +65,13 @@ QString exportProblemsMessage(const store::ExportResult& result, bool skipped) {
 }
 
 int exportList(const LibraryOptions& options, const QString& path) {
-    const auto library = WordLibrary::open(path, WordLibrary::Access::ReadOnly);
+    const auto store = Store::open(path, Store::Access::ReadOnly);
     const store::ExportOptions exportOptions{options.exportForm, options.exportEncoding,
                                              options.crlf ? LineBreaks::CrLf : LineBreaks::Lf,
                                              options.skipUnwritable};
     const store::ExportResult result =
-        options.file == u"-" ? store::exportPairs(library->readContents(), exportOptions)
-                             : store::exportLibrary(*library, options.file, exportOptions);
+        options.file == u"-" ? store::exportPairs(store->readContents(), exportOptions)
+                             : store::exportLibrary(*store, options.file, exportOptions);
     if (!result.complete)
         throw Failure{exportProblemsMessage(result, false)};
     if (!result.problems.empty())
@@ -85,8 +85,8 @@ int exportList(const LibraryOptions& options, const QString& path) {
 
 int migrate(const LibraryOptions& options, const QString& path) {
     const store::LegacyLibrary legacy = store::readLegacyLibrary(options.file);
-    const auto counts = WordLibrary::open(path)->carryOver(
-        legacy, options.replace ? WordLibrary::CarryOver::Replace : WordLibrary::CarryOver::Add);
+    const auto counts = Store::open(path)->carryOver(
+        legacy, options.replace ? Store::CarryOver::Replace : Store::CarryOver::Add);
     printLine(QStringLiteral("已转换：添加 %1 个词条，跳过 %2 个已有的原词；"
                              "关键词和选项已改为旧词库中的设置。")
                   .arg(counts.added)
@@ -95,8 +95,7 @@ int migrate(const LibraryOptions& options, const QString& path) {
 }
 
 int stats(const QString& path) {
-    const auto s =
-        store::statsOf(WordLibrary::open(path, WordLibrary::Access::ReadOnly)->readContents());
+    const auto s = store::statsOf(Store::open(path, Store::Access::ReadOnly)->readContents());
     printLine(QStringLiteral("词库：%6\n词条：%1\n不同的原词：%2\n重复的原词：%3\n空的替换词：%4\n"
                              "替换链（替换词本身又是原词）：%5")
                   .arg(s.pairs)

@@ -1,7 +1,7 @@
 #include "cli/ProtectCommand.h"
 
 #include "cli/Report.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 #include "store/WordListFile.h"
 #include "util/Files.h"
 
@@ -9,7 +9,7 @@ namespace zv::cli {
 
 namespace {
 
-using store::WordLibrary;
+using store::Store;
 
 QStringList trimmedWords(const QStringList& given) {
     QStringList words;
@@ -31,8 +31,8 @@ QStringList listedWords(const ProtectOptions& options) {
     }
 }
 
-int add(WordLibrary& library, const QStringList& words) {
-    const int added = library.addProtectedWords(words);
+int add(Store& store, const QStringList& words) {
+    const int added = store.addProtectedWords(words);
     printLine(QStringLiteral("已添加 %1 个保护词（%2 个原来就有）。")
                   .arg(added)
                   .arg(words.size() - added));
@@ -44,18 +44,17 @@ int add(WordLibrary& library, const QStringList& words) {
 int runProtect(const ProtectOptions& options, const QString& path) {
     return reported([&] {
         if (options.action == ProtectAction::List) {
-            for (const QString& word :
-                 WordLibrary::open(path, WordLibrary::Access::ReadOnly)->protectedWords())
+            for (const QString& word : Store::open(path, Store::Access::ReadOnly)->protectedWords())
                 printLine(word);
             return 0;
         }
-        const auto library = WordLibrary::open(path);
+        const auto store = Store::open(path);
         switch (options.action) {
             case ProtectAction::Add:
-                return add(*library, trimmedWords(options.words));
+                return add(*store, trimmedWords(options.words));
             case ProtectAction::Remove: {
                 const QStringList words = trimmedWords(options.words);
-                const int removed = library->removeProtectedWords(words);
+                const int removed = store->removeProtectedWords(words);
                 printLine(QStringLiteral("已删除 %1 个保护词。").arg(removed));
                 if (removed < words.size())
                     printNote(
@@ -67,7 +66,7 @@ int runProtect(const ProtectOptions& options, const QString& path) {
                 printLine(QStringLiteral("从 %1 读到 %2 个词。")
                               .arg(inputName(options.file))
                               .arg(words.size()));
-                return add(*library, words);
+                return add(*store, words);
             }
             case ProtectAction::List:
                 break;

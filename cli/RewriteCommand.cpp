@@ -9,7 +9,7 @@
 #include "rewrite/LibraryCache.h"
 #include "settings/PanelValues.h"
 #include "settings/Preferences.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 #include "util/Files.h"
 #include "util/ProgramFolder.h"
 
@@ -25,7 +25,7 @@ namespace {
 const QString kTooLargeAdvice = QStringLiteral("如确需处理，请用 --max-input-mb 提高上限。");
 
 rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& databasePath) {
-    const auto store = store::WordLibrary::open(databasePath, store::WordLibrary::Access::ReadOnly);
+    const auto store = store::Store::open(databasePath, store::Store::Access::ReadOnly);
     settings::PanelValues panel = settings::storedPanelValues(*store);
     panel.switches = {options.stripTags.value_or(panel.switches[0]),
                       options.insertKeywords.value_or(panel.switches[1]),
@@ -81,10 +81,10 @@ void reportFailure(const RewriteOptions& options, const QString& input, const Fa
 // decoded for each try, so that the rewrite takes it over rather than a copy.
 // A long article's bytes are not kept for a second try but let go once
 // decoded: it fails with the damage named, and the next run compiles afresh.
-rewrite::GenerateResult generateRetrying(rewrite::BatchJob& job, QByteArray bytes) {
+rewrite::RewriteResult rewriteRetrying(rewrite::BatchJob& job, QByteArray bytes) {
     constexpr qsizetype kKeptForRetry = 16 * 1024 * 1024;
     const auto attempt = [&](QByteArray input) {
-        rewrite::GenerateRequest request = job.base;
+        rewrite::RewriteRequest request = job.base;
         request.source = rewrite::articleFromBytes(std::move(input), job.inputEncoding).text;
         rewrite::SeededRandom random(job.seed);
         return rewrite::rewriteFor(job, std::move(request), random);
@@ -94,8 +94,7 @@ rewrite::GenerateResult generateRetrying(rewrite::BatchJob& job, QByteArray byte
     try {
         return attempt(bytes);
     } catch (const rewrite::DamagedImageError&) {
-        const auto store =
-            store::WordLibrary::open(job.databasePath, store::WordLibrary::Access::ReadOnly);
+        const auto store = store::Store::open(job.databasePath, store::Store::Access::ReadOnly);
         job.library = rewrite::prepareLibrary(*store).library;
     }
     return attempt(std::move(bytes));
@@ -104,13 +103,13 @@ rewrite::GenerateResult generateRetrying(rewrite::BatchJob& job, QByteArray byte
 // The one article: the file named (whatever its name), or standard input
 // when none is or it is "-". A file, text or library failure is named as an
 // article of a batch names it.
-rewrite::GenerateResult rewriteArticle(rewrite::BatchJob& job, const QString& input) {
+rewrite::RewriteResult rewriteArticle(rewrite::BatchJob& job, const QString& input) {
     const QString name = inputName(input);
     const auto named = [&](const std::exception& e) {
         return Failure{name + u'：' + rewrite::articleFailureReason(e, job.tooLargeAdvice)};
     };
     try {
-        return generateRetrying(job, readInput(input, job.maxInputBytes));
+        return rewriteRetrying(job, readInput(input, job.maxInputBytes));
     } catch (const FileError& e) {
         throw named(e);
     } catch (const NotTextError& e) {
@@ -149,7 +148,7 @@ int rewriteOne(rewrite::BatchJob& job, const RewriteOptions& options) {
     if (!output.isEmpty())
         if (const auto conflict = rewrite::overwriteConflict(target, job.databasePath))
             throw Failure{*conflict};
-    rewrite::GenerateResult result;
+    rewrite::RewriteResult result;
     try {
         result = rewriteArticle(job, input);
     } catch (const Failure& failure) {

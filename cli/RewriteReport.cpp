@@ -1,7 +1,7 @@
 #include "cli/RewriteReport.h"
 
 #include "cli/Report.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 #include "util/Files.h"
 #include "util/TextCodec.h"
 
@@ -13,7 +13,7 @@
 namespace zv::cli {
 
 QJsonObject articleReport(const QString& input, const QString& output,
-                          const rewrite::GenerateResult& result,
+                          const rewrite::RewriteResult& result,
                           const rewrite::SubstitutionLibrary& library, bool withSpans) {
     QJsonObject report = rewrite::recordFigures(result, library, withSpans);
     report.insert("input", input);

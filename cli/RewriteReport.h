@@ -1,7 +1,7 @@
 #pragma once
 
 #include "rewrite/Batch.h"
-#include "rewrite/Generate.h"
+#include "rewrite/Rewrite.h"
 #include "rewrite/RewriteJson.h"
 
 #include <QJsonArray>
@@ -16,7 +16,7 @@ namespace zv::cli {
 // UTF-16 code units of the rewritten text as the text view shows it, with its
 // line breaks as written (LF).
 QJsonObject articleReport(const QString& input, const QString& output,
-                          const rewrite::GenerateResult& result,
+                          const rewrite::RewriteResult& result,
                           const rewrite::SubstitutionLibrary& library, bool withSpans);
 QJsonObject failedArticleReport(const QString& input, const QString& reason);
 QJsonObject keptArticleReport(const QString& input, const QString& output);

@@ -1,4 +1,4 @@
-// The generate operation against the plain row-by-row way of doing the same:
+// The rewrite against the plain row-by-row way of doing the same:
 // tag stripping, substitution in both modes, keyword insertion and both
 // views. Then once more with a report and protected words: the output must
 // be the one the plain way gives with those words' stretches left alone,
@@ -8,8 +8,8 @@
 // labelled plain pass given the same boundaries.
 #include "FuzzInput.h"
 #include "ReferenceRewrite.h"
-#include "rewrite/Generate.h"
 #include "rewrite/OutputView.h"
+#include "rewrite/Rewrite.h"
 #include "util/RegExReplace.h"
 #include "util/Text.h"
 
@@ -46,8 +46,8 @@ std::vector<bool> flagsOf(const rewrite::WordBoundaries& boundaries) {
     return flags;
 }
 
-rewrite::GenerateRequest request(FuzzedDataProvider& data) {
-    rewrite::GenerateRequest r;
+rewrite::RewriteRequest request(FuzzedDataProvider& data) {
+    rewrite::RewriteRequest r;
     r.stripTags = data.ConsumeBool();
     r.insertKeywords = data.ConsumeBool();
     r.perClause = data.ConsumeBool();
@@ -61,7 +61,7 @@ rewrite::GenerateRequest request(FuzzedDataProvider& data) {
 }
 
 // The operation done the plain way, from the same request and draws.
-QString plainGenerate(const rewrite::GenerateRequest& request,
+QString plainGenerate(const rewrite::RewriteRequest& request,
                       const std::vector<store::ContentRow>& rows, rewrite::RandomSource& random,
                       bool& noKeyword) {
     QString text = request.source;
@@ -135,7 +135,7 @@ const rewrite::RewriteSpan* intoProtected(const rewrite::Spans& spans,
 // text is the plain labelled pass's; the report never changes the output;
 // and the spans put on the article give the text view, the editor's
 // line-break rule aside.
-void checkReport(rewrite::GenerateRequest r, const std::vector<store::ContentRow>& library,
+void checkReport(rewrite::RewriteRequest r, const std::vector<store::ContentRow>& library,
                  const rewrite::SubstitutionLibrary& compiled, std::uint64_t seed,
                  FuzzedDataProvider& data) {
     // As the window and the command line give it: every line break CR LF.
@@ -146,15 +146,15 @@ void checkReport(rewrite::GenerateRequest r, const std::vector<store::ContentRow
     r.protectedWords = protectedWords;
     if (data.ConsumeBool())
         r.segmenter = rewrite::programSegmenter(QStringLiteral(ZV_BUILD_DIR));
-    rewrite::GenerateResult with, without;
+    rewrite::RewriteResult with, without;
     try {
         rewrite::SeededRandom random(seed);
-        with = rewrite::generateTraced(r, compiled, random);
+        with = rewrite::rewriteTraced(r, compiled, random);
     } catch (const rewrite::MissingReplacementError&) {
         return;
     }
     rewrite::SeededRandom random(seed);
-    without = rewrite::generate(r, compiled, random);
+    without = rewrite::rewrite(r, compiled, random);
     if (with.output != without.output)
         differ("the output with a report", with.output, without.output);
     const auto frozen = r.protectedWords.stretchesIn(with.article);
@@ -188,17 +188,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     const QStringView alphabet = alphabetOf(data);
     const auto library = rows(data, alphabet);
-    rewrite::GenerateRequest r = request(data);
+    rewrite::RewriteRequest r = request(data);
     const std::uint64_t seed = data.ConsumeIntegral<std::uint32_t>();
     r.source = fuzz::smallText(data, 400, alphabet);
 
     QString engine, plain;
     bool engineFailed = false, plainFailed = false, noKeyword = false;
-    rewrite::GenerateResult result;
+    rewrite::RewriteResult result;
     const rewrite::SubstitutionLibrary compiled(library);
     try {
         rewrite::SeededRandom random(seed);
-        result = rewrite::generate(r, compiled, random);
+        result = rewrite::rewrite(r, compiled, random);
     } catch (const rewrite::MissingReplacementError&) {
         engineFailed = true;
     }
@@ -213,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                plainFailed ? QStringLiteral("failed") : plain);
     if (engineFailed)
         return 0;
-    if (noKeyword != (result.outcome == rewrite::GenerateResult::Outcome::NoKeyword))
+    if (noKeyword != (result.outcome == rewrite::RewriteResult::Outcome::NoKeyword))
         differ("the keyword check", result.output, plain);
     if (result.output != plain)
         differ("the output", result.output, plain);

@@ -87,9 +87,9 @@ QString articleFailureReason(const std::exception& e, const QString& tooLargeAdv
     return QStringLiteral("内部错误（%1）。").arg(QString::fromLocal8Bit(e.what()));
 }
 
-GenerateResult rewriteFor(const BatchJob& job, GenerateRequest request, RandomSource& random) {
-    return job.traced ? generateTraced(std::move(request), *job.library, random)
-                      : generate(std::move(request), *job.library, random);
+RewriteResult rewriteFor(const BatchJob& job, RewriteRequest request, RandomSource& random) {
+    return job.traced ? rewriteTraced(std::move(request), *job.library, random)
+                      : rewrite(std::move(request), *job.library, random);
 }
 
 namespace {
@@ -101,13 +101,13 @@ bool rewriteArticle(const BatchJob& job, const BatchTarget& target, std::size_t 
     const std::uint64_t seed = job.seed + std::uint64_t(index);
     if (!job.overwrite && QFileInfo::exists(target.output))
         return false;
-    GenerateRequest request = job.base;
+    RewriteRequest request = job.base;
     request.threads = threads;
     request.source = readArticle(target.input, job.inputEncoding, job.maxInputBytes,
                                  target.foundInFolder ? FileKinds::RegularOnly : FileKinds::Any)
                          .text;
     SeededRandom random(seed);
-    GenerateResult result = rewriteFor(job, std::move(request), random);
+    RewriteResult result = rewriteFor(job, std::move(request), random);
     writeFileAtomically(target.output,
                         articleBytes(std::move(result.output), TextEncoding::Utf8, LineBreaks::Lf));
     if (job.onArticle)
@@ -128,8 +128,7 @@ void makeOutputFolders(const std::vector<BatchTarget>& targets) {
 
 }  // namespace
 
-BatchJob batchJobFor(const store::WordLibrary& store, const settings::PanelValues& panel,
-                     bool htmlView) {
+BatchJob batchJobFor(const store::Store& store, const settings::PanelValues& panel, bool htmlView) {
     BatchJob job;
     job.base = requestFor(panel, htmlView);
     if (job.base.insertKeywords && !anyKeyword(job.base.keywords))

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "rewrite/Generate.h"
+#include "rewrite/Rewrite.h"
 #include "settings/PanelValues.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 #include "util/TextCodec.h"
 
 #include <QString>
@@ -75,7 +75,7 @@ std::optional<QString> overwriteConflict(const std::vector<BatchTarget>& targets
 // How one article of a batch ended: its result, the reason it failed, or
 // neither when its output was there already and kept.
 struct ArticleOutcome {
-    const GenerateResult* result;
+    const RewriteResult* result;
     const QString* failure;
 };
 // Told, from the batch's threads, of each article as it ends, by its place
@@ -85,7 +85,7 @@ using ArticleDone = std::function<void(std::size_t index, const ArticleOutcome& 
 // What does not change from article to article.
 struct BatchJob {
     std::shared_ptr<const SubstitutionLibrary> library;
-    GenerateRequest base;    // options, keywords and view; the source is each article
+    RewriteRequest base;     // options, keywords and view; the source is each article
     bool traced = false;     // what each rewrite put where, for a report
     std::uint64_t seed = 0;  // article i draws its keywords with seed + i
     std::optional<TextEncoding> inputEncoding;  // found per file when not given
@@ -98,14 +98,13 @@ struct BatchJob {
 };
 
 // One article's rewrite as the job asks: traced or not.
-GenerateResult rewriteFor(const BatchJob& job, GenerateRequest request, RandomSource& random);
+RewriteResult rewriteFor(const BatchJob& job, RewriteRequest request, RandomSource& random);
 
 // The job of a batch over a stored library, its library still to be set:
 // the options and keywords of the panel's values, the view and the stored
 // protected words. Throws BatchError when keywords are to be inserted and
 // there is none, store::StoreError when the library cannot be read.
-BatchJob batchJobFor(const store::WordLibrary& store, const settings::PanelValues& panel,
-                     bool htmlView);
+BatchJob batchJobFor(const store::Store& store, const settings::PanelValues& panel, bool htmlView);
 
 // Why an article could not be rewritten, for the user: its file (with
 // `tooLargeAdvice` after a file above the limit), its text, the library, its

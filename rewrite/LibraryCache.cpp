@@ -49,7 +49,7 @@ void writeCompiledFile(const LibraryImage& image, const QString& path) {
 
 }  // namespace
 
-PreparedLibrary prepareLibrary(const store::WordLibrary& store) {
+PreparedLibrary prepareLibrary(const store::Store& store) {
     const QString& path = store.path();
     const auto before = store::stampOf(path);
     if (before)
@@ -75,14 +75,13 @@ void LibraryCache::prepareAhead(const QString& databasePath) {
     if (ahead_.valid())
         return;
     ahead_ = std::async(std::launch::async, [databasePath] {
-        return prepareLibrary(
-            *store::WordLibrary::open(databasePath, store::WordLibrary::Access::ReadOnly));
+        return prepareLibrary(*store::Store::open(databasePath, store::Store::Access::ReadOnly));
     });
 }
 
 // The library prepared ahead is taken when it shows the database as it is
 // now; a failure there is met again, and reported, by get() itself.
-bool LibraryCache::adoptPreparedAhead(const store::WordLibrary& store) {
+bool LibraryCache::adoptPreparedAhead(const store::Store& store) {
     bool adopted = false;
     tolerated([&] {
         PreparedLibrary ahead = ahead_.get();
@@ -97,7 +96,7 @@ bool LibraryCache::adoptPreparedAhead(const store::WordLibrary& store) {
 
 // A library whose image proved damaged is never current: preparing it
 // again compiles the rows afresh, since its file is gone or refused.
-bool LibraryCache::current(const store::WordLibrary& store) const {
+bool LibraryCache::current(const store::Store& store) const {
     if (!prepared_.library || prepared_.library->image().isSetAside())
         return false;
     if (prepared_.stamp)
@@ -105,7 +104,7 @@ bool LibraryCache::current(const store::WordLibrary& store) const {
     return store.revision() == revision_;
 }
 
-std::shared_ptr<const SubstitutionLibrary> LibraryCache::get(const store::WordLibrary& store) {
+std::shared_ptr<const SubstitutionLibrary> LibraryCache::get(const store::Store& store) {
     const bool adopted = ahead_.valid() && adoptPreparedAhead(store);
     if (!adopted && !current(store)) {
         prepared_ = prepareLibrary(store);

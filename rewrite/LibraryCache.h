@@ -2,7 +2,7 @@
 
 #include "rewrite/Substitution.h"
 #include "store/DatabaseStamp.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include <QString>
 #include <future>
@@ -34,9 +34,9 @@ struct PreparedLibrary {
 // one costs the compiling, and a folder that cannot be written means no file, not an error; so does
 // anything there but a regular file (a FIFO is not waited on). Throws
 // store::StoreError when the rows cannot be read.
-PreparedLibrary prepareLibrary(const store::WordLibrary& store);
+PreparedLibrary prepareLibrary(const store::Store& store);
 
-// The word library prepared for rewriting, kept between generations and
+// The word library prepared for rewriting, kept between rewrites and
 // prepared again only when the stored library changed, by this program or by
 // another one, or when its compiled image proved damaged.
 class LibraryCache {
@@ -51,16 +51,16 @@ public:
     void prepareAhead(const QString& databasePath);
 
     // Throws store::StoreError when the library cannot be read.
-    std::shared_ptr<const SubstitutionLibrary> get(const store::WordLibrary& store);
+    std::shared_ptr<const SubstitutionLibrary> get(const store::Store& store);
 
 private:
-    bool current(const store::WordLibrary& store) const;
+    bool current(const store::Store& store) const;
     // Whether the library prepared ahead is current, and now the one kept.
-    bool adoptPreparedAhead(const store::WordLibrary& store);
+    bool adoptPreparedAhead(const store::Store& store);
 
     std::future<PreparedLibrary> ahead_;
     PreparedLibrary prepared_;
-    store::WordLibrary::Revision revision_;
+    store::Store::Revision revision_;
 };
 
 }  // namespace zv::rewrite

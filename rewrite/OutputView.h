@@ -16,7 +16,7 @@ enum class OutputView { Text, Html };
 // CR or LF stays); then, when keyword insertion is on, the keyword links.
 QString textToHtml(QString text, const KeywordRows* linkRows);
 
-// Back to plain text as the generate operation renders it: "&nbsp;" becomes
+// Back to plain text as the rewrite renders it: "&nbsp;" becomes
 // a space and "<br>" a CR LF. Links stay. Spans in the text, when given, are
 // carried along.
 QString htmlToText(QString html, Spans* spans = nullptr);

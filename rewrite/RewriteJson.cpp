@@ -30,7 +30,7 @@ private:
 
 }  // namespace
 
-QJsonArray spansReport(const GenerateResult& result, const SubstitutionLibrary& library) {
+QJsonArray spansReport(const RewriteResult& result, const SubstitutionLibrary& library) {
     const LfPositions lf(result.textView);
     // The text of a span is what lies between its positions in the text as
     // written: a CR that lost its LF to the next span is not part of it.
@@ -73,7 +73,7 @@ QJsonObject figuresReport(const RewriteFigures& figures) {
             {"keywords", figures.keywords}};
 }
 
-QJsonObject recordFigures(const GenerateResult& result, const SubstitutionLibrary& library,
+QJsonObject recordFigures(const RewriteResult& result, const SubstitutionLibrary& library,
                           bool withSpans) {
     QJsonObject figures = figuresReport(result.figures);
     if (withSpans)

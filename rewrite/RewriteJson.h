@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rewrite/Generate.h"
+#include "rewrite/Rewrite.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,10 +15,10 @@ namespace zv::rewrite {
 // The figures: replacements, entries, keywords and changeRate.
 QJsonObject figuresReport(const RewriteFigures& figures);
 // Every replacement and keyword stretch of the result, in order.
-QJsonArray spansReport(const GenerateResult& result, const SubstitutionLibrary& library);
+QJsonArray spansReport(const RewriteResult& result, const SubstitutionLibrary& library);
 // What a record of `rewrite --jsonl` and of the local service holds after
 // its id and text: the figures, and the spans when asked for.
-QJsonObject recordFigures(const GenerateResult& result, const SubstitutionLibrary& library,
+QJsonObject recordFigures(const RewriteResult& result, const SubstitutionLibrary& library,
                           bool withSpans);
 
 }  // namespace zv::rewrite

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rewrite/Generate.h"
+#include "rewrite/Rewrite.h"
 #include "rewrite/Substitution.h"
 
 #include <QJsonObject>
@@ -13,7 +13,7 @@ namespace zv::service {
 // its id (when the request gave one), the rewritten text (LF line breaks)
 // and the report's figures, with the spans when asked for.
 QJsonObject articleRecord(const QJsonValue& id, const QString& text,
-                          const rewrite::GenerateResult& result,
+                          const rewrite::RewriteResult& result,
                           const rewrite::SubstitutionLibrary& library, bool withSpans);
 
 }  // namespace zv::service

@@ -2,12 +2,12 @@
 
 #include "rewrite/Batch.h"
 #include "rewrite/DamagedImage.h"
-#include "rewrite/Generate.h"
 #include "rewrite/LibraryCache.h"
+#include "rewrite/Rewrite.h"
 #include "service/ArticleRecord.h"
 #include "settings/Preferences.h"
+#include "store/Store.h"
 #include "store/StoreError.h"
-#include "store/WordLibrary.h"
 #include "util/Text.h"
 
 namespace zv::service {
@@ -33,8 +33,7 @@ RewriteService::~RewriteService() = default;
 std::shared_ptr<const RewriteService::Snapshot> RewriteService::readSnapshot(
     const std::optional<store::DatabaseStamp>& stamp) {
     try {
-        const auto store =
-            store::WordLibrary::open(databasePath_, store::WordLibrary::Access::ReadOnly);
+        const auto store = store::Store::open(databasePath_, store::Store::Access::ReadOnly);
         auto snapshot = std::make_shared<Snapshot>();
         snapshot->stamp = stamp;
         snapshot->panel = settings::storedPanelValues(*store);
@@ -63,23 +62,24 @@ RewriteAnswer RewriteService::rewriteWith(const Snapshot& snapshot, const Articl
         request.stripTags.value_or(defaults_.stripTags.value_or(panel.switches[0])),
         request.insertKeywords.value_or(defaults_.insertKeywords.value_or(panel.switches[1])),
         request.perClause.value_or(defaults_.perClause.value_or(panel.switches[2]))};
-    rewrite::GenerateRequest generate =
+    rewrite::RewriteRequest rewriteRequest =
         rewrite::requestFor(panel, request.htmlView.value_or(defaults_.htmlView));
-    if (generate.insertKeywords && !rewrite::anyKeyword(generate.keywords))
+    if (rewriteRequest.insertKeywords && !rewrite::anyKeyword(rewriteRequest.keywords))
         throw RequestError(422, QStringLiteral("关键词不能为空！请在窗口中设置关键词，"
                                                "或在请求中写 \"keywords\": false。"));
-    generate.protectedWords = snapshot.protectedWords;
+    rewriteRequest.protectedWords = snapshot.protectedWords;
     // Requests run side by side on the cores; one article keeps to one.
-    generate.threads = 1;
+    rewriteRequest.threads = 1;
     if (request.wordAware.value_or(defaults_.wordAware.value_or(snapshot.byWords)))
-        generate.segmenter = rewrite::programSegmenter(programFolder_);
-    generate.source = withCrLfBreaks(request.text);
+        rewriteRequest.segmenter = rewrite::programSegmenter(programFolder_);
+    rewriteRequest.source = withCrLfBreaks(request.text);
     // A fresh seed only where none was given: value_or would draw one always.
     const std::optional<std::uint64_t> seed = request.seed ? request.seed : defaults_.seed;
     rewrite::SeededRandom random(seed ? *seed : rewrite::SeededRandom::freshSeed());
     const auto& library = *snapshot.prepared.library;
     // Traced always: the answer carries the figures.
-    rewrite::GenerateResult result = rewrite::generateTraced(std::move(generate), library, random);
+    rewrite::RewriteResult result =
+        rewrite::rewriteTraced(std::move(rewriteRequest), library, random);
     QString text = std::move(result.output);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QJsonObject record = articleRecord(request.id, text, result, library, request.spans);

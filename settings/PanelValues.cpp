@@ -22,15 +22,15 @@ QString& valueOf(PanelValues& values, KeywordValue value) {
 
 }  // namespace
 
-PanelValues storedPanelValues(const store::WordLibrary& library) {
+PanelValues storedPanelValues(const store::Store& store) {
     PanelValues values;
     try {
-        for (const auto& assignment : keywordFieldAssignments(library.readKeyRows()))
+        for (const auto& assignment : keywordFieldAssignments(store.readKeyRows()))
             valueOf(values, assignment.value) = assignment.text;
     } catch (const store::StoreError&) {
     }
     try {
-        for (const auto& assignment : switchAssignments(library.readSetingRows()))
+        for (const auto& assignment : switchAssignments(store.readSetingRows()))
             values.switches.at(assignment.index) = assignment.checked;
     } catch (const store::StoreError&) {
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include <QString>
 #include <array>
@@ -19,7 +19,7 @@ struct PanelValues {
 // The panel as the window's start-up leaves it: the stored `key` and `seting`
 // rows applied to the initial values, a table that cannot be read skipped,
 // and the frequency normalized as its field's change handling does.
-PanelValues storedPanelValues(const store::WordLibrary& library);
+PanelValues storedPanelValues(const store::Store& store);
 
 // What saving the panel writes: keywords and links trimmed, the frequency's
 // number, the switches as 0 or 1.

@@ -9,28 +9,28 @@ const QString kArticleFolder = QStringLiteral("articleFolder");
 
 }  // namespace
 
-bool storedRewriteByWords(const store::WordLibrary& library) {
+bool storedRewriteByWords(const store::Store& store) {
     try {
-        return library.preference(kRewriteByWords) == QStringLiteral("1");
+        return store.preference(kRewriteByWords) == QStringLiteral("1");
     } catch (const store::StoreError&) {
         return false;
     }
 }
 
-void storeRewriteByWords(store::WordLibrary& library, bool byWords) {
-    library.setPreference(kRewriteByWords, byWords ? QStringLiteral("1") : QStringLiteral("0"));
+void storeRewriteByWords(store::Store& store, bool byWords) {
+    store.setPreference(kRewriteByWords, byWords ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QString storedArticleFolder(const store::WordLibrary& library) {
+QString storedArticleFolder(const store::Store& store) {
     try {
-        return library.preference(kArticleFolder).value_or(QString());
+        return store.preference(kArticleFolder).value_or(QString());
     } catch (const store::StoreError&) {
         return {};
     }
 }
 
-void storeArticleFolder(store::WordLibrary& library, const QString& folder) {
-    library.setPreference(kArticleFolder, folder);
+void storeArticleFolder(store::Store& store, const QString& folder) {
+    store.setPreference(kArticleFolder, folder);
 }
 
 }  // namespace zv::settings

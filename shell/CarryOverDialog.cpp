@@ -31,10 +31,9 @@ FileTaskSetup carryOverSetup() {
 
 }  // namespace
 
-QString carriedOverSummary(const store::WordLibrary::CarriedOver& counts,
-                           store::WordLibrary::CarryOver mode) {
+QString carriedOverSummary(const store::Store::CarriedOver& counts, store::Store::CarryOver mode) {
     const QString pairs =
-        mode == store::WordLibrary::CarryOver::Replace
+        mode == store::Store::CarryOver::Replace
             ? QStringLiteral("词库现在是旧词库的 %1 个词条（原有的词条已被替换）。")
                   .arg(counts.added)
             : QStringLiteral("旧词库的 %1 个词条中，添加了 %2 个，跳过了 %3 个已有的原词。")
@@ -45,9 +44,9 @@ QString carriedOverSummary(const store::WordLibrary::CarriedOver& counts,
            QStringLiteral("关键词和三个选项也已改为旧词库中的设置。");
 }
 
-CarryOverDialog::CarryOverDialog(store::WordLibrary& library, Messages& messages,
-                                 FileChooser chooseFile, QWidget* parent)
-    : FileTaskDialog(carryOverSetup(), messages, std::move(chooseFile), parent), library_(library) {
+CarryOverDialog::CarryOverDialog(store::Store& store, Messages& messages, FileChooser chooseFile,
+                                 QWidget* parent)
+    : FileTaskDialog(carryOverSetup(), messages, std::move(chooseFile), parent), store_(store) {
     auto* add = new QRadioButton(QStringLiteral("添加到现有词库（已有的原词跳过）"), this);
     add->setChecked(true);
     replace_ = new QRadioButton(QStringLiteral("替换现有词库的全部词条"), this);
@@ -96,10 +95,10 @@ void CarryOverDialog::readOldFile() {
 void CarryOverDialog::carryOver() {
     if (!legacy_)
         return;
-    const auto mode = replace_->isChecked() ? store::WordLibrary::CarryOver::Replace
-                                            : store::WordLibrary::CarryOver::Add;
+    const auto mode =
+        replace_->isChecked() ? store::Store::CarryOver::Replace : store::Store::CarryOver::Add;
     try {
-        const auto counts = library_.carryOver(*legacy_, mode);
+        const auto counts = store_.carryOver(*legacy_, mode);
         messages().inform(kNoticeTitle, carriedOverSummary(counts, mode), MessageIcon::Information);
         accept();
     } catch (const store::StoreError& e) {

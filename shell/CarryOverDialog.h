@@ -2,7 +2,7 @@
 
 #include "shell/FileTaskDialog.h"
 #include "store/LegacyLibrary.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include <optional>
 
@@ -19,7 +19,7 @@ class CarryOverDialog : public FileTaskDialog {
     Q_OBJECT
 
 public:
-    CarryOverDialog(store::WordLibrary& library, Messages& messages, FileChooser chooseFile,
+    CarryOverDialog(store::Store& store, Messages& messages, FileChooser chooseFile,
                     QWidget* parent = nullptr);
 
     // Reads the old file in the field and says what it holds.
@@ -30,14 +30,13 @@ public:
 private:
     void pathChanged();
 
-    store::WordLibrary& library_;
+    store::Store& store_;
     QRadioButton* replace_;
     std::optional<store::LegacyLibrary> legacy_;
     QString readPath_;  // the file last read, whether it could be or not
 };
 
 // What a carry-over did, for the user.
-QString carriedOverSummary(const store::WordLibrary::CarriedOver& counts,
-                           store::WordLibrary::CarryOver mode);
+QString carriedOverSummary(const store::Store::CarriedOver& counts, store::Store::CarryOver mode);
 
 }  // namespace zv::shell

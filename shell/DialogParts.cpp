@@ -67,11 +67,11 @@ QString chooseFileToSave(const FileChooser& chooseFile, Messages& messages,
     return path;
 }
 
-Preferences libraryPreferences(WindowLibrary& library) {
-    WindowLibrary* held = &library;
+Preferences storePreferences(WindowStore& store) {
+    WindowStore* held = &store;
     return {[held](const QString& name) -> std::optional<QString> {
                 try {
-                    const store::WordLibrary* connection = held->get();
+                    const store::Store* connection = held->get();
                     return connection ? connection->preference(name) : std::nullopt;
                 } catch (const store::StoreError&) {
                     return std::nullopt;
@@ -79,7 +79,7 @@ Preferences libraryPreferences(WindowLibrary& library) {
             },
             [held](const QString& name, const QString& value) {
                 try {
-                    if (store::WordLibrary* connection = held->get()) {
+                    if (store::Store* connection = held->get()) {
                         connection->setPreference(name, value);
                         held->prepareAhead();
                     }

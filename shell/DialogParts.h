@@ -1,9 +1,9 @@
 #pragma once
 
 #include "shell/AppContext.h"
-#include "shell/WindowLibrary.h"
+#include "shell/WindowStore.h"
+#include "store/Store.h"
 #include "store/WordImport.h"
-#include "store/WordLibrary.h"
 #include "util/Messages.h"
 #include "util/TextCodec.h"
 
@@ -61,7 +61,7 @@ struct Preferences {
 // Those of the library the window holds now (none while it holds none). A
 // choice kept changes the library's state, so the library is compiled
 // again ahead of the next rewrite.
-Preferences libraryPreferences(WindowLibrary& library);
+Preferences storePreferences(WindowStore& store);
 
 // A long job's progress, shown with a cancel button once it takes longer
 // than a moment, in a window whose title says what is in progress. The

@@ -35,9 +35,9 @@ FileTaskSetup exportSetup() {
 
 }  // namespace
 
-ExportWordsDialog::ExportWordsDialog(store::WordLibrary& library, Messages& messages,
+ExportWordsDialog::ExportWordsDialog(store::Store& store, Messages& messages,
                                      FileChooser chooseFile, QWidget* parent)
-    : FileTaskDialog(exportSetup(), messages, std::move(chooseFile), parent), library_(library) {
+    : FileTaskDialog(exportSetup(), messages, std::move(chooseFile), parent), store_(store) {
     formBox_ = pairFormBox(this, false);
     formBox_->setObjectName(QStringLiteral("formBox"));
     encodingBox_ = encodingBox(this, kEncodings, false);
@@ -71,7 +71,7 @@ void ExportWordsDialog::exportToFile() {
     if (!mayWriteOver(messages(), file))
         return;
     try {
-        tell(store::exportLibrary(library_, file, options()));
+        tell(store::exportLibrary(store_, file, options()));
     } catch (const store::StoreError& e) {
         messages().inform(kNoticeTitle, e.message(), MessageIcon::Critical);
     } catch (const FileError& e) {

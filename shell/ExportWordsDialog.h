@@ -1,8 +1,8 @@
 #pragma once
 
 #include "shell/FileTaskDialog.h"
+#include "store/Store.h"
 #include "store/WordExport.h"
-#include "store/WordLibrary.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +18,7 @@ class ExportWordsDialog : public FileTaskDialog {
     Q_OBJECT
 
 public:
-    ExportWordsDialog(store::WordLibrary& library, Messages& messages, FileChooser chooseFile,
+    ExportWordsDialog(store::Store& store, Messages& messages, FileChooser chooseFile,
                       QWidget* parent = nullptr);
 
     // The 导出 button.
@@ -28,7 +28,7 @@ private:
     store::ExportOptions options() const;
     void tell(const store::ExportResult& result);
 
-    store::WordLibrary& library_;
+    store::Store& store_;
     QComboBox* formBox_;
     QComboBox* encodingBox_;
     QComboBox* lineBreakBox_;

@@ -50,9 +50,9 @@ QString badLinesFileFor(const QString& importFile) {
     return file.dir().filePath(file.completeBaseName() + QStringLiteral("-问题行.txt"));
 }
 
-ImportWordsDialog::ImportWordsDialog(store::WordLibrary& library, Messages& messages,
+ImportWordsDialog::ImportWordsDialog(store::Store& store, Messages& messages,
                                      FileChooser chooseFile, QWidget* parent)
-    : FileTaskDialog(importSetup(), messages, std::move(chooseFile), parent), library_(library) {
+    : FileTaskDialog(importSetup(), messages, std::move(chooseFile), parent), store_(store) {
     formBox_ = pairFormBox(this, true);
     formBox_->setObjectName(QStringLiteral("formBox"));
     encodingBox_ = encodingBox(this, kEncodings, true);
@@ -106,7 +106,7 @@ void ImportWordsDialog::planFromFile() {
     try {
         ProgressShown progress(this, QStringLiteral("正在读取词库文件"),
                                QStringLiteral("正在读取 %1…").arg(file));
-        plan_ = store::planImportFile(library_, file, options(), progress.callback());
+        plan_ = store::planImportFile(store_, file, options(), progress.callback());
         plannedPath_ = file;
     } catch (const store::Cancelled&) {
         summary()->setText(QStringLiteral("已取消读取。") + kIntro);
@@ -152,7 +152,7 @@ void ImportWordsDialog::import() {
     store::Imported imported;
     try {
         ProgressShown progress(this, QStringLiteral("正在导入词库"), QStringLiteral("正在导入…"));
-        imported = library_.importPairs(*plan_, progress.callback());
+        imported = store_.importPairs(*plan_, progress.callback());
     } catch (const store::Cancelled&) {
         messages().inform(kNoticeTitle, QStringLiteral("已取消，词库没有改变。"),
                           MessageIcon::Information);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "shell/FileTaskDialog.h"
+#include "store/Store.h"
 #include "store/WordImport.h"
-#include "store/WordLibrary.h"
 
 #include <optional>
 
@@ -19,7 +19,7 @@ class ImportWordsDialog : public FileTaskDialog {
     Q_OBJECT
 
 public:
-    ImportWordsDialog(store::WordLibrary& library, Messages& messages, FileChooser chooseFile,
+    ImportWordsDialog(store::Store& store, Messages& messages, FileChooser chooseFile,
                       QWidget* parent = nullptr);
 
     // Reads the file in the field and shows its plan.
@@ -33,7 +33,7 @@ private:
     void showPlan();
     void showBadLines();
 
-    store::WordLibrary& library_;
+    store::Store& store_;
     QComboBox* formBox_;
     QComboBox* encodingBox_;
     QRadioButton* replaceExisting_;

@@ -32,7 +32,7 @@ MainWindow::MainWindow(AppContext context, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       context_(std::move(context)),
-      library_(context_.programFolder) {
+      store_(context_.programFolder) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(caption());
     setWindowIcon(art::programIcon());
@@ -65,13 +65,13 @@ void MainWindow::buildParts() {
     tabs_->addTab(new QWidget, QStringLiteral("原 文"));
     tabs_->addTab(new QWidget, QStringLiteral("设 置"));
     tabs_->setCurrentIndex(0);
-    source_ = new SourcePane(this, library_, context_);
-    settings_ = new SettingsPanel(this, tabs_, source_->editor(), library_, context_);
-    output_ = new OutputPane(this, library_, context_);
+    source_ = new SourcePane(this, store_, context_);
+    settings_ = new SettingsPanel(this, tabs_, source_->editor(), store_, context_);
+    output_ = new OutputPane(this, store_, context_);
     // The figures lie under every control that may pass over them (the
     // source editor on its way to the settings).
     output_->controls().reportLabel->stackUnder(source_->editor());
-    wordList_ = new WordListPanel(this, library_, context_);
+    wordList_ = new WordListPanel(this, store_, context_);
     banners_ = new BannerLine(this, caption(), context_);
     // The pen pointer belongs to the window's own surface; controls keep the
     // pointer of their kind.
@@ -82,23 +82,23 @@ void MainWindow::buildParts() {
 }
 
 void MainWindow::connectParts() {
-    connect(output_, &OutputPane::generateClicked, this, &MainWindow::generate);
+    connect(output_, &OutputPane::generateClicked, this, &MainWindow::rewrite);
     connect(output_, &OutputPane::viewSwitchClicked, this,
             [this] { output_->switchView(settings_->values()); });
     connect(output_, &OutputPane::clearClicked, this, &MainWindow::clearEditors);
     connect(output_, &OutputPane::modifyPairRequested, wordList_, &WordListPanel::modifyPair);
     connect(wordList_, &WordListPanel::settingsCarriedOver, this, [this] {
-        if (const store::WordLibrary* library = library_.get())
-            settings_->fill(*library);
+        if (const store::Store* store = store_.get())
+            settings_->fill(*store);
     });
     connect(wordList_, &WordListPanel::protectedWordsRequested, this,
             &MainWindow::showProtectedWords);
     connect(source_, &SourcePane::articleOpened, this, &MainWindow::showArticleTitle);
-    library_.setWriteGuard([this] { return refuseDuringBatch(); });
+    store_.setWriteGuard([this] { return refuseDuringBatch(); });
 }
 
 // The commands for articles as files, in the editors' menus and on their
-// shortcuts from anywhere in the window; generate on Ctrl+Enter and F5.
+// shortcuts from anywhere in the window; rewrite on Ctrl+Enter and F5.
 void MainWindow::buildCommands() {
     auto command = [this](const QString& text, const QList<QKeySequence>& keys, auto run) {
         QAction* action = layout::windowAction(this, text, keys);
@@ -115,15 +115,15 @@ void MainWindow::buildCommands() {
     saveLikeTheSource_->setEnabled(false);  // until an article is opened
     QAction* batch = command(QStringLiteral("批量伪原创…"), {QKeySequence(Qt::CTRL | Qt::Key_B)},
                              &MainWindow::showBatch);
-    QAction* generate = command(QStringLiteral("生成伪原创"),
-                                {QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                 QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::Key_F5)},
-                                &MainWindow::generate);
+    QAction* rewrite = command(QStringLiteral("生成伪原创"),
+                               {QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::Key_F5)},
+                               &MainWindow::rewrite);
     QAction* service =
         command(QStringLiteral("本地接口服务…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
                 &MainWindow::showService);
-    source_->setMenuCommands({open}, {output_->rewriteByWordsAction(), generate, batch, service});
-    output_->setMenuCommands({save, saveLikeTheSource_}, {generate, batch, service});
+    source_->setMenuCommands({open}, {output_->rewriteByWordsAction(), rewrite, batch, service});
+    output_->setMenuCommands({save, saveLikeTheSource_}, {rewrite, batch, service});
 }
 
 void MainWindow::load() {
@@ -135,27 +135,27 @@ void MainWindow::load() {
         throw store::StoreError(store::StoreError::Kind::Failed, e.path(), e.reason());
     }
     offerToCarryOverOldLibrary(path);
-    library_.open(path);
-    store::WordLibrary& library = library_.require();
-    wordList_->fill(library.readContents());  // the rows go once the list has its entries
+    store_.open(path);
+    store::Store& store = store_.require();
+    wordList_->fill(store.readContents());  // the rows go once the list has its entries
     // From here on a failing step is skipped.
-    settings_->fill(library);
+    settings_->fill(store);
     tolerated([&] { source_->moveHome(); });
     tolerated([&] { wordList_->showCount(); });
     // An older file gets the tables of protected words and preferences;
     // where it cannot be written, it is read as it is.
-    tolerated([&] { library.upgrade(); });
-    output_->showStoredChoices(library);
-    // So that the first generation finds the library ready.
-    library_.prepareAhead();
+    tolerated([&] { store.upgrade(); });
+    output_->showStoredChoices(store);
+    // So that the first rewrite finds the library ready.
+    store_.prepareAhead();
 }
 
 void MainWindow::offerToCarryOverOldLibrary(const QString& path) {
     shell::offerToCarryOverOldLibrary(path, *context_.messages);
 }
 
-void MainWindow::generate() {
-    output_->generate(source_->text(), settings_->values());
+void MainWindow::rewrite() {
+    output_->rewrite(source_->text(), settings_->values());
 }
 
 void MainWindow::clearEditors() {
@@ -190,10 +190,10 @@ void MainWindow::saveResultLikeTheSource() {
 std::optional<rewrite::BatchJob> MainWindow::batchJob(bool currentPanel, bool htmlView) {
     rewrite::BatchJob job;
     try {
-        store::WordLibrary& library = library_.require();
-        auto prepared = library_.compiled();
+        store::Store& store = store_.require();
+        auto prepared = store_.compiled();
         job = rewrite::batchJobFor(
-            library, currentPanel ? settings_->values() : settings::storedPanelValues(library),
+            store, currentPanel ? settings_->values() : settings::storedPanelValues(store),
             htmlView);
         job.library = std::move(prepared);
         job.base.segmenter = output_->segmenter();
@@ -219,7 +219,7 @@ std::optional<rewrite::BatchJob> MainWindow::batchJob(bool currentPanel, bool ht
 void MainWindow::showBatch() {
     if (!batch_) {
         batch_ = new BatchDialog(
-            *context_.messages, context_.chooseFile, libraryPreferences(library_),
+            *context_.messages, context_.chooseFile, storePreferences(store_),
             [this](bool currentPanel, bool htmlView) { return batchJob(currentPanel, htmlView); },
             this);
         batch_->setHtmlView(output_->view() == rewrite::OutputView::Html);
@@ -245,22 +245,22 @@ bool MainWindow::refuseDuringBatch() {
 
 // The settings panel's keywords are offered as protected words too.
 void MainWindow::showProtectedWords() {
-    store::WordLibrary* library = library_.get();
-    if (!library)
+    store::Store* store = store_.get();
+    if (!store)
         return;
     ProtectedWordsDialog dialog(
-        *library, context_, [this] { return settings_->keywords(); }, this);
+        *store, context_, [this] { return settings_->keywords(); }, this);
     dialog.exec();
-    library_.prepareAhead();
+    store_.prepareAhead();
 }
 
 void MainWindow::showService() {
-    store::WordLibrary* library = library_.get();
-    if (!library)
+    store::Store* store = store_.get();
+    if (!store)
         return;
     if (!service_)
         service_ = new ServiceDialog(
-            *library,
+            *store,
             context_.segmentFolder.isEmpty() ? context_.programFolder : context_.segmentFolder,
             this);
     service_->show();
@@ -278,7 +278,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::unload() {
-    library_.close();
+    store_.close();
     banners_->stop();  // which ends an announcement read in progress
     if (splash_)
         splash_->close();

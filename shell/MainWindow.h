@@ -2,7 +2,7 @@
 
 #include "rewrite/Batch.h"
 #include "shell/AppContext.h"
-#include "shell/WindowLibrary.h"
+#include "shell/WindowStore.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,7 +25,7 @@ class WordListPanel;
 // settings panel that slides in its place under the tabs, the output pane
 // below them, the word list on the right and the banner line at the foot.
 // The window lays them out, carries what one part asks of another, and
-// holds the commands that span parts: generating, the batch, the protected
+// holds the commands that span parts: rewriting, the batch, the protected
 // words.
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -49,9 +49,9 @@ public:
     OutputPane& outputPane() const { return *output_; }
     WordListPanel& wordListPanel() const { return *wordList_; }
     BannerLine& bannerLine() const { return *banners_; }
-    const store::WordLibrary* connection() const { return library_.get(); }
+    const store::Store* store() const { return store_.get(); }
 
-    void generate();
+    void rewrite();
     void clearEditors();
     // Files given on the command line or by a later start: one article into
     // the source editor; several files, or a folder, into the batch dialog.
@@ -82,7 +82,7 @@ private:
     void unload();
 
     AppContext context_;
-    WindowLibrary library_;
+    WindowStore store_;
     QTabWidget* tabs_ = nullptr;
     SourcePane* source_ = nullptr;
     SettingsPanel* settings_ = nullptr;

@@ -1,8 +1,8 @@
 #include "shell/OldLibraryAtStart.h"
 
 #include "store/LegacyLibrary.h"
+#include "store/Store.h"
 #include "store/StoreError.h"
-#include "store/WordLibrary.h"
 
 namespace zv::shell {
 
@@ -30,7 +30,7 @@ void offerToCarryOverOldLibrary(const QString& path, Messages& messages) {
                 .arg(path)) != Answer::Yes)
         throw store::StoreError(store::StoreError::Kind::OldLibraryKept, path, kKeptAsItWas);
     try {
-        const auto replaced = store::WordLibrary::replaceLegacyFile(path);
+        const auto replaced = store::Store::replaceLegacyFile(path);
         messages.inform(kNoticeTitle,
                         QStringLiteral("转换完成：旧词库的 %1 个词条和关键词、选项都已转换。"
                                        "旧词库已保留为 %2。")

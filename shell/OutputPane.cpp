@@ -1,5 +1,5 @@
-// The output pane: generating into the output editor, the view switch, the
-// command row, and what a generation did: the replacements and keywords in
+// The output pane: rewriting into the output editor, the view switch, the
+// command row, and what a rewrite did: the replacements and keywords in
 // colour, the line of figures, the tooltips and the commands on a replacement.
 #include "shell/OutputPane.h"
 
@@ -10,7 +10,7 @@
 #include "shell/EditorText.h"
 #include "shell/Layout.h"
 #include "shell/ReplacementHighlighter.h"
-#include "shell/WindowLibrary.h"
+#include "shell/WindowStore.h"
 #include "util/Tolerated.h"
 
 #include <QAction>
@@ -53,8 +53,8 @@ QString reportLine(const rewrite::RewriteFigures& f) {
 
 }  // namespace
 
-OutputPane::OutputPane(QWidget* window, WindowLibrary& library, const AppContext& context)
-    : QObject(window), library_(library), context_(context) {
+OutputPane::OutputPane(QWidget* window, WindowStore& store, const AppContext& context)
+    : QObject(window), store_(store), context_(context) {
     buildControls(window);
     buildChoices(window);
     connect(ui_.generateButton, &QPushButton::clicked, this, &OutputPane::generateClicked);
@@ -101,12 +101,12 @@ void OutputPane::buildChoices(QWidget* window) {
     highlight_->setChecked(true);
     connect(highlight_, &QAction::triggered, this, [this](bool shown) {
         setHighlightShown(shown);
-        if (store::WordLibrary* library = library_.get()) {
+        if (store::Store* store = store_.get()) {
             tolerated([&] {
-                library->setPreference(kHighlightPreference,
-                                       shown ? QStringLiteral("1") : QStringLiteral("0"));
+                store->setPreference(kHighlightPreference,
+                                     shown ? QStringLiteral("1") : QStringLiteral("0"));
             });
-            library_.prepareAhead();
+            store_.prepareAhead();
         }
     });
     rewriteByWords_ = layout::windowAction(window, QStringLiteral("按词替换"),
@@ -115,8 +115,8 @@ void OutputPane::buildChoices(QWidget* window) {
     rewriteByWords_->setToolTip(
         QStringLiteral("只替换文章中完整的词，不替换词语中间的字，例如不把“许可证”改成“答应证”"));
     connect(rewriteByWords_, &QAction::triggered, this, [this](bool byWords) {
-        if (store::WordLibrary* library = library_.get())
-            tolerated([&] { settings::storeRewriteByWords(*library, byWords); });
+        if (store::Store* store = store_.get())
+            tolerated([&] { settings::storeRewriteByWords(*store, byWords); });
     });
 }
 
@@ -124,9 +124,9 @@ QString OutputPane::text() const {
     return editorText(ui_.outputEditor);
 }
 
-void OutputPane::showStoredChoices(const store::WordLibrary& library) {
-    tolerated([&] { setHighlightShown(library.preference(kHighlightPreference) != u"0"); });
-    setRewriteByWords(settings::storedRewriteByWords(library));
+void OutputPane::showStoredChoices(const store::Store& store) {
+    tolerated([&] { setHighlightShown(store.preference(kHighlightPreference) != u"0"); });
+    setRewriteByWords(settings::storedRewriteByWords(store));
 }
 
 void OutputPane::setHighlightShown(bool shown) {
@@ -152,14 +152,14 @@ void OutputPane::setBusy(bool busy) {
         ui_.generateButton->repaint();  // show the busy caption before the work starts
 }
 
-void OutputPane::generate(const QString& article, const settings::PanelValues& panel) {
+void OutputPane::rewrite(const QString& article, const settings::PanelValues& panel) {
     setBusy(true);
-    rewrite::GenerateRequest request = rewrite::requestFor(panel, view_ == OutputView::Html);
+    rewrite::RewriteRequest request = rewrite::requestFor(panel, view_ == OutputView::Html);
     request.source = article;
     std::shared_ptr<const rewrite::SubstitutionLibrary> library;
     try {
-        const rewrite::GenerateResult result = generateWith(request, library);
-        generatedWith_ = std::move(library);
+        const rewrite::RewriteResult result = rewriteWith(request, library);
+        rewrittenWith_ = std::move(library);
         showResult(result);
     } catch (...) {
         tellFailure(std::current_exception());
@@ -170,16 +170,16 @@ void OutputPane::generate(const QString& article, const settings::PanelValues& p
 // A compiled library found damaged is set aside by then, and the cache
 // prepares the library again from the database for the second try. The
 // substitution fails before any draw, so both tries draw alike.
-rewrite::GenerateResult OutputPane::generateWith(
-    const rewrite::GenerateRequest& request,
+rewrite::RewriteResult OutputPane::rewriteWith(
+    const rewrite::RewriteRequest& request,
     std::shared_ptr<const rewrite::SubstitutionLibrary>& library) {
     for (int attempt = 0;; ++attempt) {
-        library = library_.compiled();
-        rewrite::GenerateRequest attempted = request;
+        library = store_.compiled();
+        rewrite::RewriteRequest attempted = request;
         attempted.segmenter = segmenter();
-        attempted.protectedWords = library_.require().protectedWords();
+        attempted.protectedWords = store_.require().protectedWords();
         try {
-            return rewrite::generateTraced(std::move(attempted), *library, *context_.random);
+            return rewrite::rewriteTraced(std::move(attempted), *library, *context_.random);
         } catch (const rewrite::DamagedImageError&) {
             if (attempt > 0)
                 throw;
@@ -215,17 +215,17 @@ void OutputPane::tellFailure(const std::exception_ptr& failure) {
     }
 }
 
-void OutputPane::showResult(const rewrite::GenerateResult& result) {
+void OutputPane::showResult(const rewrite::RewriteResult& result) {
     highlighter_->forget();
     replaceEditorText(ui_.outputEditor, result.output);
     addReport(reportLine(result.figures));
-    generatedArticle_ = result.article;
+    rewrittenArticle_ = result.article;
     // Only the text view shows the text the spans describe; and only while
     // the editor holds it as given (a text with stray paragraph separators
     // would not come back the same).
     if (result.textView == result.output && text() == result.output)
         highlighter_->show(result.output, result.spans);
-    if (result.outcome == rewrite::GenerateResult::Outcome::NoKeyword)
+    if (result.outcome == rewrite::RewriteResult::Outcome::NoKeyword)
         context_.messages->inform(kNoticeTitle, QStringLiteral("关键词不能为空！"),
                                   MessageIcon::Information);
 }
@@ -311,14 +311,14 @@ bool OutputPane::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::pair<QString, QString> OutputPane::pairOfRow(std::int32_t row) const {
-    const rewrite::LibraryImage& image = generatedWith_->image();
+    const rewrite::LibraryImage& image = rewrittenWith_->image();
     const auto& entry = image.rows()[std::size_t(row)];
     return {image.string(entry.word).toString(), image.string(entry.replacement).toString()};
 }
 
 QString OutputPane::wordToProtect(const RewriteSpan& span) const {
     const QString source =
-        generatedArticle_.mid(span.sourceBegin, span.sourceEnd - span.sourceBegin);
+        rewrittenArticle_.mid(span.sourceBegin, span.sourceEnd - span.sourceBegin);
     return source.isEmpty() ? pairOfRow(span.row).first : source;
 }
 
@@ -327,7 +327,7 @@ QString OutputPane::toolTipOf(const RewriteSpan& span) const {
         return QStringLiteral("插入的关键词");
     const auto [word, replacement] = pairOfRow(span.row);
     QString tip = shownOnOneLine(word) + QStringLiteral(" → ") + shownOnOneLine(replacement);
-    const QString source = generatedArticle_.mid(
+    const QString source = rewrittenArticle_.mid(
         span.sourceBegin, span.size() == 0 ? 0 : span.sourceEnd - span.sourceBegin);
     if (source != word)  // a replacement that took in others beside it
         tip += QStringLiteral("\n原文：") + shownOnOneLine(source);
@@ -365,7 +365,7 @@ void OutputPane::addReplacementActions(QMenu* menu, const QPoint& at) {
 }
 
 void OutputPane::modifyPairOf(const RewriteSpan& span) {
-    if (library_.refuseWrite())
+    if (store_.refuseWrite())
         return;
     const auto [word, replacement] = pairOfRow(span.row);
     emit modifyPairRequested(word, replacement, span.row);
@@ -374,14 +374,14 @@ void OutputPane::modifyPairOf(const RewriteSpan& span) {
 void OutputPane::protectWordOfReplacement(const RewriteSpan& span) {
     const QString word = wordToProtect(span);
     try {
-        library_.require().addProtectedWords({word});
+        store_.require().addProtectedWords({word});
     } catch (const store::StoreError& e) {
         context_.messages->inform(kNoticeTitle,
                                   QStringLiteral("没有加入保护词。\n\n") + e.message(),
                                   MessageIcon::Warning);
         return;
     }
-    library_.prepareAhead();
+    store_.prepareAhead();
     const QString note =
         QStringLiteral("已把“%1”加入保护词：下次生成时不再替换它。").arg(shownOnOneLine(word));
     if (QString* report = shownReport())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rewrite/Generate.h"
 #include "rewrite/OutputView.h"
+#include "rewrite/Rewrite.h"
 #include "settings/PanelValues.h"
 #include "shell/AppContext.h"
 
@@ -21,13 +21,13 @@ class QWidget;
 namespace zv::shell {
 
 class ReplacementHighlighter;
-class WindowLibrary;
+class WindowStore;
 
 // The preference that keeps whether replacements are shown in colour.
 inline const QString kHighlightPreference = QStringLiteral("highlightReplacements");
 
 // The output pane: the output editor with its view (text or HTML), the
-// command row under it, what the last generation put where in colour, and
+// command row under it, what the last rewrite put where in colour, and
 // the line of figures right of "伪原创：", which always describes what the
 // editor shows, or is empty.
 class OutputPane : public QObject {
@@ -45,7 +45,7 @@ public:
     };
 
     // Builds the controls on `window`, adding the pane's commands to it.
-    OutputPane(QWidget* window, WindowLibrary& library, const AppContext& context);
+    OutputPane(QWidget* window, WindowStore& store, const AppContext& context);
     ~OutputPane() override;
 
     const Controls& controls() const { return ui_; }
@@ -55,7 +55,7 @@ public:
 
     // Generates from the article and the panel's values into the editor, in
     // the current view; a failure is told and changes nothing.
-    void generate(const QString& article, const settings::PanelValues& panel);
+    void rewrite(const QString& article, const settings::PanelValues& panel);
     // Into the other view; the panel's keywords are linked in HTML.
     void switchView(const settings::PanelValues& panel);
     void copy();
@@ -63,7 +63,7 @@ public:
     void clear();
 
     // The choices the library keeps: colours shown, rewriting by words.
-    void showStoredChoices(const store::WordLibrary& library);
+    void showStoredChoices(const store::Store& store);
     void setHighlightShown(bool shown);
     void setRewriteByWords(bool byWords);
     QAction* rewriteByWordsAction() const { return rewriteByWords_; }
@@ -91,11 +91,11 @@ private:
     void buildControls(QWidget* window);
     void buildChoices(QWidget* window);
     void setBusy(bool busy);
-    rewrite::GenerateResult generateWith(
-        const rewrite::GenerateRequest& request,
+    rewrite::RewriteResult rewriteWith(
+        const rewrite::RewriteRequest& request,
         std::shared_ptr<const rewrite::SubstitutionLibrary>& library);
     void tellFailure(const std::exception_ptr& failure);
-    void showResult(const rewrite::GenerateResult& result);
+    void showResult(const rewrite::RewriteResult& result);
     void addReport(const QString& line);
     // The line of the text the editor shows, if any.
     QString* shownReport();
@@ -106,14 +106,14 @@ private:
     QString toolTipOf(const rewrite::RewriteSpan& span) const;
     void addReplacementActions(QMenu* menu, const QPoint& at);
     void modifyPairOf(const rewrite::RewriteSpan& span);
-    // The word and replacement of a library row, as the last generation had them.
+    // The word and replacement of a library row, as the last rewrite had them.
     std::pair<QString, QString> pairOfRow(std::int32_t row) const;
     // What protecting a replacement protects: the article's own text it
     // replaced, which is more than its row's word where replacements were
     // rewritten again.
     QString wordToProtect(const rewrite::RewriteSpan& span) const;
 
-    WindowLibrary& library_;
+    WindowStore& store_;
     AppContext context_;
     Controls ui_{};
     rewrite::OutputView view_ = rewrite::OutputView::Text;
@@ -122,10 +122,10 @@ private:
     QAction* rewriteByWords_ = nullptr;
     QList<QAction*> fileCommands_;
     QList<QAction*> runCommands_;
-    // The library and article of the last generation, which its spans refer to.
-    std::shared_ptr<const rewrite::SubstitutionLibrary> generatedWith_;
-    QString generatedArticle_;
-    // The figures of each generation still in the editor's undo history, by
+    // The library and article of the last rewrite, which its spans refer to.
+    std::shared_ptr<const rewrite::SubstitutionLibrary> rewrittenWith_;
+    QString rewrittenArticle_;
+    // The figures of each rewrite still in the editor's undo history, by
     // the undo steps the editor had right after it, in order; 清空 leaves an
     // empty line. The editor's text at any step is described by the last
     // line at or below it; undone and replaced by another step, a line goes.

@@ -13,9 +13,9 @@
 
 namespace zv::shell {
 
-ProtectedWordsDialog::ProtectedWordsDialog(store::WordLibrary& library, const AppContext& context,
+ProtectedWordsDialog::ProtectedWordsDialog(store::Store& store, const AppContext& context,
                                            std::function<QStringList()> keywords, QWidget* parent)
-    : QDialog(parent), library_(library), context_(context), keywords_(std::move(keywords)) {
+    : QDialog(parent), store_(store), context_(context), keywords_(std::move(keywords)) {
     setObjectName(QStringLiteral("protectedWordsDialog"));
     setWindowTitle(QStringLiteral("保护词"));
     auto* intro = new QLabel(
@@ -83,7 +83,7 @@ ProtectedWordsDialog::ProtectedWordsDialog(store::WordLibrary& library, const Ap
 void ProtectedWordsDialog::reload() {
     list_->clear();
     try {
-        list_->addItems(library_.protectedWords());
+        list_->addItems(store_.protectedWords());
     } catch (const store::StoreError& e) {
         say(e.message());
     }
@@ -105,7 +105,7 @@ void ProtectedWordsDialog::add(const QStringList& words, const QString& from) {
         return;
     }
     try {
-        const int added = library_.addProtectedWords(words);
+        const int added = store_.addProtectedWords(words);
         reload();
         say(QStringLiteral("添加了 %1 个保护词（%2 个原来就有）。")
                 .arg(added)
@@ -129,7 +129,7 @@ void ProtectedWordsDialog::removeSelected() {
     if (words.isEmpty())
         return;
     try {
-        const int removed = library_.removeProtectedWords(words);
+        const int removed = store_.removeProtectedWords(words);
         reload();
         say(QStringLiteral("删除了 %1 个保护词。").arg(removed));
     } catch (const store::StoreError& e) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/AppContext.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -22,7 +22,7 @@ class ProtectedWordsDialog : public QDialog {
 public:
     // `keywords` gives the keyword fields of the settings panel as they read
     // now, for the button that protects them.
-    ProtectedWordsDialog(store::WordLibrary& library, const AppContext& context,
+    ProtectedWordsDialog(store::Store& store, const AppContext& context,
                          std::function<QStringList()> keywords, QWidget* parent = nullptr);
 
     void addTyped();             // 添加: the word in the field
@@ -36,7 +36,7 @@ private:
     void say(const QString& text);
     void refused(const store::StoreError& e);
 
-    store::WordLibrary& library_;
+    store::Store& store_;
     const AppContext& context_;
     std::function<QStringList()> keywords_;
     QListWidget* list_;

@@ -23,10 +23,9 @@ namespace {
 const QString kAddressPreference = QStringLiteral("serviceAddress");
 const QString kPortPreference = QStringLiteral("servicePort");
 
-QString preferenceOr(const store::WordLibrary& library, const QString& name,
-                     const QString& fallback) {
+QString preferenceOr(const store::Store& store, const QString& name, const QString& fallback) {
     try {
-        return library.preference(name).value_or(fallback);
+        return store.preference(name).value_or(fallback);
     } catch (const store::StoreError&) {
         return fallback;
     }
@@ -50,10 +49,10 @@ QString keptToken(const QString& tokenFile) {
 
 }  // namespace
 
-ServiceDialog::ServiceDialog(store::WordLibrary& library, QString programFolder, QWidget* parent,
+ServiceDialog::ServiceDialog(store::Store& store, QString programFolder, QWidget* parent,
                              QString tokenFile)
     : QDialog(parent),
-      library_(library),
+      store_(store),
       programFolder_(std::move(programFolder)),
       tokenFile_(std::move(tokenFile)) {
     setObjectName(QStringLiteral("serviceDialog"));
@@ -65,15 +64,15 @@ ServiceDialog::ServiceDialog(store::WordLibrary& library, QString programFolder,
             "退出程序时停止。"),
         this);
     intro->setWordWrap(true);
-    address_ = new QLineEdit(
-        preferenceOr(library_, kAddressPreference, QStringLiteral("127.0.0.1")), this);
+    address_ =
+        new QLineEdit(preferenceOr(store_, kAddressPreference, QStringLiteral("127.0.0.1")), this);
     address_->setObjectName(QStringLiteral("serviceAddress"));
     port_ = new QSpinBox(this);
     port_->setObjectName(QStringLiteral("servicePort"));
     port_->setRange(0, 65535);
     port_->setSpecialValueText(QStringLiteral("任意空闲端口"));
     port_->setValue(
-        preferenceOr(library_, kPortPreference, QString::number(service::kDefaultPort)).toInt());
+        preferenceOr(store_, kPortPreference, QString::number(service::kDefaultPort)).toInt());
     token_ = new QLineEdit(keptToken(tokenFile_), this);
     token_->setObjectName(QStringLiteral("serviceToken"));
     token_->setPlaceholderText(QStringLiteral("只在 127.0.0.1 上监听时可以不用令牌"));
@@ -150,7 +149,7 @@ void ServiceDialog::start() {
     settings.host = address_->text().trimmed();
     settings.port = port_->value();
     settings.token = token_->text().trimmed();
-    auto rewriter = std::make_shared<service::RewriteService>(library_.path(), programFolder_,
+    auto rewriter = std::make_shared<service::RewriteService>(store_.path(), programFolder_,
                                                               service::RewriteDefaults{});
     auto running = std::make_unique<service::LocalService>(rewriter, settings);
     try {
@@ -173,8 +172,8 @@ void ServiceDialog::stop() {
 // What the service was started with, for the next time.
 void ServiceDialog::remember() {
     try {
-        library_.setPreference(kAddressPreference, address_->text().trimmed());
-        library_.setPreference(kPortPreference, QString::number(port_->value()));
+        store_.setPreference(kAddressPreference, address_->text().trimmed());
+        store_.setPreference(kPortPreference, QString::number(port_->value()));
     } catch (const store::StoreError& e) {
         status_->setText(status_->text() + QStringLiteral("\n设置没有保存：") + e.message());
     }

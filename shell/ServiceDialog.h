@@ -2,7 +2,7 @@
 
 #include "service/LocalService.h"
 #include "service/ServiceClient.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include <QDialog>
 #include <future>
@@ -26,7 +26,7 @@ class ServiceDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ServiceDialog(store::WordLibrary& library, QString programFolder, QWidget* parent = nullptr,
+    ServiceDialog(store::Store& store, QString programFolder, QWidget* parent = nullptr,
                   QString tokenFile = service::defaultTokenFile());
     ~ServiceDialog() override;
 
@@ -47,7 +47,7 @@ private:
     void showTestReply();
     void refuse(const QString& message);
 
-    store::WordLibrary& library_;
+    store::Store& store_;
     QString programFolder_;
     QString tokenFile_;
     service::ServiceAsker asker_ = service::askService;

@@ -4,7 +4,7 @@
 
 #include "settings/Frequency.h"
 #include "shell/Layout.h"
-#include "shell/WindowLibrary.h"
+#include "shell/WindowStore.h"
 #include "util/Tolerated.h"
 #include "util/Twips.h"
 
@@ -29,9 +29,9 @@ using layout::placed;
 }  // namespace
 
 SettingsPanel::SettingsPanel(QWidget* window, QTabWidget* tabs, QWidget* slidingEditor,
-                             WindowLibrary& library, const AppContext& context)
+                             WindowStore& store, const AppContext& context)
     : QObject(window),
-      library_(library),
+      store_(store),
       context_(context),
       tabs_(tabs),
       slidingEditor_(slidingEditor) {
@@ -168,13 +168,13 @@ QLineEdit* SettingsPanel::fieldOf(settings::KeywordValue value) const {
     return ui_.frequencyField;
 }
 
-void SettingsPanel::fill(const store::WordLibrary& library) {
+void SettingsPanel::fill(const store::Store& store) {
     tolerated([&] {
-        for (const auto& assignment : settings::keywordFieldAssignments(library.readKeyRows()))
+        for (const auto& assignment : settings::keywordFieldAssignments(store.readKeyRows()))
             fieldOf(assignment.value)->setText(assignment.text);
     });
     tolerated([&] {
-        for (const auto& assignment : settings::switchAssignments(library.readSetingRows()))
+        for (const auto& assignment : settings::switchAssignments(store.readSetingRows()))
             ui_.switches().at(assignment.index)->setChecked(assignment.checked);
     });
 }
@@ -192,25 +192,25 @@ void SettingsPanel::save() {
 
 bool SettingsPanel::writeSettings() {
     try {
-        library_.require().saveSettings(settings::rowsToSave(values()));
+        store_.require().saveSettings(settings::rowsToSave(values()));
     } catch (const store::StoreError& e) {
         context_.messages->inform(kNoticeTitle, QStringLiteral("设置没有保存。\n\n") + e.message(),
                                   MessageIcon::Critical);
         return false;
     }
     ui_.saveSettingsButton->setEnabled(false);
-    library_.prepareAhead();
+    store_.prepareAhead();
     context_.messages->inform(kNoticeTitle, QStringLiteral("成功保存！"), MessageIcon::Information);
     return true;
 }
 
 bool SettingsPanel::differFromStored() const {
-    const store::WordLibrary* library = library_.get();
-    if (!library)
+    const store::Store* store = store_.get();
+    if (!store)
         return false;
     try {
         return settings::rowsToSave(values()) !=
-               settings::rowsToSave(settings::storedPanelValues(*library));
+               settings::rowsToSave(settings::storedPanelValues(*store));
     } catch (const store::StoreError&) {
         return false;  // what cannot be read cannot be saved either
     }

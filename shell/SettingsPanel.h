@@ -21,7 +21,7 @@ class QWidget;
 
 namespace zv::shell {
 
-class WindowLibrary;
+class WindowStore;
 
 // The settings panel: the three switches, the five keyword rows, the
 // insertion frequency and the save button; and the slide that shows it in
@@ -55,7 +55,7 @@ public:
 
     // Builds the controls on `window`; the tabs choose the view, and
     // `slidingEditor` is what slides away to show the panel.
-    SettingsPanel(QWidget* window, QTabWidget* tabs, QWidget* slidingEditor, WindowLibrary& library,
+    SettingsPanel(QWidget* window, QTabWidget* tabs, QWidget* slidingEditor, WindowStore& store,
                   const AppContext& context);
 
     const Controls& controls() const { return ui_; }
@@ -65,7 +65,7 @@ public:
     QStringList keywords() const;
     // The keyword rows and switches as the library stores them; a table that
     // cannot be read leaves its controls as they are.
-    void fill(const store::WordLibrary& library);
+    void fill(const store::Store& store);
 
     void save();
     // Asks before unsaved settings would be lost; false when the user stays.
@@ -100,7 +100,7 @@ private:
     // is shown, and which slide timer runs.
     void showSlide();
 
-    WindowLibrary& library_;
+    WindowStore& store_;
     AppContext context_;
     QTabWidget* tabs_;
     QWidget* slidingEditor_;

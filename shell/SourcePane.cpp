@@ -8,7 +8,7 @@
 #include "shell/DialogParts.h"
 #include "shell/EditorText.h"
 #include "shell/Layout.h"
-#include "shell/WindowLibrary.h"
+#include "shell/WindowStore.h"
 #include "util/Files.h"
 #include "util/Tolerated.h"
 #include "util/Twips.h"
@@ -38,9 +38,9 @@ QString localFileOf(const QMimeData* data) {
 
 }  // namespace
 
-SourcePane::SourcePane(QWidget* window, WindowLibrary& library, const AppContext& context)
+SourcePane::SourcePane(QWidget* window, WindowStore& store, const AppContext& context)
     : QObject(window),
-      library_(library),
+      store_(store),
       context_(context),
       editor_(layout::editor(window, "RichTextBox1", {-11111, 360, 10215, 3495},
                              QColor(255, 192, 255), demoArticle())) {
@@ -97,19 +97,19 @@ bool SourcePane::dropEvent(QEvent* event) {
 }
 
 QString SourcePane::startFolder() const {
-    const store::WordLibrary* library = library_.get();
-    return library ? settings::storedArticleFolder(*library) : QString();
+    const store::Store* store = store_.get();
+    return store ? settings::storedArticleFolder(*store) : QString();
 }
 
 // Written only when it changes: any write sends the compiled library to be
 // prepared again.
 void SourcePane::rememberFolderOf(const QString& path) {
-    store::WordLibrary* library = library_.get();
+    store::Store* store = store_.get();
     const QString folder = QFileInfo(path).absolutePath();
-    if (!library || folder == startFolder())
+    if (!store || folder == startFolder())
         return;
-    tolerated([&] { settings::storeArticleFolder(*library, folder); });
-    library_.prepareAhead();
+    tolerated([&] { settings::storeArticleFolder(*store, folder); });
+    store_.prepareAhead();
 }
 
 void SourcePane::open() {

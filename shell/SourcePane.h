@@ -15,7 +15,7 @@ class QWidget;
 
 namespace zv::shell {
 
-class WindowLibrary;
+class WindowStore;
 
 // The source editor and the article as a file: opened from the file dialog,
 // dropped on the editor or given by a start, and shown from its start; the
@@ -29,7 +29,7 @@ public:
     static constexpr qint64 kMaxArticleBytes = qint64(64) * 1024 * 1024;
 
     // Builds the editor on `window`, outside it until the load brings it home.
-    SourcePane(QWidget* window, WindowLibrary& library, const AppContext& context);
+    SourcePane(QWidget* window, WindowStore& store, const AppContext& context);
 
     QPlainTextEdit* editor() const { return editor_; }
     QString text() const;
@@ -66,7 +66,7 @@ private:
     void rememberFolderOf(const QString& path);
     bool tellUnwritable(const QString& output, TextEncoding encoding);
 
-    WindowLibrary& library_;
+    WindowStore& store_;
     AppContext context_;
     QPlainTextEdit* editor_;
     struct OpenedArticle {

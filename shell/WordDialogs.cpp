@@ -63,7 +63,7 @@ void AddWordDialog::add() {
     const QString replacement = trimSpaces(replacementField->text());
     std::optional<store::ContentRow> existing;
     try {
-        existing = context_.library->addWord(word, replacement);
+        existing = context_.store->addWord(word, replacement);
     } catch (const store::StoreError& e) {
         reportRefusal(context_, e);
         return;
@@ -109,7 +109,7 @@ void ModifyWordDialog::modify() {
     }
     const QString replacement = trimSpaces(replacementField->text());
     try {
-        context_.library->modifyWord(context_.model->entry(entry_).original, replacement);
+        context_.store->modifyWord(context_.model->entry(entry_).original, replacement);
     } catch (const store::StoreError& e) {
         reportRefusal(context_, e);
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/WordListModel.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 #include "util/Messages.h"
 
 #include <optional>
@@ -18,7 +18,7 @@ struct WordListContext {
     WordListModel* model = nullptr;
     QListView* view = nullptr;
     QLabel* count = nullptr;
-    store::WordLibrary* library = nullptr;
+    store::Store* store = nullptr;
     Messages* messages = nullptr;
 };
 

@@ -9,7 +9,7 @@
 #include "shell/ExportWordsDialog.h"
 #include "shell/ImportWordsDialog.h"
 #include "shell/Layout.h"
-#include "shell/WindowLibrary.h"
+#include "shell/WindowStore.h"
 #include "shell/WordDialogs.h"
 #include "store/WordEntry.h"
 
@@ -36,8 +36,8 @@ constexpr int kFoundCountGap = 4;
 
 }  // namespace
 
-WordListPanel::WordListPanel(QWidget* window, WindowLibrary& library, const AppContext& context)
-    : QObject(window), window_(window), library_(library), context_(context) {
+WordListPanel::WordListPanel(QWidget* window, WindowStore& store, const AppContext& context)
+    : QObject(window), window_(window), store_(store), context_(context) {
     buildControls();
     buildCommands();
     connectControls();
@@ -153,7 +153,7 @@ void WordListPanel::fill(const std::vector<store::ContentRow>& rows) {
 
 void WordListPanel::reload() {
     try {
-        fill(library_.require().readContents());
+        fill(store_.require().readContents());
     } catch (const store::StoreError& e) {
         context_.messages->inform(kNoticeTitle,
                                   QStringLiteral("无法重新读取词库。\n\n") + e.message(),
@@ -180,7 +180,7 @@ bool WordListPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 WordListContext WordListPanel::context() {
-    return {&entries_, ui_.wordList, ui_.wordCount, library_.get(), context_.messages};
+    return {&entries_, ui_.wordList, ui_.wordCount, store_.get(), context_.messages};
 }
 
 std::optional<int> WordListPanel::requireSelectedEntry() {
@@ -192,14 +192,14 @@ std::optional<int> WordListPanel::requireSelectedEntry() {
 }
 
 void WordListPanel::addWord() {
-    if (library_.refuseWrite())
+    if (store_.refuseWrite())
         return;
     AddWordDialog dialog(context(), window_);
     dialog.exec();
 }
 
 void WordListPanel::modifySelectedWord() {
-    if (library_.refuseWrite())
+    if (store_.refuseWrite())
         return;
     if (const auto entry = requireSelectedEntry()) {
         ModifyWordDialog dialog(context(), *entry, window_);
@@ -208,7 +208,7 @@ void WordListPanel::modifySelectedWord() {
 }
 
 void WordListPanel::modifyDoubleClickedWord() {
-    if (library_.refuseWrite())
+    if (store_.refuseWrite())
         return;
     // A double click on the empty part of the list, with nothing selected,
     // has no entry to modify.
@@ -219,7 +219,7 @@ void WordListPanel::modifyDoubleClickedWord() {
 }
 
 void WordListPanel::deleteSelectedWord() {
-    if (library_.refuseWrite())
+    if (store_.refuseWrite())
         return;
     const auto entry = requireSelectedEntry();
     if (!entry)
@@ -228,7 +228,7 @@ void WordListPanel::deleteSelectedWord() {
         Answer::Yes)
         return;
     try {
-        library_.require().deleteWord(entries_.entry(*entry).original);
+        store_.require().deleteWord(entries_.entry(*entry).original);
     } catch (const store::StoreError& e) {
         reportRefusal(context(), e);
         return;
@@ -313,24 +313,24 @@ void WordListPanel::showFoundCount() {
 }
 
 void WordListPanel::importWords() {
-    if (!library_.get() || library_.refuseWrite())
+    if (!store_.get() || store_.refuseWrite())
         return;
-    ImportWordsDialog dialog(*library_.get(), *context_.messages, context_.chooseFile, window_);
+    ImportWordsDialog dialog(*store_.get(), *context_.messages, context_.chooseFile, window_);
     if (dialog.exec() == QDialog::Accepted)
         reload();
 }
 
 void WordListPanel::exportWords() {
-    if (!library_.get())
+    if (!store_.get())
         return;
-    ExportWordsDialog dialog(*library_.get(), *context_.messages, context_.chooseFile, window_);
+    ExportWordsDialog dialog(*store_.get(), *context_.messages, context_.chooseFile, window_);
     dialog.exec();
 }
 
 void WordListPanel::carryOverOldLibrary() {
-    if (!library_.get() || library_.refuseWrite())
+    if (!store_.get() || store_.refuseWrite())
         return;
-    CarryOverDialog dialog(*library_.get(), *context_.messages, context_.chooseFile, window_);
+    CarryOverDialog dialog(*store_.get(), *context_.messages, context_.chooseFile, window_);
     if (dialog.exec() != QDialog::Accepted)
         return;
     reload();

@@ -16,7 +16,7 @@ class QWidget;
 
 namespace zv::shell {
 
-class WindowLibrary;
+class WindowStore;
 
 // The word list: the library's pairs in store order with their count, the
 // add, modify and delete buttons, each written to the database at once and
@@ -39,7 +39,7 @@ public:
     };
 
     // Builds the controls on `window`, adding the list's commands to it.
-    WordListPanel(QWidget* window, WindowLibrary& library, const AppContext& context);
+    WordListPanel(QWidget* window, WindowStore& store, const AppContext& context);
 
     const Controls& controls() const { return ui_; }
     const WordListModel& entries() const { return entries_; }
@@ -86,7 +86,7 @@ private:
     std::optional<int> requireSelectedEntry();
 
     QWidget* window_;
-    WindowLibrary& library_;
+    WindowStore& store_;
     AppContext context_;
     Controls ui_{};
     WordListModel entries_;

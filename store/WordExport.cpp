@@ -1,6 +1,6 @@
 #include "store/WordExport.h"
 
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 #include "util/Files.h"
 
 #include <QStringList>
@@ -122,16 +122,15 @@ ExportResult exportPairs(const std::vector<ContentRow>& rows, const ExportOption
     return result;
 }
 
-ExportResult exportLibrary(const WordLibrary& library, const QString& path,
-                           const ExportOptions& options) {
+ExportResult exportLibrary(const Store& store, const QString& path, const ExportOptions& options) {
     const auto target = fileIdentity(path);
     for (const QString& own :
-         {library.path(), QString(library.path() + u"-journal"), QString(library.path() + u"-wal")})
+         {store.path(), QString(store.path() + u"-journal"), QString(store.path() + u"-wal")})
         if (target && fileIdentity(own) == target)
-            throw StoreError(StoreError::Kind::Failed, library.path(),
+            throw StoreError(StoreError::Kind::Failed, store.path(),
                              QStringLiteral("不能导出到词库文件本身：那样词库就没有了。"
                                             "请另选一个文件。"));
-    ExportResult result = exportPairs(library.readContents(), options);
+    ExportResult result = exportPairs(store.readContents(), options);
     if (result.complete)
         writeFileAtomically(path, result.bytes);
     return result;

@@ -10,7 +10,7 @@
 // Writing the word library as a text file that reads back as the same pairs.
 namespace zv::store {
 
-class WordLibrary;
+class Store;
 
 struct ExportOptions {
     PairForm form = PairForm::Arrow;
@@ -48,8 +48,7 @@ ExportResult exportPairs(const std::vector<ContentRow>& rows, const ExportOption
 // Exports the library into a file, written whole or not at all. The
 // library's own file (or its journal) is refused: exporting over it would
 // lose the library. Throws StoreError and FileError.
-ExportResult exportLibrary(const WordLibrary& library, const QString& path,
-                           const ExportOptions& options);
+ExportResult exportLibrary(const Store& store, const QString& path, const ExportOptions& options);
 
 // The problems, one a line: "第 3 行 原词 → 替换词：原词含有…", line breaks and
 // tabs in values shown as \r, \n and \t. At most `limit` lines, then a count.

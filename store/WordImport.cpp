@@ -1,6 +1,6 @@
 #include "store/WordImport.h"
 
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 #include "util/Text.h"
 
 #include <QHashFunctions>
@@ -249,11 +249,11 @@ QString badLinesReport(const ImportPlan& plan, std::size_t limit) {
     return report;
 }
 
-ImportPlan planImportFile(const WordLibrary& library, const QString& path,
-                          const ImportOptions& options, const Progress& progress) {
+ImportPlan planImportFile(const Store& store, const QString& path, const ImportOptions& options,
+                          const Progress& progress) {
     DecodedText decoded =
         decodeTextFile(path, kMaxWordListBytes, options.encoding, Malformed::Keep);
-    return ImportPlan::of(std::move(decoded), library.words(), options, progress);
+    return ImportPlan::of(std::move(decoded), store.words(), options, progress);
 }
 
 }  // namespace zv::store

@@ -14,10 +14,10 @@
 
 // Importing word pairs from a text file: first a plan of what will happen,
 // shown to the user, then the plan written in one transaction
-// (WordLibrary::importPairs).
+// (Store::importPairs).
 namespace zv::store {
 
-class WordLibrary;
+class Store;
 
 // A word list larger than this is no word list.
 inline constexpr qint64 kMaxWordListBytes = qint64(512) * 1024 * 1024;
@@ -122,7 +122,7 @@ private:
     class Builder;
     friend ImportPlan planImport(QByteArray bytes, const QSet<QString>& existingWords,
                                  const ImportOptions& options, const Progress& progress);
-    friend ImportPlan planImportFile(const WordLibrary& library, const QString& path,
+    friend ImportPlan planImportFile(const Store& store, const QString& path,
                                      const ImportOptions& options, const Progress& progress);
     // The plan for a decoded text, UTF-16 that is not whole kept.
     static ImportPlan of(DecodedText decoded, const QSet<QString>& existingWords,
@@ -181,8 +181,8 @@ ImportPlan planImport(QByteArray bytes, const QSet<QString>& existingWords,
 // Plans the import of a word list file into the library. A regular file is
 // decoded as it is read, so that its bytes and its text are never held
 // together. Throws FileError, NotTextError, StoreError and Cancelled.
-ImportPlan planImportFile(const WordLibrary& library, const QString& path,
-                          const ImportOptions& options, const Progress& progress = {});
+ImportPlan planImportFile(const Store& store, const QString& path, const ImportOptions& options,
+                          const Progress& progress = {});
 
 // What an import wrote. A plan is made before the write; words that another
 // program added in between are found again inside the write and treated as

@@ -5,7 +5,7 @@
 // test's own, its messages recorded and its random draws seeded.
 #include "TestSupport.h"
 #include "shell/AppContext.h"
-#include "shell/WindowLibrary.h"
+#include "shell/WindowStore.h"
 #include "util/ProgramFolder.h"
 
 #include <QWidget>
@@ -19,7 +19,7 @@ struct PartFixture {
     RecordingMessages messages;
     rewrite::SeededRandom random{42};
     shell::AppContext context{folder.path(), &messages, &random};
-    shell::WindowLibrary library{folder.path()};
+    shell::WindowStore library{folder.path()};
     QWidget window;
     Part* part = nullptr;
 

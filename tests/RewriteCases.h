@@ -1,7 +1,7 @@
 #pragma once
 
 // Word libraries, articles and random cases that the rewriting tests share.
-#include "rewrite/Generate.h"
+#include "rewrite/Rewrite.h"
 #include "store/Rows.h"
 
 #include <QRandomGenerator>
@@ -42,28 +42,28 @@ inline const QString kDemoArticle = QStringLiteral(
     "无论是个人还是整个民族，告诉他们：\"雨后的彩虹，必然预示着灿烂的明天。\"\r\n"
     "朋友，用微笑去面对挫折吧！ \r\n");
 
-// The generate operation with a library of these rows and a seeded draw.
-inline rewrite::GenerateResult generateWith(rewrite::GenerateRequest request,
-                                            const std::vector<store::ContentRow>& rows = {},
-                                            quint32 seed = 1) {
+// The rewrite with a library of these rows and a seeded draw.
+inline rewrite::RewriteResult rewriteWith(rewrite::RewriteRequest request,
+                                          const std::vector<store::ContentRow>& rows = {},
+                                          quint32 seed = 1) {
     const rewrite::SubstitutionLibrary library(rows);
     rewrite::SeededRandom random(seed);
-    return rewrite::generate(std::move(request), library, random);
+    return rewrite::rewrite(std::move(request), library, random);
 }
 
 // A request whose rewrite is traced: what it put where, and its figures.
-struct TracedRequest : rewrite::GenerateRequest {
+struct TracedRequest : rewrite::RewriteRequest {
     TracedRequest() = default;
-    explicit TracedRequest(rewrite::GenerateRequest request)
-        : rewrite::GenerateRequest(std::move(request)) {}
+    explicit TracedRequest(rewrite::RewriteRequest request)
+        : rewrite::RewriteRequest(std::move(request)) {}
 };
 
-inline rewrite::GenerateResult generateWith(TracedRequest request,
-                                            const std::vector<store::ContentRow>& rows = {},
-                                            quint32 seed = 1) {
+inline rewrite::RewriteResult rewriteWith(TracedRequest request,
+                                          const std::vector<store::ContentRow>& rows = {},
+                                          quint32 seed = 1) {
     const rewrite::SubstitutionLibrary library(rows);
     rewrite::SeededRandom random(seed);
-    return rewrite::generateTraced(std::move(request), library, random);
+    return rewrite::rewriteTraced(std::move(request), library, random);
 }
 
 // Random texts over a given alphabet, for random cases.

@@ -12,7 +12,7 @@
 #include "shell/QtMessages.h"
 #include "shell/Translations.h"
 #include "shell/WordListPanel.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -99,7 +99,7 @@ void menuScene(shell::MainWindow& window, const QString& out) {
     emit editor->customContextMenuRequested(editor->cursorRect(cursor).center());
 }
 
-// A generation with a keyword: replacements and the keyword in colour, the
+// A rewrite with a keyword: replacements and the keyword in colour, the
 // line of figures right of "伪原创：", and the tooltip of one replacement.
 void highlightScene(shell::MainWindow& window, const QString& out) {
     window.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("伪原创工具"));
@@ -187,14 +187,14 @@ void fileDialogScene(QWidget* window, const QString& work, const QString& out) {
 void wordListDialogScenes(shell::MainWindow& window, const QString& database, const QString& work,
                           const QString& out) {
     shell::QtMessages messages;
-    const auto library = store::WordLibrary::open(database);
-    library->addProtectedWords({QStringLiteral("ZorvaneSEO"), QStringLiteral("伪原创工具")});
+    const auto store = store::Store::open(database);
+    store->addProtectedWords({QStringLiteral("ZorvaneSEO"), QStringLiteral("伪原创工具")});
     const QString words = work + QStringLiteral("/我的词库.txt");
     writeFile(words,
               QStringLiteral("自由→自在\n软件→程序\n面对→面临\n坏行没有分隔\n网站→站点\n→空词\n")
                   .toUtf8());
     {
-        shell::ImportWordsDialog dialog(*library, messages, {}, &window);
+        shell::ImportWordsDialog dialog(*store, messages, {}, &window);
         dialog.show();
         auto* file = dialog.findChild<QLineEdit*>();
         file->setText(words);
@@ -202,12 +202,12 @@ void wordListDialogScenes(shell::MainWindow& window, const QString& database, co
         save(&dialog, out + QStringLiteral("/import-dialog.png"));
     }
     {
-        shell::ExportWordsDialog dialog(*library, messages, {}, &window);
+        shell::ExportWordsDialog dialog(*store, messages, {}, &window);
         dialog.show();
         save(&dialog, out + QStringLiteral("/export-dialog.png"));
     }
     {
-        shell::CarryOverDialog dialog(*library, messages, {}, &window);
+        shell::CarryOverDialog dialog(*store, messages, {}, &window);
         dialog.show();
         dialog.findChild<QLineEdit*>()->setText(
             QStringLiteral(ZV_SOURCE_DIR "/tests/data/legacy/edge-encoded.mdb"));
@@ -215,7 +215,7 @@ void wordListDialogScenes(shell::MainWindow& window, const QString& database, co
     }
     {
         shell::AppContext context{QString(), &messages, nullptr};
-        shell::ProtectedWordsDialog dialog(*library, context, {}, &window);
+        shell::ProtectedWordsDialog dialog(*store, context, {}, &window);
         dialog.show();
         save(&dialog, out + QStringLiteral("/protected-words-dialog.png"));
     }

@@ -224,7 +224,7 @@ private slots:
 
     void batch_leavesTheProtectedWordsAlone() {
         FileFixture f;
-        store::WordLibrary::open(f.folder.databasePath())->addProtectedWords({u"挫折"_s});
+        store::Store::open(f.folder.databasePath())->addProtectedWords({u"挫折"_s});
         writeFile(f.path(u"in/a.txt"_s), u"面对挫折，战胜失败"_s.toUtf8());
         QVERIFY(f.batchOfTheInFolder());
         QCOMPARE(readFile(f.path(u"out/a.txt"_s)), u"面临挫折，打败失利"_s.toUtf8());
@@ -335,7 +335,7 @@ private slots:
         f.openWindow();
         f.window->showBatch();
         QCOMPARE(f.window->findChild<QSpinBox*>(u"jobs"_s)->value(), 3);
-        QCOMPARE(store::WordLibrary::open(f.folder.databasePath())->preference(u"batchJobs"_s),
+        QCOMPARE(store::Store::open(f.folder.databasePath())->preference(u"batchJobs"_s),
                  std::optional<QString>(u"3"_s));
     }
 
@@ -352,7 +352,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.path(u"in/sub"_s)));
     }
 
-    void generate_runsOnF5AndCtrlEnter_fromAnywhere() {
+    void rewrite_runsOnF5AndCtrlEnter_fromAnywhere() {
         FileFixture f;
         f.window->show();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));

@@ -873,7 +873,7 @@ private slots:
         };
         QCOMPARE(rewritten({}), plain);
         QCOMPARE(rewritten({u"--word-aware"_s}), byWords);
-        settings::storeRewriteByWords(*store::WordLibrary::open(db_), true);
+        settings::storeRewriteByWords(*store::Store::open(db_), true);
         QCOMPARE(rewritten({}), byWords);
         QCOMPARE(rewritten({u"--no-word-aware"_s}), plain);
 
@@ -1252,7 +1252,7 @@ private slots:
         };
         const QString library = data.filePath(u"zorvaneseo/LikeWords.db"_s);
         QCOMPARE(run({u"protect"_s, u"add"_s, u"品牌"_s}).first, 0);
-        QCOMPARE(store::WordLibrary::open(library)->protectedWords(), QStringList{u"品牌"_s});
+        QCOMPARE(store::Store::open(library)->protectedWords(), QStringList{u"品牌"_s});
         QVERIFY(run({u"library"_s, u"stats"_s}).second.startsWith(u"词库："_s + library + u'\n'));
         QVERIFY(run({u"library"_s, u"stats"_s, u"--db"_s, db_})
                     .second.startsWith(u"词库："_s + QFileInfo(db_).absoluteFilePath()));

@@ -1,4 +1,4 @@
-// The generate, view, copy and clear buttons of the main window.
+// The rewrite (生成伪原创), view, copy and clear buttons of the main window.
 #include "MainWindowFixture.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ class TestCommandRow : public QObject {
     Q_OBJECT
 
 private slots:
-    void generate_rewritesTheDemoArticle() {
+    void rewrite_rewritesTheDemoArticle() {
         WindowFixture f;
         setEditorText(f.control<QPlainTextEdit>("RichTextBox2"), u"old"_s);
         const QString source = f.source();
@@ -42,7 +42,7 @@ private slots:
         QVERIFY(f.messages.shown().empty());
     }
 
-    void generate_showsTheBusyCaptionWhileItRuns() {
+    void rewrite_showsTheBusyCaptionWhileItRuns() {
         WindowFixture f;
         QString captionSeen;
         bool enabledSeen = true;
@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(f.output(), u"面临 困难\r\n"_s);
     }
 
-    void generate_rendersInTheCurrentView() {
+    void rewrite_rendersInTheCurrentView() {
         WindowFixture f;
         f.click("Command1");
         f.setSource(u"面对 挫折"_s);

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "rewrite/LibraryCache.h"
 #include "rewrite/LibraryImage.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 #include "util/CheckedStamp.h"
 
 #include <SQLiteCpp/Database.h>
@@ -22,7 +22,7 @@ using namespace zv;
 using namespace zv::rewrite;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using Change = std::function<void(const QString& databasePath, store::WordLibrary& own)>;
+using Change = std::function<void(const QString& databasePath, store::Store& own)>;
 Q_DECLARE_METATYPE(Change)
 using Image = LibraryImage;
 using Node = AhoCorasick::Node;
@@ -227,7 +227,7 @@ class TestLibraryCache : public QObject {
     QString compiled_;
     QString stamp_;
 
-    PreparedLibrary prepare() { return prepareLibrary(*store::WordLibrary::open(db_)); }
+    PreparedLibrary prepare() { return prepareLibrary(*store::Store::open(db_)); }
 
     // As if the stamp had been written a moment after the compiled file
     // last changed, rather than within the same tick of the clock.
@@ -299,7 +299,7 @@ private slots:
         QFETCH(QString, expected);
         QVERIFY(!prepare().fromCompiledFile);
         {
-            auto own = store::WordLibrary::open(db_);
+            auto own = store::Store::open(db_);
             change(db_, *own);
         }
         const PreparedLibrary after = prepare();
@@ -326,7 +326,7 @@ private slots:
     }
 
     void theCache_followsEveryChange_betweenGenerations() {
-        auto own = store::WordLibrary::open(db_);
+        auto own = store::Store::open(db_);
         LibraryCache cache;
         QCOMPARE(cache.get(*own)->substitute(kArticle), u"面临困难"_s);
         test::executeSql(db_,
@@ -337,7 +337,7 @@ private slots:
     }
 
     void aLibraryPreparedAhead_isTakenOnlyWhileCurrent() {
-        auto own = store::WordLibrary::open(db_);
+        auto own = store::Store::open(db_);
         {
             LibraryCache cache;
             cache.prepareAhead(db_);
@@ -440,7 +440,7 @@ private slots:
         const QString db = db_;
         for (int i = 0; i < 2; ++i) {
             const auto rewritten = test::finishedWithin(60s, [db] {
-                const PreparedLibrary prepared = prepareLibrary(*store::WordLibrary::open(db));
+                const PreparedLibrary prepared = prepareLibrary(*store::Store::open(db));
                 return std::pair(prepared.fromCompiledFile, prepared.library->substitute(kArticle));
             });
             QVERIFY2(rewritten, "the preparation waited on what stands where the stamp goes");
@@ -470,7 +470,7 @@ private slots:
         QVERIFY(ofFile);
         QCOMPARE(ofFile->file, file);
         QCOMPARE(ofFile->permissions, QByteArray("r--s"));
-        auto own = store::WordLibrary::open(db_);
+        auto own = store::Store::open(db_);
         for (const bool ahead : {false, true}) {
             LibraryCache cache;
             if (ahead)
@@ -656,7 +656,7 @@ private slots:
         const QByteArray good = test::readFile(compiled_);
         const QByteArray forged = test::withEveryRowsWordOutOfRange(good);
         test::writeFile(compiled_, forged);
-        auto own = store::WordLibrary::open(db_);
+        auto own = store::Store::open(db_);
         LibraryCache cache;
         const auto damaged = cache.get(*own);
         QVERIFY(damaged->image().file() == compiled_);
@@ -696,7 +696,7 @@ private slots:
         QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
         const QString db = db_;
         const auto rewritten = test::finishedWithin(60s, [db] {
-            return prepareLibrary(*store::WordLibrary::open(db)).library->substitute(kArticle);
+            return prepareLibrary(*store::Store::open(db)).library->substitute(kArticle);
         });
         if (!rewritten) {
             // A writer at the other end lets the preparation left behind go on.

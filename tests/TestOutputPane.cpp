@@ -25,7 +25,7 @@ struct PaneFixture : test::PartFixture<OutputPane> {
 
     QPlainTextEdit* editor() { return pane.controls().outputEditor; }
     QString figures() { return pane.controls().reportLabel->text(); }
-    void generate() { pane.generate(kArticle, settings::PanelValues{}); }
+    void rewrite() { pane.rewrite(kArticle, settings::PanelValues{}); }
     void undo() { QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier); }
     void redo() { QTest::keyClick(editor(), Qt::Key_Y, Qt::ControlModifier); }
     void type(const QString& text) { editor()->insertPlainText(text); }
@@ -53,7 +53,7 @@ private slots:
 
     void theFigures_stayWithEditsAndTheViewSwitch() {
         PaneFixture f;
-        f.generate();
+        f.rewrite();
         QCOMPARE(f.pane.text(), u"面临困难"_s);
         QCOMPARE(f.figures(), kReport);
         f.editor()->moveCursor(QTextCursor::End);
@@ -65,7 +65,7 @@ private slots:
 
     void theFigures_goWithClear_andComeBackWithTheText() {
         PaneFixture f;
-        f.generate();
+        f.rewrite();
         f.pane.clear();
         QCOMPARE(f.pane.text(), QString());
         QCOMPARE(f.figures(), QString());
@@ -81,7 +81,7 @@ private slots:
     void theFigures_followTheGenerationThroughUndoAndRedo() {
         PaneFixture f;
         const QString before = f.pane.text();
-        f.generate();
+        f.rewrite();
         f.undo();
         QCOMPARE(f.pane.text(), before);
         QCOMPARE(f.figures(), QString());
@@ -99,8 +99,8 @@ private slots:
 
     void theFigures_ofAnEarlierGeneration_comeBackWithItsText() {
         PaneFixture f;
-        f.generate();
-        f.pane.generate(u"面对"_s, settings::PanelValues{});
+        f.rewrite();
+        f.pane.rewrite(u"面对"_s, settings::PanelValues{});
         const QString second = f.figures();
         QVERIFY(second != kReport);
         f.undo();
@@ -112,7 +112,7 @@ private slots:
 
     void aTextSetAnew_dropsTheFigures() {
         PaneFixture f;
-        f.generate();
+        f.rewrite();
         setEditorText(f.editor(), u"别的"_s);
         QCOMPARE(f.figures(), QString());
         f.type(u"字"_s);

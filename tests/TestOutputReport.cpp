@@ -96,7 +96,7 @@ private slots:
     }
 
     // A compiled library that is wrong but signed, read at the start: the
-    // generation that meets the damage is done again with the library
+    // rewrite that meets the damage is done again with the library
     // compiled afresh, and the user sees only the right output.
     void aForgedCompiledLibrary_givesTheRightOutput_compiledAfresh() {
         test::MainWindowFixture f;
@@ -142,7 +142,7 @@ private slots:
             QCOMPARE(f.control<QLabel>("rewriteReport")->text(), kDemoReport);
             toggle->trigger();  // off, and so it stays
         }
-        QCOMPARE(store::WordLibrary::open(f.folder.databasePath())
+        QCOMPARE(store::Store::open(f.folder.databasePath())
                      ->preference(shell::kHighlightPreference)
                      .value_or(QString()),
                  u"0"_s);
@@ -221,7 +221,7 @@ private slots:
         const QStringList menu = outputMenuAt(f, overCharacter(f, 0), u"不再替换此词"_s);
         QVERIFY(menu.contains(u"修改此词条（面对 → 面临）…"_s));
         QVERIFY(menu.contains(u"不再替换此词（“面对”）"_s));
-        QCOMPARE(store::WordLibrary::open(f.folder.databasePath())->protectedWords(),
+        QCOMPARE(store::Store::open(f.folder.databasePath())->protectedWords(),
                  QStringList{u"面对"_s});
         QVERIFY(f.control<QLabel>("rewriteReport")->text().contains(u"面对"_s));
         f.click("Command2");
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(f.output(), u"丁"_s);
         const QStringList menu = outputMenuAt(f, overCharacter(f, 0), u"不再替换此词"_s);
         QVERIFY(menu.contains(u"不再替换此词（“甲丙”）"_s));
-        QCOMPARE(store::WordLibrary::open(f.folder.databasePath())->protectedWords(),
+        QCOMPARE(store::Store::open(f.folder.databasePath())->protectedWords(),
                  QStringList{u"甲丙"_s});
         f.click("Command2");
         QCOMPARE(f.output(), u"甲丙"_s);
@@ -266,7 +266,7 @@ private slots:
     }
 
     // The user's brand and the keywords of the settings panel, protected
-    // from the dialog: generating leaves them whole.
+    // from the dialog: rewriting leaves them whole.
     void theBrandAndTheKeywords_protected_stayWhole() {
         test::MainWindowFixture f;
         f.control<QLineEdit>("Text1")->setText(u"面对挫折"_s);
@@ -295,11 +295,11 @@ private slots:
             "\xef\xbb\xbf"
             "品牌\r\n  关键词 \r\n\r\n品牌\n");
         file.close();
-        auto library = store::WordLibrary::open(f.folder.databasePath());
-        library->addProtectedWords({u"旧词"_s});
+        auto store = store::Store::open(f.folder.databasePath());
+        store->addProtectedWords({u"旧词"_s});
         shell::AppContext context{f.folder.path(), &f.messages, &f.random};
         context.chooseFile = [&](const shell::FileQuestion&) { return list; };
-        shell::ProtectedWordsDialog dialog(*library, context, {});
+        shell::ProtectedWordsDialog dialog(*store, context, {});
         auto* words = dialog.findChild<QListWidget*>(u"protectedWords"_s);
         QCOMPARE(words->count(), 1);
         words->item(0)->setSelected(true);
@@ -308,7 +308,7 @@ private slots:
         dialog.importFile();
         QCOMPARE(dialog.findChild<QLabel*>(u"status"_s)->text(),
                  u"添加了 2 个保护词（0 个原来就有）。"_s);
-        QCOMPARE(library->protectedWords(), (QStringList{u"品牌"_s, u"关键词"_s}));
+        QCOMPARE(store->protectedWords(), (QStringList{u"品牌"_s, u"关键词"_s}));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "ReferenceRewrite.h"
 #include "RewriteCases.h"
-#include "rewrite/Generate.h"
+#include "rewrite/Rewrite.h"
 #include "rewrite/Spans.h"
 #include "util/Text.h"
 
@@ -16,8 +16,8 @@ using Kind = RewriteSpan::Kind;
 namespace {
 
 using test::demoRows;
-using test::generateWith;
 using test::kDemoArticle;
+using test::rewriteWith;
 using test::row;
 using test::TracedRequest;
 
@@ -27,7 +27,7 @@ TracedRequest reporting(const QString& source) {
     return r;
 }
 
-QString textOf(const GenerateResult& result, const RewriteSpan& span) {
+QString textOf(const RewriteResult& result, const RewriteSpan& span) {
     return result.textView.mid(span.begin, span.size());
 }
 
@@ -62,7 +62,7 @@ public:
 };
 
 // A failing case, line breaks shown.
-QString describe(quint32 seed, const GenerateRequest& r, const GenerateResult& result) {
+QString describe(quint32 seed, const RewriteRequest& r, const RewriteResult& result) {
     QString d = u"seed %1, source \"%2\", text view \"%3\", spans"_s.arg(seed).arg(r.source,
                                                                                    result.textView);
     for (const RewriteSpan& s : result.spans)
@@ -77,7 +77,7 @@ class TestRewriteReport : public QObject {
 
 private slots:
     void workedExample_spansAndFigures() {
-        const auto result = generateWith(reporting(kDemoArticle), demoRows());
+        const auto result = rewriteWith(reporting(kDemoArticle), demoRows());
         QCOMPARE(result.textView, result.output);
         const RewriteFigures& f = result.figures;
         QCOMPARE(f.replacements, 19);
@@ -106,14 +106,14 @@ private slots:
             const Rows rows = random.rows();
             TracedRequest r = random.request();
             const quint32 draws = random.seed();
-            GenerateResult with, without;
+            RewriteResult with, without;
             try {
-                with = generateWith(r, rows, draws);
+                with = rewriteWith(r, rows, draws);
             } catch (const MissingReplacementError&) {
                 continue;
             }
-            const GenerateRequest plain = r;  // untraced
-            without = generateWith(plain, rows, draws);
+            const RewriteRequest plain = r;  // untraced
+            without = rewriteWith(plain, rows, draws);
             QCOMPARE(with.output, without.output);
             QVERIFY2(withCrLfBreaks(replayed(r.source, with.textView, with.spans)) == with.textView,
                      qPrintable(describe(seed, r, with)));
@@ -133,7 +133,7 @@ private slots:
         r.insertKeywords = true;
         r.frequency = u"3"_s;
         r.keywords[1].keyword = u"建站"_s;
-        const auto result = generateWith(r, {row(u"面对"_s, u"面临"_s)});
+        const auto result = rewriteWith(r, {row(u"面对"_s, u"面临"_s)});
         QCOMPARE(result.figures.keywords, 21);  // floor(60 / 3) + 1
         qsizetype keywordSpans = 0, keywordUnits = 0;
         for (const RewriteSpan& span : result.spans) {
@@ -168,7 +168,7 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, output);
         QFETCH(QString, spanText);
-        const auto result = generateWith(reporting(source), {row(u"w"_s, replacement)});
+        const auto result = rewriteWith(reporting(source), {row(u"w"_s, replacement)});
         QCOMPARE(result.output, output);
         QCOMPARE(result.spans.size(), std::size_t(1));
         QCOMPARE(textOf(result, result.spans[0]), spanText);
@@ -180,13 +180,13 @@ private slots:
     void theTextViewsRendering_movesTheSpans() {
         // "&nbsp;" and "<br>" made half of a replacement, half of the article
         const auto result =
-            generateWith(reporting(u"wsp;abr>c"_s), {row(u"w"_s, u"x&nb"_s), row(u"a"_s, u"A<"_s)});
+            rewriteWith(reporting(u"wsp;abr>c"_s), {row(u"w"_s, u"x&nb"_s), row(u"a"_s, u"A<"_s)});
         QCOMPARE(result.output, u"x A\r\nc"_s);
         QCOMPARE(result.textView, result.output);
         QCOMPARE(result.spans.size(), std::size_t(2));
         QCOMPARE(textOf(result, result.spans[0]), u"x "_s);
         QCOMPARE(textOf(result, result.spans[1]), u"A\r\n"_s);
-        const auto plain = generateWith(reporting(u"w&nbsp;a <br>b"_s), {row(u"w"_s, u"x"_s)});
+        const auto plain = rewriteWith(reporting(u"w&nbsp;a <br>b"_s), {row(u"w"_s, u"x"_s)});
         QCOMPARE(plain.output, u"x a \r\nb"_s);
         QCOMPARE(textOf(plain, plain.spans[0]), u"x"_s);
     }
@@ -200,14 +200,14 @@ private slots:
         r.protectedWords = {u"自由软件"_s, u"网站优化"_s};
         for (const bool perClause : {false, true}) {
             r.perClause = perClause;
-            const auto result = generateWith(r, rows);
+            const auto result = rewriteWith(r, rows);
             QCOMPARE(result.output, u"自由软件让网站优化更自在，硬件也要改良，网站优化。"_s);
             QCOMPARE(result.figures.replacements, 3);
             QCOMPARE(replayed(r.source, result.textView, result.spans), result.output);
         }
         r.protectedWords = {};
         r.perClause = false;
-        QCOMPARE(generateWith(r, rows).output,
+        QCOMPARE(rewriteWith(r, rows).output,
                  u"自在硬件让站点改良更自在，硬件也要改良，站点改良。"_s);
     }
 
@@ -216,9 +216,9 @@ private slots:
     void aProtectedStretch_isABarrier() {
         TracedRequest r = reporting(u"甲乙丙乙丙"_s);
         r.protectedWords = {u"甲乙"_s};
-        QCOMPARE(generateWith(r, {row(u"乙丙"_s, u"X"_s)}).output, u"甲乙丙X"_s);
+        QCOMPARE(rewriteWith(r, {row(u"乙丙"_s, u"X"_s)}).output, u"甲乙丙X"_s);
         r.protectedWords = {u"乙"_s};
-        QCOMPARE(generateWith(r, {row(u"乙丙"_s, u"X"_s), row(u"丙"_s, u"Y"_s)}).output,
+        QCOMPARE(rewriteWith(r, {row(u"乙丙"_s, u"X"_s), row(u"丙"_s, u"Y"_s)}).output,
                  u"甲乙Y乙Y"_s);
     }
 
@@ -232,10 +232,9 @@ private slots:
         bool splitWhenNotProtected = false;
         for (quint32 seed = 1; seed <= 40; ++seed) {
             r.protectedWords = {};
-            splitWhenNotProtected |=
-                !generateWith(r, {}, seed).output.contains(u"甲，丁，戊，己"_s);
+            splitWhenNotProtected |= !rewriteWith(r, {}, seed).output.contains(u"甲，丁，戊，己"_s);
             r.protectedWords = {u"甲，丁，戊，己"_s};
-            const auto result = generateWith(r, {}, seed);
+            const auto result = rewriteWith(r, {}, seed);
             QVERIFY2(result.output.contains(u"甲，丁，戊，己"_s), qPrintable(result.output));
             QCOMPARE(replayed(r.source, result.textView, result.spans), result.output);
         }
@@ -243,7 +242,7 @@ private slots:
         // Long enough that the text is cut into pieces, which many
         // insertions then split again.
         r.source = u"丙甲，丁，戊，己，庚，辛"_s.repeated(2000);
-        const auto result = generateWith(r, {});
+        const auto result = rewriteWith(r, {});
         QVERIFY(result.figures.keywords > 5000);
         QCOMPARE(result.output.count(u"甲，丁，戊，己"_s), 2000);
     }

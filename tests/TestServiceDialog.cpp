@@ -53,11 +53,11 @@ private slots:
     void settings_areRemembered_andATokenIsNeededBeyondLoopback() {
         test::ProgramFolderFixture folder;
         folder.installSuppliedDatabase();
-        const auto library = store::WordLibrary::open(folder.databasePath());
+        const auto store = store::Store::open(folder.databasePath());
         QTemporaryDir config;
         const QString tokenFile = config.filePath(u"zorvaneseo/service-token"_s);
         {
-            shell::ServiceDialog dialog(*library, QStringLiteral(ZV_BUILD_DIR), nullptr, tokenFile);
+            shell::ServiceDialog dialog(*store, QStringLiteral(ZV_BUILD_DIR), nullptr, tokenFile);
             dialog.findChild<QLineEdit*>(u"serviceAddress"_s)->setText(u"0.0.0.0"_s);
             dialog.findChild<QSpinBox*>(u"servicePort"_s)->setValue(0);
             click(&dialog, "startStopButton");
@@ -79,18 +79,18 @@ private slots:
             QTRY_COMPARE(dialog.findChild<QPlainTextEdit*>(u"testResult"_s)->toPlainText(),
                          u"测试成功，示例文章改写为：\n127.0.0.1 "_s + token);
         }
-        shell::ServiceDialog again(*library, QStringLiteral(ZV_BUILD_DIR), nullptr, tokenFile);
+        shell::ServiceDialog again(*store, QStringLiteral(ZV_BUILD_DIR), nullptr, tokenFile);
         QCOMPARE(again.findChild<QLineEdit*>(u"serviceAddress"_s)->text(), u"127.0.0.1"_s);
         QCOMPARE(again.findChild<QSpinBox*>(u"servicePort"_s)->value(), 0);
         const QString token = again.findChild<QLineEdit*>(u"serviceToken"_s)->text();
         QCOMPARE(token.size(), 32);
         // The secret is in a file of the user's alone, which serve --token-file
-        // reads as it is; the library, which is copied and shared, never holds it.
+        // reads as it is; the store, which is copied and shared, never holds it.
         QCOMPARE(QFile::permissions(tokenFile),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         QCOMPARE(service::readTokenFile(tokenFile), token);
         for (const QString& name : {u"serviceToken"_s, u"serviceAddress"_s})
-            QCOMPARE(library->preference(name).value_or(QString()).contains(token), false);
+            QCOMPARE(store->preference(name).value_or(QString()).contains(token), false);
 
         // Emptied, the token is no longer kept.
         again.findChild<QLineEdit*>(u"serviceToken"_s)->clear();

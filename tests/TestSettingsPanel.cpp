@@ -3,7 +3,7 @@
 #include "PartFixture.h"
 #include "settings/Frequency.h"
 #include "shell/SettingsPanel.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include <QCheckBox>
 #include <QTabBar>
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(f.lastMessages(), QStringList{u"成功保存！"_s});
         QVERIFY(!f.button("Command9")->isEnabled());
 
-        const auto stored = store::WordLibrary::open(f.folder.databasePath());
+        const auto stored = store::Store::open(f.folder.databasePath());
         const auto keys = stored->readKeyRows();
         QCOMPARE(*keys[0].keyword, u"SEO"_s);
         QCOMPARE(*keys[0].link, u"http://a.example/"_s);
@@ -154,7 +154,7 @@ private slots:
         QVERIFY2(f.messages.shown()[0].text.contains(u"id 为 3"_s),
                  qPrintable(f.lastMessages()[0]));
         QVERIFY(f.button("Command9")->isEnabled());
-        const auto keys = store::WordLibrary::open(f.folder.databasePath())->readKeyRows();
+        const auto keys = store::Store::open(f.folder.databasePath())->readKeyRows();
         QCOMPARE(*keys[0].keyword, QString());  // row 1 came before the missing row
     }
 
@@ -231,8 +231,8 @@ private slots:
         f.messages.queueAnswer(answer);
         QCOMPARE(f.window->close(), closed);
         QCOMPARE(f.lastMessages().first(), u"设置已修改，是否保存？"_s);
-        QCOMPARE(f.window->connection() == nullptr, closed);
-        const auto keys = store::WordLibrary::open(f.folder.databasePath())->readKeyRows();
+        QCOMPARE(f.window->store() == nullptr, closed);
+        const auto keys = store::Store::open(f.folder.databasePath())->readKeyRows();
         QCOMPARE(*keys[1].keyword, stored);
     }
 

@@ -3,7 +3,7 @@
 #include "shell/MainWindow.h"
 #include "shell/SplashWindow.h"
 #include "shell/Startup.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -183,7 +183,7 @@ private slots:
         QVERIFY(control<QPushButton>(window, "Command2")->isEnabled());
         QCOMPARE(control<QPushButton>(window, "Command2")->text(), u"生成伪原创"_s);
         QCOMPARE(control<QPushButton>(window, "Command1")->text(), u"HTML"_s);
-        QVERIFY(window->connection());
+        QVERIFY(window->store());
     }
 
     void emptyWordLibrary_givesAnEmptyListAndZero() {
@@ -255,7 +255,7 @@ private slots:
         run.folder.createDatabase({u"INSERT INTO contents VALUES ('a', 'b')"_s});
         QVERIFY(run.start());
         QVERIFY(run.messages.shown().empty());
-        QCOMPARE(store::WordLibrary::open(run.folder.databasePath())->schemaVersion(),
+        QCOMPARE(store::Store::open(run.folder.databasePath())->schemaVersion(),
                  store::kSchemaVersion);
     }
 
@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(test::readFile(user.library()), test::readFile(supplied));
         QVERIFY(!QFileInfo::exists(program + u"/data/LikeWords.db"_s));
 
-        store::WordLibrary::open(user.library())->addProtectedWords({u"品牌"_s});
+        store::Store::open(user.library())->addProtectedWords({u"品牌"_s});
         const QByteArray changed = test::readFile(user.library());
         StartFixture again;
         again.programFolder = program;
@@ -411,7 +411,7 @@ private slots:
         QVERIFY(window->close());
         for (QTimer* timer : timers)
             QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
-        QVERIFY(!window->connection());
+        QVERIFY(!window->store());
         QVERIFY(!run.startup->splash()->isVisible());
         QTRY_VERIFY(window.isNull());  // destroyed once control returns to the event loop
     }

@@ -32,8 +32,8 @@ QLineEdit* findField(test::MainWindowFixture& f) {
     return f.control<QLineEdit>("findField");
 }
 
-store::WordLibrary& library(test::MainWindowFixture& f) {
-    return *const_cast<store::WordLibrary*>(f.window->connection());
+store::Store& storeOf(test::MainWindowFixture& f) {
+    return *const_cast<store::Store*>(f.window->store());
 }
 
 // Sets a dialog's file field as the user would: typed, then left.
@@ -65,16 +65,16 @@ FileDialogCase fileDialogCase(const QString& name, test::MainWindowFixture& f) {
     if (name == u"import") {
         path = folder + u"/list.txt"_s;
         writeFile(path, u"新词→新替换\n"_s.toUtf8());
-        shown.dialog = std::make_unique<ImportWordsDialog>(library(f), f.messages, FileChooser());
+        shown.dialog = std::make_unique<ImportWordsDialog>(storeOf(f), f.messages, FileChooser());
         shown.wrote = [&f] { return f.entries().size() != 16; };
     } else if (name == u"export") {
         path = folder + u"/out.txt"_s;
-        shown.dialog = std::make_unique<ExportWordsDialog>(library(f), f.messages, FileChooser());
+        shown.dialog = std::make_unique<ExportWordsDialog>(storeOf(f), f.messages, FileChooser());
         shown.wrote = [path] { return QFileInfo::exists(path); };
     } else if (name == u"carry-over") {
         path = test::legacyDataFile("edge-encoded.mdb");
-        shown.dialog = std::make_unique<CarryOverDialog>(library(f), f.messages, FileChooser());
-        shown.wrote = [&f] { return library(f).readContents().size() != 16; };
+        shown.dialog = std::make_unique<CarryOverDialog>(storeOf(f), f.messages, FileChooser());
+        shown.wrote = [&f] { return storeOf(f).readContents().size() != 16; };
     } else {
         path = folder + u"/out"_s;
         writeFile(folder + u"/in/a.txt"_s, "a");
@@ -151,7 +151,7 @@ private slots:
         test::MainWindowFixture f;
         const QString list = f.folder.path() + u"/list.txt"_s;
         writeFile(list, u"新词→新替换\n"_s.toUtf8());
-        ImportWordsDialog dialog(library(f), f.messages, {});
+        ImportWordsDialog dialog(storeOf(f), f.messages, {});
         auto* field = dialog.findChild<QLineEdit*>(u"fileField"_s);
         auto* importButton = dialog.findChild<QPushButton*>(u"importButton"_s);
         QVERIFY(!importButton->autoDefault());  // Enter in the field never imports
@@ -294,7 +294,7 @@ private slots:
     void enterInTheProtectedWordField_addsTheWord_andTheDialogStaysForTheNext() {
         test::MainWindowFixture f;
         AppContext context{f.folder.path(), &f.messages, &f.random};
-        ProtectedWordsDialog dialog(library(f), context, {});
+        ProtectedWordsDialog dialog(storeOf(f), context, {});
         QVERIFY(shownActive(&dialog));
         auto* field = dialog.findChild<QLineEdit*>(u"newWord"_s);
         field->setFocus();
@@ -305,7 +305,7 @@ private slots:
             QVERIFY(field->text().isEmpty());
             QCOMPARE(QApplication::focusWidget(), field);
         }
-        QCOMPARE(library(f).protectedWords(), (QStringList{u"品牌"_s, u"关键词"_s}));
+        QCOMPARE(storeOf(f).protectedWords(), (QStringList{u"品牌"_s, u"关键词"_s}));
     }
 
     // However the name came into the field, a file already there is only
@@ -325,7 +325,7 @@ private slots:
         test::MainWindowFixture f;
         const QString out = f.folder.path() + u"/out.txt"_s;
         writeFile(out, "the user's own file");
-        ExportWordsDialog dialog(library(f), f.messages, [&](const FileQuestion&) { return out; });
+        ExportWordsDialog dialog(storeOf(f), f.messages, [&](const FileQuestion&) { return out; });
         if (browsed)
             dialog.findChild<QPushButton*>(u"browseButton"_s)->click();
         else
@@ -344,7 +344,7 @@ private slots:
         const QString clean = f.folder.path() + u"/clean.txt"_s;
         writeFile(clean, u"甲→乙\n"_s.toUtf8());
         std::vector<FileQuestion> asked;
-        ImportWordsDialog dialog(library(f), f.messages, [&](const FileQuestion& question) {
+        ImportWordsDialog dialog(storeOf(f), f.messages, [&](const FileQuestion& question) {
             asked.push_back(question);
             return question.suggested;
         });
@@ -367,7 +367,7 @@ private slots:
 
     void theCarryOverButton_isReadyAsThePathIsTyped() {
         test::MainWindowFixture f;
-        CarryOverDialog dialog(library(f), f.messages, {});
+        CarryOverDialog dialog(storeOf(f), f.messages, {});
         QVERIFY(shownActive(&dialog));
         auto* field = dialog.findChild<QLineEdit*>(u"fileField"_s);
         auto* button = dialog.findChild<QPushButton*>(u"carryOverButton"_s);
@@ -419,7 +419,7 @@ private slots:
         const QString list = f.folder.path() + u"/list.txt"_s;
         writeFile(list, u"新词→新替换\n"_s.toUtf8());
         std::vector<FileQuestion> asked;
-        ImportWordsDialog dialog(library(f), f.messages, [&](const FileQuestion& question) {
+        ImportWordsDialog dialog(storeOf(f), f.messages, [&](const FileQuestion& question) {
             asked.push_back(question);
             return list;
         });

@@ -15,9 +15,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 std::vector<std::pair<QString, QString>> rowsOf(const QString& databasePath) {
-    const auto library = store::WordLibrary::open(databasePath);
+    const auto store = store::Store::open(databasePath);
     std::vector<std::pair<QString, QString>> rows;
-    for (const auto& row : library->readContents())
+    for (const auto& row : store->readContents())
         rows.emplace_back(row.conText.value_or(u"<null>"_s), row.contentKey.value_or(u"<null>"_s));
     return rows;
 }

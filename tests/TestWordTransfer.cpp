@@ -2,9 +2,9 @@
 // them, the old program's library carried over, and a new library made.
 #include "TestSupport.h"
 #include "store/LibraryStats.h"
+#include "store/Store.h"
 #include "store/WordExport.h"
 #include "store/WordImport.h"
-#include "store/WordLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,12 +157,12 @@ private slots:
         QFETCH(std::optional<TextEncoding>, told);
         test::ProgramFolderFixture folder;
         folder.createDatabase();
-        const auto library = WordLibrary::open(folder.databasePath());
+        const auto store = Store::open(folder.databasePath());
         const QString path = folder.path() + u"/list.txt"_s;
         test::writeFile(path, bytes);
         ImportOptions options;
         options.encoding = told;
-        const ImportPlan fromFile = planImportFile(*library, path, options);
+        const ImportPlan fromFile = planImportFile(*store, path, options);
         const ImportPlan fromBytes = planImport(bytes, {}, options);
         QVERIFY(!fromFile.additions().empty() && !fromFile.badLines().empty());
         QCOMPARE(fromFile.encoding(), fromBytes.encoding());
@@ -227,13 +227,13 @@ private slots:
         folder.installSuppliedDatabase();
         test::executeSql(folder.databasePath(),
                          {u"INSERT INTO contents VALUES ('面对', '第二行')"_s});
-        const auto library = WordLibrary::open(folder.databasePath());
+        const auto store = Store::open(folder.databasePath());
         ImportOptions options;
         options.duplicates = DuplicatePolicy::Replace;
         const ImportPlan plan =
-            planImport(u"新词→新替换\n面对→面朝\n"_s.toUtf8(), library->words(), options);
-        library->importPairs(plan);
-        const auto rows = library->readContents();
+            planImport(u"新词→新替换\n面对→面朝\n"_s.toUtf8(), store->words(), options);
+        store->importPairs(plan);
+        const auto rows = store->readContents();
         QCOMPARE(rows.size(), size_t(18));
         QCOMPARE(*rows[0].contentKey, u"面朝"_s);  // every row of the word
         QCOMPARE(*rows[16].contentKey, u"面朝"_s);
@@ -251,8 +251,8 @@ private slots:
         QFETCH(DuplicatePolicy, policy);
         test::ProgramFolderFixture folder;
         folder.installSuppliedDatabase();
-        const auto first = WordLibrary::open(folder.databasePath());
-        const auto second = WordLibrary::open(folder.databasePath());
+        const auto first = Store::open(folder.databasePath());
+        const auto second = Store::open(folder.databasePath());
         const QByteArray file = u"新词→甲\n另一→乙\n"_s.toUtf8();
         ImportOptions options;
         options.duplicates = policy;
@@ -273,17 +273,17 @@ private slots:
     void aWordDeletedAfterThePlan_isAddedWithTheFilesReplacement() {
         test::ProgramFolderFixture folder;
         folder.installSuppliedDatabase();
-        const auto library = WordLibrary::open(folder.databasePath());
+        const auto store = Store::open(folder.databasePath());
         ImportOptions options;
         options.duplicates = DuplicatePolicy::Replace;
-        const ImportPlan plan = planImport(u"面对→面朝\n"_s.toUtf8(), library->words(), options);
+        const ImportPlan plan = planImport(u"面对→面朝\n"_s.toUtf8(), store->words(), options);
         QCOMPARE(pairsOf(plan.replacements()), (Pairs{{u"面对"_s, u"面朝"_s}}));
-        QCOMPARE(WordLibrary::open(folder.databasePath())->deleteWord(u"面对"_s), 1);
+        QCOMPARE(Store::open(folder.databasePath())->deleteWord(u"面对"_s), 1);
 
-        const Imported done = library->importPairs(plan);
+        const Imported done = store->importPairs(plan);
         QCOMPARE(done.added, std::size_t(1));
         QCOMPARE(done.replaced, std::size_t(0));
-        QCOMPARE(pairsOf({library->readContents().back()}), (Pairs{{u"面对"_s, u"面朝"_s}}));
+        QCOMPARE(pairsOf({store->readContents().back()}), (Pairs{{u"面对"_s, u"面朝"_s}}));
     }
 
     void aFailureOrACancelInTheMiddle_writesNothing() {
@@ -292,20 +292,20 @@ private slots:
         test::executeSql(folder.databasePath(),
                          {u"CREATE TRIGGER boom BEFORE INSERT ON contents WHEN NEW.ConText='坏' "
                           u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s});
-        const auto library = WordLibrary::open(folder.databasePath());
+        const auto store = Store::open(folder.databasePath());
         QString text;
         for (int i = 0; i < 5000; ++i)
             text += u"词%1→替换%1\n"_s.arg(i);
         ImportPlan plan = planImport((text + u"坏→好\n"_s).toUtf8(), {}, {});
-        QVERIFY_THROWS_EXCEPTION(StoreError, library->importPairs(plan));
-        QCOMPARE(library->readContents().size(), size_t(16));
+        QVERIFY_THROWS_EXCEPTION(StoreError, store->importPairs(plan));
+        QCOMPARE(store->readContents().size(), size_t(16));
 
         plan = planImport(text.toUtf8(), {}, {});
         int calls = 0;
-        QVERIFY_THROWS_EXCEPTION(Cancelled, library->importPairs(plan, [&](qint64, qint64) {
+        QVERIFY_THROWS_EXCEPTION(Cancelled, store->importPairs(plan, [&](qint64, qint64) {
             return ++calls < 2;  // cancelled after the first rows went in
         }));
-        QCOMPARE(library->readContents().size(), size_t(16));
+        QCOMPARE(store->readContents().size(), size_t(16));
     }
 
     void export_thenImportIntoAnEmptyLibrary_givesBackTheSamePairs_data() {
@@ -331,13 +331,13 @@ private slots:
         QVERIFY(exported.problems.empty());
         test::ProgramFolderFixture folder;
         folder.createDatabase();
-        const auto library = WordLibrary::open(folder.databasePath());
+        const auto store = Store::open(folder.databasePath());
         ImportOptions options;
         options.duplicates = DuplicatePolicy::Replace;
-        library->importPairs(planImport(exported.bytes, library->words(), options));
+        store->importPairs(planImport(exported.bytes, store->words(), options));
         // A word twice in the file keeps its first place and its last replacement.
         QCOMPARE(
-            pairsOf(library->readContents()),
+            pairsOf(store->readContents()),
             (Pairs{{u"面对"_s, u"重复"_s}, {u"灿烂"_s, u"辉煌 的 x"_s}, {u"a,b"_s, u"c→d=e"_s}}));
     }
 
@@ -373,10 +373,10 @@ private slots:
         test::ProgramFolderFixture folder;
         folder.installSuppliedDatabase();
         const QByteArray before = folder.databaseBytes();
-        const auto library = WordLibrary::open(folder.databasePath());
-        QVERIFY_THROWS_EXCEPTION(StoreError, exportLibrary(*library, folder.databasePath(), {}));
+        const auto store = Store::open(folder.databasePath());
+        QVERIFY_THROWS_EXCEPTION(StoreError, exportLibrary(*store, folder.databasePath(), {}));
         QCOMPARE(folder.databaseBytes(), before);
-        QCOMPARE(library->readContents().size(), size_t(16));
+        QCOMPARE(store->readContents().size(), size_t(16));
     }
 
     void export_namesThePairsAFormOrEncodingCannotHold() {
@@ -402,25 +402,25 @@ private slots:
         const LegacyLibrary legacy = readLegacyLibrary(test::legacyDataFile("edge-password.mdb"));
         test::ProgramFolderFixture folder;
         folder.installSuppliedDatabase();
-        auto library = WordLibrary::open(folder.databasePath());
-        auto counts = library->carryOver(legacy, WordLibrary::CarryOver::Add);
+        auto store = Store::open(folder.databasePath());
+        auto counts = store->carryOver(legacy, Store::CarryOver::Add);
         QCOMPARE(counts.skipped, size_t(17));  // the 16 demo pairs, and 面对 once more
         QCOMPARE(counts.added, size_t(10));
-        QCOMPARE(library->readContents().size(), size_t(26));
+        QCOMPARE(store->readContents().size(), size_t(26));
 
-        counts = library->carryOver(legacy, WordLibrary::CarryOver::Replace);
+        counts = store->carryOver(legacy, Store::CarryOver::Replace);
         QCOMPARE(counts.added, size_t(27));
-        const auto rows = library->readContents();
+        const auto rows = store->readContents();
         QCOMPARE(rows.size(), legacy.contents.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             QCOMPARE(rows[i].conText, legacy.contents[i].conText);
             QCOMPARE(rows[i].contentKey, legacy.contents[i].contentKey);
         }
-        const auto keys = library->readKeyRows();
+        const auto keys = store->readKeyRows();
         QCOMPARE(*keys[0].keyword, u"伪原创"_s);
         QCOMPARE(*keys[0].ppv, u"12.5"_s);
         QCOMPARE(keys[1].ppv, std::nullopt);
-        const auto switches = library->readSetingRows();
+        const auto switches = store->readSetingRows();
         QCOMPARE(*switches[0].num, u"1"_s);
         QCOMPARE(*switches[2].num, u"1"_s);
     }
@@ -433,15 +433,15 @@ private slots:
         QVERIFY(taken.open(QIODevice::WriteOnly));
         taken.close();
 
-        const auto [kept, pairs] = WordLibrary::replaceLegacyFile(folder.databasePath());
+        const auto [kept, pairs] = Store::replaceLegacyFile(folder.databasePath());
         QCOMPARE(kept, folder.databasePath() + u".jet.1"_s);
         QCOMPARE(pairs, size_t(27));
         QFile keptFile(kept);
         QVERIFY(keptFile.open(QIODevice::ReadOnly));
         QCOMPARE(keptFile.readAll(), old);
-        const auto library = WordLibrary::open(folder.databasePath());
-        QCOMPARE(library->readContents().size(), size_t(27));
-        QCOMPARE(*library->readKeyRows()[0].keyword, u"伪原创"_s);
+        const auto store = Store::open(folder.databasePath());
+        QCOMPARE(store->readContents().size(), size_t(27));
+        QCOMPARE(*store->readKeyRows()[0].keyword, u"伪原创"_s);
         QCOMPARE(QDir(folder.path() + u"/data"_s).entryList(QDir::Files).size(), 4);
     }
 
@@ -451,8 +451,7 @@ private slots:
         QVERIFY(source.open(QIODevice::ReadOnly));
         folder.writeDatabaseBytes(source.read(8192));  // cut off after two pages
         const QByteArray before = folder.databaseBytes();
-        QVERIFY_THROWS_EXCEPTION(LegacyError,
-                                 WordLibrary::replaceLegacyFile(folder.databasePath()));
+        QVERIFY_THROWS_EXCEPTION(LegacyError, Store::replaceLegacyFile(folder.databasePath()));
         QCOMPARE(folder.databaseBytes(), before);
         QCOMPARE(QDir(folder.path() + u"/data"_s).entryList(QDir::Files),
                  QStringList({u"LikeWords.db"_s, u"wins.ini"_s}));
@@ -463,13 +462,13 @@ private slots:
         supplied.installSuppliedDatabase();
         QTemporaryDir dir;
         const QString path = dir.filePath(u"new.db"_s);
-        WordLibrary::createSupplied(path);
-        const auto made = WordLibrary::open(path);
-        const auto original = WordLibrary::open(supplied.databasePath());
+        Store::createSupplied(path);
+        const auto made = Store::open(path);
+        const auto original = Store::open(supplied.databasePath());
         QCOMPARE(pairsOf(made->readContents()), pairsOf(original->readContents()));
         QCOMPARE(made->readKeyRows().size(), size_t(5));
         QCOMPARE(made->schemaVersion(), original->schemaVersion());
-        QVERIFY_THROWS_EXCEPTION(StoreError, WordLibrary::createSupplied(path));
+        QVERIFY_THROWS_EXCEPTION(StoreError, Store::createSupplied(path));
     }
 
     void stats_countWhatLargeLibrariesHide() {

@@ -10,8 +10,8 @@
 
 namespace zv::rewrite {
 
-// What the generate operation reads from the window at the click.
-struct GenerateRequest {
+// What the rewrite reads from the window at the click.
+struct RewriteRequest {
     QString source;               // the source editor's text, CR LF breaks
     bool stripTags = false;       // 清除HTML代码
     bool insertKeywords = false;  // 随机插入关键词
@@ -28,9 +28,9 @@ struct GenerateRequest {
 
 // A request for the panel's options and keywords in a view; the source is
 // filled in per article.
-GenerateRequest requestFor(const settings::PanelValues& panel, bool htmlView);
+RewriteRequest requestFor(const settings::PanelValues& panel, bool htmlView);
 
-struct GenerateResult {
+struct RewriteResult {
     enum class Outcome {
         Done,       // rendered in the current view
         NoKeyword,  // keyword insertion is on and no keyword is set: the
@@ -39,7 +39,7 @@ struct GenerateResult {
     Outcome outcome = Outcome::Done;
     QString output;  // what the output editor holds afterwards
 
-    // From generateTraced: the rewritten text as the text view shows
+    // From rewriteTraced: the rewritten text as the text view shows
     // it (the output itself in text view), the replacements and keywords in
     // it, and their figures. Their source positions refer to the article
     // after tag stripping. Whether the rewrite went by words, and what it
@@ -50,20 +50,20 @@ struct GenerateResult {
     QString article;  // the article the spans' sources refer to
 };
 
-// The generate operation from the source text to the output editor's text:
+// The rewrite from the source text to the output editor's text:
 // tag stripping, substitution (whole text or per clause), the keyword phase
 // and rendering in the current view. Every text that the operation puts into
 // the output editor passes through the editor's line-break rule, so the
 // result is what the editor shows. Throws MissingReplacementError, and
 // SegmenterError when rewriting by words finds the segmentation dictionary
 // damaged; any other failure (memory) goes to the caller as well.
-GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& library,
-                        RandomSource& random);
+RewriteResult rewrite(RewriteRequest request, const SubstitutionLibrary& library,
+                      RandomSource& random);
 
 // The same operation, telling what it put where: the spans of every
 // replacement and keyword carried through each step, the text view and the
-// figures. Its output and draws are generate's.
-GenerateResult generateTraced(GenerateRequest request, const SubstitutionLibrary& library,
-                              RandomSource& random);
+// figures. Its output and draws are rewrite()'s.
+RewriteResult rewriteTraced(RewriteRequest request, const SubstitutionLibrary& library,
+                            RandomSource& random);
 
 }  // namespace zv::rewrite

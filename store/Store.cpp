@@ -1,4 +1,4 @@
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include "store/Sql.h"
 
@@ -72,13 +72,13 @@ std::string immutableUri(const QString& path) {
 // own mutex around every call.
 const int kOneThread = SQLITE_OPEN_NOMUTEX;
 
-std::unique_ptr<SQLite::Database> connect(const QString& path, WordLibrary::Access access) {
+std::unique_ptr<SQLite::Database> connect(const QString& path, Store::Access access) {
     const std::string name = path.toStdString();
     const bool mayWrite = writable(path) && writable(QFileInfo(path).absolutePath());
-    if (access == WordLibrary::Access::ReadWrite || mayWrite) {
+    if (access == Store::Access::ReadWrite || mayWrite) {
         auto db = std::make_unique<SQLite::Database>(name, SQLite::OPEN_READWRITE | kOneThread,
                                                      kBusyTimeoutMs);
-        if (access == WordLibrary::Access::ReadOnly)
+        if (access == Store::Access::ReadOnly)
             db->exec("PRAGMA query_only = ON");
         return db;
     }
@@ -102,15 +102,15 @@ QStringList databaseFiles(const QString& path) {
     return {path, path + u"-journal", path + u"-wal", path + u"-shm"};
 }
 
-WordLibrary::WordLibrary(QString path, std::unique_ptr<SQLite::Database> db)
+Store::Store(QString path, std::unique_ptr<SQLite::Database> db)
     : path_(std::move(path)), db_(std::move(db)) {
     static std::atomic<std::uint64_t> opened{0};
     connection_ = ++opened;
 }
 
-WordLibrary::~WordLibrary() = default;
+Store::~Store() = default;
 
-std::unique_ptr<WordLibrary> WordLibrary::open(const QString& path, Access access) {
+std::unique_ptr<Store> Store::open(const QString& path, Access access) {
     requireReadableFile(path);
     return guarded(path, [&] {
         auto db = connect(path, access);
@@ -122,11 +122,11 @@ std::unique_ptr<WordLibrary> WordLibrary::open(const QString& path, Access acces
                                             "本程序只认得版本 %2 及以前的格式。")
                                  .arg(version)
                                  .arg(kSchemaVersion));
-        return std::unique_ptr<WordLibrary>(new WordLibrary(path, std::move(db)));
+        return std::unique_ptr<Store>(new Store(path, std::move(db)));
     });
 }
 
-std::unique_ptr<SQLite::Transaction> WordLibrary::beginWrite(Wait wait) {
+std::unique_ptr<SQLite::Transaction> Store::beginWrite(Wait wait) {
     if (wait == Wait::Short)
         return std::make_unique<SQLite::Transaction>(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     db_->setBusyTimeout(kBulkBusyTimeoutMs);
@@ -141,18 +141,18 @@ std::unique_ptr<SQLite::Transaction> WordLibrary::beginWrite(Wait wait) {
     }
 }
 
-int WordLibrary::schemaVersion() const {
+int Store::schemaVersion() const {
     return guarded(path_, [&] { return db_->execAndGet("PRAGMA user_version").getInt(); });
 }
 
-WordLibrary::Revision WordLibrary::revision() const {
+Store::Revision Store::revision() const {
     return guarded(path_, [&] {
         return Revision{connection_, db_->execAndGet("PRAGMA data_version").getInt64(),
                         ownChanges_};
     });
 }
 
-void WordLibrary::forEachContentRow(
+void Store::forEachContentRow(
     const std::function<void(const FieldText&, const FieldText&)>& onRow) const {
     guarded(path_, [&] {
         SQLite::Statement query(*db_, "Select * From contents ");
@@ -169,7 +169,7 @@ void WordLibrary::forEachContentRow(
     });
 }
 
-std::vector<ContentRow> WordLibrary::readContents() const {
+std::vector<ContentRow> Store::readContents() const {
     std::vector<ContentRow> rows;
     forEachContentRow([&](const FieldText& conText, const FieldText& contentKey) {
         rows.push_back({conText, contentKey});
@@ -177,7 +177,7 @@ std::vector<ContentRow> WordLibrary::readContents() const {
     return rows;
 }
 
-ContentTable WordLibrary::readContentTable() const {
+ContentTable Store::readContentTable() const {
     ContentTable table;
     forEachContentRow([&](const FieldText& conText, const FieldText& contentKey) {
         table.append(conText, contentKey);
@@ -185,7 +185,7 @@ ContentTable WordLibrary::readContentTable() const {
     return table;
 }
 
-std::vector<KeyRow> WordLibrary::readKeyRows() const {
+std::vector<KeyRow> Store::readKeyRows() const {
     return guarded(path_, [&] {
         SQLite::Statement query(*db_, "Select * From [key] ");
         const ColumnMap columns(query);
@@ -201,7 +201,7 @@ std::vector<KeyRow> WordLibrary::readKeyRows() const {
     });
 }
 
-std::vector<SetingRow> WordLibrary::readSetingRows() const {
+std::vector<SetingRow> Store::readSetingRows() const {
     return guarded(path_, [&] {
         SQLite::Statement query(*db_, "Select * From seting ");
         const ColumnMap columns(query);
@@ -214,7 +214,7 @@ std::vector<SetingRow> WordLibrary::readSetingRows() const {
     });
 }
 
-std::optional<ContentRow> WordLibrary::addWord(const QString& word, const QString& replacement) {
+std::optional<ContentRow> Store::addWord(const QString& word, const QString& replacement) {
     return guarded(path_, [&]() -> std::optional<ContentRow> {
         const auto transaction = beginWrite();
         SQLite::Statement find(*db_, "Select * From contents where ConText=? ");
@@ -234,8 +234,7 @@ std::optional<ContentRow> WordLibrary::addWord(const QString& word, const QStrin
     });
 }
 
-int WordLibrary::changeRows(const char* statement,
-                            const std::function<void(SQLite::Statement&)>& bind) {
+int Store::changeRows(const char* statement, const std::function<void(SQLite::Statement&)>& bind) {
     return guarded(path_, [&] {
         const auto transaction = beginWrite();
         SQLite::Statement change(*db_, statement);
@@ -247,7 +246,7 @@ int WordLibrary::changeRows(const char* statement,
     });
 }
 
-int WordLibrary::modifyWord(const FieldText& word, const QString& replacement) {
+int Store::modifyWord(const FieldText& word, const QString& replacement) {
     return changeRows("UPDATE contents SET contentkey=? WHERE ConText IS ? ",
                       [&](SQLite::Statement& update) {
                           update.bind(1, utf8(replacement));
@@ -255,12 +254,12 @@ int WordLibrary::modifyWord(const FieldText& word, const QString& replacement) {
                       });
 }
 
-int WordLibrary::deleteWord(const FieldText& word) {
+int Store::deleteWord(const FieldText& word) {
     return changeRows("Delete from [contents] where ConText IS ? ",
                       [&](SQLite::Statement& remove) { bindField(remove, 1, word); });
 }
 
-void WordLibrary::saveSettings(const SettingsRows& rows) {
+void Store::saveSettings(const SettingsRows& rows) {
     guarded(path_, [&] {
         const auto transaction = beginWrite();
         for (int id = 1; id <= 5; ++id) {

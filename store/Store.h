@@ -39,7 +39,7 @@ QStringList databaseFiles(const QString& path);
 // Every statement is prepared with its words bound as parameters; no text the
 // user typed is ever spliced into SQL. Every failure is thrown as a StoreError
 // that names the file and what is wrong.
-class WordLibrary {
+class Store {
 public:
     // A ReadOnly connection never changes the stored data. It may still let
     // SQLite finish what another program left: roll back a write that program
@@ -59,12 +59,11 @@ public:
     // only through the write operations: a missing or unreachable file, a file
     // that is not a database, a locked file and an unfinished write that
     // cannot be rolled back are reported as StoreError.
-    static std::unique_ptr<WordLibrary> open(const QString& path,
-                                             Access access = Access::ReadWrite);
-    ~WordLibrary();
+    static std::unique_ptr<Store> open(const QString& path, Access access = Access::ReadWrite);
+    ~Store();
 
-    WordLibrary(const WordLibrary&) = delete;
-    WordLibrary& operator=(const WordLibrary&) = delete;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
     const QString& path() const { return path_; }
     int schemaVersion() const;
@@ -152,7 +151,7 @@ public:
     static LegacyReplaced replaceLegacyFile(const QString& path);
 
 private:
-    WordLibrary(QString path, std::unique_ptr<SQLite::Database> db);
+    Store(QString path, std::unique_ptr<SQLite::Database> db);
     void forEachContentRow(
         const std::function<void(const FieldText&, const FieldText&)>& onRow) const;
     // Starts a transaction that writes: it waits for other writers first,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "rewrite/LibraryCache.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include <QString>
 #include <functional>
@@ -12,23 +12,23 @@ namespace zv::shell {
 // The word library as the parts of the main window share it: the connection
 // from the window's load until it closes, the library compiled for
 // rewriting, and whether the library may change just now.
-class WindowLibrary {
+class WindowStore {
 public:
-    explicit WindowLibrary(QString programFolder) : programFolder_(std::move(programFolder)) {}
+    explicit WindowStore(QString programFolder) : programFolder_(std::move(programFolder)) {}
 
     // Throws store::StoreError.
     void open(const QString& path);
     void close() { connection_.reset(); }
     // The connection, or null once it is closed (or before the load).
-    store::WordLibrary* get() const { return connection_.get(); }
+    store::Store* get() const { return connection_.get(); }
     // The connection, or a StoreError once it is closed.
-    store::WordLibrary& require() const;
+    store::Store& require() const;
     // The library compiled for rewriting. Throws store::StoreError.
     std::shared_ptr<const rewrite::SubstitutionLibrary> compiled();
 
     // Starts compiling the library again in the background after a write of
     // the window's own: any write changes the state the compiled library is
-    // checked against, so the next generation would otherwise wait for it.
+    // checked against, so the next rewrite would otherwise wait for it.
     void prepareAhead();
 
     // Says whether a change must wait (and has told the user so).
@@ -37,7 +37,7 @@ public:
 
 private:
     QString programFolder_;
-    std::unique_ptr<store::WordLibrary> connection_;
+    std::unique_ptr<store::Store> connection_;
     rewrite::LibraryCache cache_;
     std::function<bool()> writeGuard_;
 };

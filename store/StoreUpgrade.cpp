@@ -1,7 +1,7 @@
 // The schema's upgrades, and what version 2 added: protected words and the
 // program's own preferences.
 #include "store/Sql.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -11,13 +11,13 @@ namespace zv::store {
 
 using namespace sql;
 
-int WordLibrary::knownVersion() const {
+int Store::knownVersion() const {
     if (knownVersion_ < kSchemaVersion)
         knownVersion_ = schemaVersion();
     return knownVersion_;
 }
 
-void WordLibrary::upgrade() {
+void Store::upgrade() {
     if (knownVersion() >= kSchemaVersion)
         return;
     guarded(path_, [&] {
@@ -32,7 +32,7 @@ void WordLibrary::upgrade() {
     });
 }
 
-QStringList WordLibrary::protectedWords() const {
+QStringList Store::protectedWords() const {
     QStringList words;
     if (knownVersion() < 2)
         return words;
@@ -44,7 +44,7 @@ QStringList WordLibrary::protectedWords() const {
     return words;
 }
 
-int WordLibrary::addProtectedWords(const QStringList& words) {
+int Store::addProtectedWords(const QStringList& words) {
     upgrade();
     return guarded(path_, [&] {
         const auto transaction = beginWrite();
@@ -63,7 +63,7 @@ int WordLibrary::addProtectedWords(const QStringList& words) {
     });
 }
 
-int WordLibrary::removeProtectedWords(const QStringList& words) {
+int Store::removeProtectedWords(const QStringList& words) {
     if (knownVersion() < 2)
         return 0;
     return guarded(path_, [&] {
@@ -81,7 +81,7 @@ int WordLibrary::removeProtectedWords(const QStringList& words) {
     });
 }
 
-std::optional<QString> WordLibrary::preference(const QString& name) const {
+std::optional<QString> Store::preference(const QString& name) const {
     if (knownVersion() < 2)
         return std::nullopt;
     return guarded(path_, [&]() -> std::optional<QString> {
@@ -93,7 +93,7 @@ std::optional<QString> WordLibrary::preference(const QString& name) const {
     });
 }
 
-void WordLibrary::setPreference(const QString& name, const QString& value) {
+void Store::setPreference(const QString& name, const QString& value) {
     upgrade();
     guarded(path_, [&] {
         const auto transaction = beginWrite();

@@ -1,26 +1,26 @@
-#include "shell/WindowLibrary.h"
+#include "shell/WindowStore.h"
 
 #include "util/ProgramFolder.h"
 #include "util/Tolerated.h"
 
 namespace zv::shell {
 
-void WindowLibrary::open(const QString& path) {
-    connection_ = store::WordLibrary::open(path);
+void WindowStore::open(const QString& path) {
+    connection_ = store::Store::open(path);
 }
 
-store::WordLibrary& WindowLibrary::require() const {
+store::Store& WindowStore::require() const {
     if (!connection_)
         throw store::StoreError(store::StoreError::Kind::Failed, libraryPath(programFolder_),
                                 QStringLiteral("数据库没有打开。"));
     return *connection_;
 }
 
-std::shared_ptr<const rewrite::SubstitutionLibrary> WindowLibrary::compiled() {
+std::shared_ptr<const rewrite::SubstitutionLibrary> WindowStore::compiled() {
     return cache_.get(require());
 }
 
-void WindowLibrary::prepareAhead() {
+void WindowStore::prepareAhead() {
     if (connection_)
         tolerated([&] { cache_.prepareAhead(connection_->path()); });
 }

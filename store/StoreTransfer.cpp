@@ -1,7 +1,7 @@
 // Bringing many rows into the library at once: an import plan, the old
 // program's library, a new library as supplied. Each is one transaction.
 #include "store/Sql.h"
-#include "store/WordLibrary.h"
+#include "store/Store.h"
 #include "util/Text.h"
 
 #include <SQLiteCpp/Database.h>
@@ -40,7 +40,7 @@ int fixedRow(const FieldText& id, int count) {
 
 }  // namespace
 
-QSet<QString> WordLibrary::words() const {
+QSet<QString> Store::words() const {
     return guarded(path_, [&] {
         SQLite::Statement query(*db_, "SELECT ConText FROM contents WHERE ConText IS NOT NULL");
         QSet<QString> words;
@@ -50,7 +50,7 @@ QSet<QString> WordLibrary::words() const {
     });
 }
 
-void WordLibrary::appendRows(const std::vector<ContentRow>& rows, const Progress& progress) {
+void Store::appendRows(const std::vector<ContentRow>& rows, const Progress& progress) {
     SQLite::Statement insert(*db_, "INSERT INTO contents (ConText, contentkey) VALUES (?, ?)");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (progress && i % kProgressEvery == 0 && !progress(qint64(i), qint64(rows.size())))
@@ -130,7 +130,7 @@ void writeReplacements(SQLite::Database& db, const ImportPlan& plan, const std::
 
 }  // namespace
 
-Imported WordLibrary::importPairs(const ImportPlan& plan, const Progress& progress) {
+Imported Store::importPairs(const ImportPlan& plan, const Progress& progress) {
     return guarded(path_, [&] {
         const auto transaction = beginWrite(Wait::Long);
         Imported done;
@@ -145,7 +145,7 @@ Imported WordLibrary::importPairs(const ImportPlan& plan, const Progress& progre
     });
 }
 
-void WordLibrary::requireRow(int changed, const char* table, int id) const {
+void Store::requireRow(int changed, const char* table, int id) const {
     if (changed == 0)
         throw StoreError(Kind::MissingRow, path_,
                          QStringLiteral("数据表 %1 缺少 id 为 %2 的行。")
@@ -153,7 +153,7 @@ void WordLibrary::requireRow(int changed, const char* table, int id) const {
                              .arg(id));
 }
 
-void WordLibrary::carryFixedRows(const LegacyLibrary& legacy) {
+void Store::carryFixedRows(const LegacyLibrary& legacy) {
     SQLite::Statement key(*db_, "UPDATE [key] SET 关键词=?, 链接=?, ppv=? WHERE id=? ");
     for (const KeyRow& row : legacy.keys) {
         if (const int id = fixedRow(row.id, 5)) {
@@ -176,7 +176,7 @@ void WordLibrary::carryFixedRows(const LegacyLibrary& legacy) {
     }
 }
 
-WordLibrary::CarriedOver WordLibrary::carryOver(const LegacyLibrary& legacy, CarryOver mode) {
+Store::CarriedOver Store::carryOver(const LegacyLibrary& legacy, CarryOver mode) {
     return guarded(path_, [&] {
         const auto transaction = beginWrite(Wait::Long);
         CarriedOver counts;
@@ -203,7 +203,7 @@ WordLibrary::CarriedOver WordLibrary::carryOver(const LegacyLibrary& legacy, Car
     });
 }
 
-void WordLibrary::createSupplied(const QString& path) {
+void Store::createSupplied(const QString& path) {
     if (QFileInfo::exists(path))
         throw StoreError(Kind::Failed, path, QStringLiteral("这个位置已经有一个文件。"));
     guarded(path, [&] {
@@ -225,7 +225,7 @@ QString unusedNameFor(const QString& base) {
 
 }  // namespace
 
-WordLibrary::LegacyReplaced WordLibrary::replaceLegacyFile(const QString& path) {
+Store::LegacyReplaced Store::replaceLegacyFile(const QString& path) {
     const LegacyLibrary legacy = readLegacyLibrary(path);
     const QString fresh = unusedNameFor(path + QStringLiteral(".new"));
     CarriedOver carried;

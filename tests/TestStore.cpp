@@ -1,6 +1,6 @@
 #include "TestSupport.h"
+#include "store/Store.h"
 #include "store/WordEntry.h"
-#include "store/WordLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,7 @@ using namespace zv::store;
 using Kind = StoreError::Kind;
 
 Q_DECLARE_METATYPE(zv::store::StoreError::Kind)
-Q_DECLARE_METATYPE(zv::store::WordLibrary::Access)
+Q_DECLARE_METATYPE(zv::store::Store::Access)
 
 namespace {
 
@@ -25,17 +25,17 @@ QStringList conTexts(const std::vector<ContentRow>& rows) {
 
 }  // namespace
 
-class TestWordLibrary : public QObject {
+class TestStore : public QObject {
     Q_OBJECT
 
 private slots:
     void suppliedDatabase_holdsTheFixedRowsAndTheDemoWordPairs() {
         test::ProgramFolderFixture folder;
         folder.installSuppliedDatabase();
-        const auto library = WordLibrary::open(folder.databasePath());
+        const auto store = Store::open(folder.databasePath());
 
-        QCOMPARE(library->schemaVersion(), kSchemaVersion);
-        const auto contents = library->readContents();
+        QCOMPARE(store->schemaVersion(), kSchemaVersion);
+        const auto contents = store->readContents();
         QCOMPARE(conTexts(contents),
                  QStringList({u"面对"_s, u"挫折"_s, u"战胜"_s, u"失败"_s, u"起点"_s, u"终点"_s,
                               u"无论"_s, u"个人"_s, u"还是"_s, u"告诉"_s, u"必然"_s, u"预示"_s,
@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(*contents[4].contentKey, u"出发点"_s);
         QCOMPARE(*contents[5].contentKey, u"起点"_s);
 
-        const auto keys = library->readKeyRows();
+        const auto keys = store->readKeyRows();
         QCOMPARE(keys.size(), size_t(5));
         for (size_t i = 0; i < keys.size(); ++i) {
             QCOMPARE(*keys[i].id, QString::number(i + 1));
@@ -52,7 +52,7 @@ private slots:
         }
         QCOMPARE(*keys[0].ppv, u"20"_s);
 
-        const auto switches = library->readSetingRows();
+        const auto switches = store->readSetingRows();
         QCOMPARE(switches.size(), size_t(3));
         for (size_t i = 0; i < switches.size(); ++i) {
             QCOMPARE(*switches[i].id, QString::number(i + 1));
@@ -65,14 +65,14 @@ private slots:
         folder.createDatabase({u"INSERT INTO contents VALUES ('b','1'),('a','2'),('c','3')"_s,
                                u"DELETE FROM contents WHERE ConText='a'"_s,
                                u"INSERT INTO contents VALUES ('a','4')"_s});
-        QCOMPARE(conTexts(WordLibrary::open(folder.databasePath())->readContents()),
+        QCOMPARE(conTexts(Store::open(folder.databasePath())->readContents()),
                  QStringList({u"b"_s, u"c"_s, u"a"_s}));
     }
 
     void readContents_ofAnEmptyTable_isEmpty() {
         test::ProgramFolderFixture folder;
         folder.createDatabase();
-        QVERIFY(WordLibrary::open(folder.databasePath())->readContents().empty());
+        QVERIFY(Store::open(folder.databasePath())->readContents().empty());
     }
 
     void values_readAsTheTextTheProgramShows() {
@@ -83,14 +83,14 @@ private slots:
             u"INSERT INTO \"key\" VALUES (' 1 ', NULL, 'http://a.example/', 2.5)"_s,
             u"INSERT INTO \"key\" VALUES (2, '', '', 7)"_s,
         });
-        const auto library = WordLibrary::open(folder.databasePath());
-        const auto contents = library->readContents();
+        const auto store = Store::open(folder.databasePath());
+        const auto contents = store->readContents();
         QVERIFY(!contents[0].conText);
         QCOMPARE(*contents[0].contentKey, u" 带空格 "_s);
         QCOMPARE(*contents[1].conText, u"it's"_s);
         QCOMPARE(*contents[1].contentKey, u"12"_s);
 
-        const auto keys = library->readKeyRows();
+        const auto keys = store->readKeyRows();
         QCOMPARE(*keys[0].id, u"1"_s);  // the INTEGER column took ' 1 ' as the number 1
         QVERIFY(!keys[0].keyword);
         QCOMPARE(*keys[0].ppv, u"2.5"_s);
@@ -148,7 +148,7 @@ private slots:
         const QByteArray before = folder.databaseBytes();
 
         try {
-            WordLibrary::open(folder.databasePath())->readContents();
+            Store::open(folder.databasePath())->readContents();
             QFAIL("the file was accepted");
         } catch (const StoreError& e) {
             QCOMPARE(e.kind(), kind);
@@ -161,17 +161,17 @@ private slots:
     void upgrade_bringsAnOlderFileUpToDate_onceAndWhole() {
         test::ProgramFolderFixture folder;
         folder.createDatabase({u"INSERT INTO contents VALUES ('a', 'b')"_s});
-        const auto library = WordLibrary::open(folder.databasePath());
-        QCOMPARE(library->schemaVersion(), 1);
-        QCOMPARE(library->protectedWords(), QStringList());  // read as it is
-        QVERIFY(!library->preference(u"x"_s));
-        library->upgrade();
-        QCOMPARE(library->schemaVersion(), 2);
-        library->upgrade();
-        QCOMPARE(library->schemaVersion(), 2);
-        QCOMPARE(conTexts(library->readContents()), QStringList{u"a"_s});
-        library->setPreference(u"x"_s, u"1"_s);
-        QCOMPARE(library->preference(u"x"_s).value_or(QString()), u"1"_s);
+        const auto store = Store::open(folder.databasePath());
+        QCOMPARE(store->schemaVersion(), 1);
+        QCOMPARE(store->protectedWords(), QStringList());  // read as it is
+        QVERIFY(!store->preference(u"x"_s));
+        store->upgrade();
+        QCOMPARE(store->schemaVersion(), 2);
+        store->upgrade();
+        QCOMPARE(store->schemaVersion(), 2);
+        QCOMPARE(conTexts(store->readContents()), QStringList{u"a"_s});
+        store->setPreference(u"x"_s, u"1"_s);
+        QCOMPARE(store->preference(u"x"_s).value_or(QString()), u"1"_s);
     }
 
     // An upgrade that cannot finish leaves the file exactly as it was: here
@@ -181,26 +181,26 @@ private slots:
         folder.createDatabase({u"CREATE TABLE preferences (mine TEXT)"_s});
         const QByteArray before = folder.databaseBytes();
         {
-            const auto library = WordLibrary::open(folder.databasePath());
-            QVERIFY_THROWS_EXCEPTION(StoreError, library->upgrade());
-            QVERIFY_THROWS_EXCEPTION(StoreError, library->addProtectedWords({u"a"_s}));
-            QCOMPARE(library->schemaVersion(), 1);
+            const auto store = Store::open(folder.databasePath());
+            QVERIFY_THROWS_EXCEPTION(StoreError, store->upgrade());
+            QVERIFY_THROWS_EXCEPTION(StoreError, store->addProtectedWords({u"a"_s}));
+            QCOMPARE(store->schemaVersion(), 1);
         }
         QCOMPARE(folder.databaseBytes(), before);
     }
 
     void aFileOfANewerVersion_isRefused_untouched_data() {
-        QTest::addColumn<WordLibrary::Access>("access");
-        QTest::newRow("for writing") << WordLibrary::Access::ReadWrite;
-        QTest::newRow("for reading") << WordLibrary::Access::ReadOnly;
+        QTest::addColumn<Store::Access>("access");
+        QTest::newRow("for writing") << Store::Access::ReadWrite;
+        QTest::newRow("for reading") << Store::Access::ReadOnly;
     }
     void aFileOfANewerVersion_isRefused_untouched() {
-        QFETCH(WordLibrary::Access, access);
+        QFETCH(Store::Access, access);
         test::ProgramFolderFixture folder;
         folder.createDatabase({u"PRAGMA user_version = 3"_s});
         const QByteArray before = folder.databaseBytes();
         try {
-            WordLibrary::open(folder.databasePath(), access);
+            Store::open(folder.databasePath(), access);
             QFAIL("opened");
         } catch (const StoreError& e) {
             QCOMPARE(e.kind(), Kind::TooNew);
@@ -213,21 +213,20 @@ private slots:
     void protectedWords_keepTheirOrder_andComeOnce() {
         test::ProgramFolderFixture folder;
         folder.createDatabase();
-        const auto library = WordLibrary::open(folder.databasePath());
-        QCOMPARE(library->addProtectedWords({u"品牌"_s, u"关键词"_s, u"品牌"_s, QString()}), 2);
-        QCOMPARE(library->schemaVersion(), 2);  // adding upgraded the file
-        QCOMPARE(library->addProtectedWords({u"关键词"_s, u"站长"_s}), 1);
-        QCOMPARE(library->protectedWords(), (QStringList{u"品牌"_s, u"关键词"_s, u"站长"_s}));
-        QCOMPARE(library->removeProtectedWords({u"关键词"_s, u"没有"_s}), 1);
-        QCOMPARE(WordLibrary::open(folder.databasePath(), WordLibrary::Access::ReadOnly)
-                     ->protectedWords(),
+        const auto store = Store::open(folder.databasePath());
+        QCOMPARE(store->addProtectedWords({u"品牌"_s, u"关键词"_s, u"品牌"_s, QString()}), 2);
+        QCOMPARE(store->schemaVersion(), 2);  // adding upgraded the file
+        QCOMPARE(store->addProtectedWords({u"关键词"_s, u"站长"_s}), 1);
+        QCOMPARE(store->protectedWords(), (QStringList{u"品牌"_s, u"关键词"_s, u"站长"_s}));
+        QCOMPARE(store->removeProtectedWords({u"关键词"_s, u"没有"_s}), 1);
+        QCOMPARE(Store::open(folder.databasePath(), Store::Access::ReadOnly)->protectedWords(),
                  (QStringList{u"品牌"_s, u"站长"_s}));
     }
 
     void open_ofAMissingFile_createsNothing() {
         test::ProgramFolderFixture folder;
         try {
-            WordLibrary::open(folder.databasePath());
+            Store::open(folder.databasePath());
             QFAIL("a missing file was opened");
         } catch (const StoreError& e) {
             QCOMPARE(e.kind(), Kind::Missing);
@@ -241,8 +240,7 @@ private slots:
         test::ProgramFolderFixture folder;
         folder.installSuppliedDatabase();
         test::killWriterMidTransaction(folder.databasePath());
-        const auto library =
-            WordLibrary::open(folder.databasePath(), WordLibrary::Access::ReadOnly);
+        const auto library = Store::open(folder.databasePath(), Store::Access::ReadOnly);
         QCOMPARE(library->readContents().size(), size_t(16));
         QVERIFY(!QFile::exists(folder.databasePath() + u"-journal"_s));
     }
@@ -252,8 +250,7 @@ private slots:
         folder.installSuppliedDatabase();
         test::executeSql(folder.databasePath(), {u"PRAGMA journal_mode = WAL"_s});
         {
-            const auto library =
-                WordLibrary::open(folder.databasePath(), WordLibrary::Access::ReadOnly);
+            const auto library = Store::open(folder.databasePath(), Store::Access::ReadOnly);
             QCOMPARE(library->readContents().size(), size_t(16));
         }
         QCOMPARE(QDir(folder.path() + u"/data"_s).entryList(QDir::Files),
@@ -263,8 +260,7 @@ private slots:
     void aReadOnlyConnection_neverWrites() {
         test::ProgramFolderFixture folder;
         folder.installSuppliedDatabase();
-        const auto library =
-            WordLibrary::open(folder.databasePath(), WordLibrary::Access::ReadOnly);
+        const auto library = Store::open(folder.databasePath(), Store::Access::ReadOnly);
         QVERIFY_THROWS_EXCEPTION(StoreError, library->addWord(u"新"_s, u"词"_s));
         QCOMPARE(library->readContents().size(), size_t(16));
     }
@@ -275,24 +271,24 @@ private slots:
             QSKIP("cannot mount a small disk here (needs root)");
         const QString path = disk.path() + u"/LikeWords.db"_s;
         QVERIFY(QFile::copy(QStringLiteral(ZV_SUPPLIED_DB), path));
-        const auto library = WordLibrary::open(path);
+        const auto store = Store::open(path);
         const QString longWord(40000, u'长');
         try {
-            library->addWord(longWord, longWord);
+            store->addWord(longWord, longWord);
             QFAIL("the write went through");
         } catch (const StoreError& e) {
             QCOMPARE(e.kind(), Kind::DiskFull);
             QVERIFY2(e.message().contains(u"磁盘已满"_s), qPrintable(e.message()));
         }
-        QCOMPARE(library->readContents().size(), size_t(16));
+        QCOMPARE(store->readContents().size(), size_t(16));
     }
 
     void open_ofAFolder_isRefused() {
         test::ProgramFolderFixture folder;
         QVERIFY(QDir().mkpath(folder.databasePath()));
-        QVERIFY_THROWS_EXCEPTION(StoreError, WordLibrary::open(folder.databasePath()));
+        QVERIFY_THROWS_EXCEPTION(StoreError, Store::open(folder.databasePath()));
     }
 };
 
-QTEST_GUILESS_MAIN(TestWordLibrary)
-#include "TestWordLibrary.moc"
+QTEST_GUILESS_MAIN(TestStore)
+#include "TestStore.moc"

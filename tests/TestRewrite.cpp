@@ -1,6 +1,6 @@
 #include "RewriteCases.h"
-#include "rewrite/Generate.h"
 #include "rewrite/OutputView.h"
+#include "rewrite/Rewrite.h"
 #include "util/RegExReplace.h"
 
 #include <QTest>
@@ -11,11 +11,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using test::generateWith;
+using test::rewriteWith;
 using test::row;
 
-GenerateRequest request(const QString& source) {
-    GenerateRequest r;
+RewriteRequest request(const QString& source) {
+    RewriteRequest r;
     r.source = source;
     return r;
 }
@@ -40,7 +40,7 @@ ByWordsCase byWordsCase(Rows rows, QString source, bool stripTags = false, bool 
 
 Q_DECLARE_METATYPE(ByWordsCase)
 
-class TestGenerate : public QObject {
+class TestRewrite : public QObject {
     Q_OBJECT
 
 private slots:
@@ -96,9 +96,9 @@ private slots:
         const std::vector<store::ContentRow> rows{row(u"面对"_s, u"面临"_s),
                                                   row(u"挫折"_s, u"困难"_s)};
         auto r = request(u"面对挫折，面对\r\n"_s);
-        QCOMPARE(generateWith(r, rows).output, u"面临困难，面临\r\n"_s);
+        QCOMPARE(rewriteWith(r, rows).output, u"面临困难，面临\r\n"_s);
         r.perClause = true;
-        QCOMPARE(generateWith(r, rows).output, u"面临困难，面临\r\n"_s);
+        QCOMPARE(rewriteWith(r, rows).output, u"面临困难，面临\r\n"_s);
     }
 
     // 按词替换 on the real segmenter: the plain result, and the one by words
@@ -159,12 +159,12 @@ private slots:
             const auto shown = [&](const QString& text) {
                 return htmlView ? textToHtml(text, nullptr) : text;
             };
-            const GenerateResult plainResult = generateWith(r, given.rows);
+            const RewriteResult plainResult = rewriteWith(r, given.rows);
             QCOMPARE(plainResult.output, shown(plain));
             QVERIFY(!plainResult.figures.byWords);
             QCOMPARE(plainResult.figures.skippedInsideWords, 0);
             r.segmenter = segmenter;
-            const GenerateResult result = generateWith(r, given.rows);
+            const RewriteResult result = rewriteWith(r, given.rows);
             QCOMPARE(result.output, shown(byWords));
             QVERIFY(result.figures.byWords);
             QCOMPARE(result.figures.skippedInsideWords, skipped);
@@ -174,19 +174,19 @@ private slots:
     void stripTags_thenRenderAsText() {
         auto r = request(u"<p>词</p>&nbsp;<br>3 < 5 and 6 > 2"_s);
         r.stripTags = true;
-        QCOMPARE(generateWith(r).output, u"词 3  2"_s);
+        QCOMPARE(rewriteWith(r).output, u"词 3  2"_s);
         r.stripTags = false;
-        QCOMPARE(generateWith(r).output, u"<p>词</p> \r\n3 < 5 and 6 > 2"_s);
+        QCOMPARE(rewriteWith(r).output, u"<p>词</p> \r\n3 < 5 and 6 > 2"_s);
     }
 
     void htmlView_rendersEverySpaceAndBreak() {
         auto r = request(u"<b class=x>a b</b>\r\nc"_s);
         r.htmlView = true;
-        QCOMPARE(generateWith(r).output, u"<b&nbsp;class=x>a&nbsp;b</b><br>c"_s);
+        QCOMPARE(rewriteWith(r).output, u"<b&nbsp;class=x>a&nbsp;b</b><br>c"_s);
     }
 
     void loneBreaks_comeOutAsTheEditorShowsThem() {
-        QCOMPARE(generateWith(request(u"a\nb\rc"_s)).output, u"a\r\nb\r\nc"_s);
+        QCOMPARE(rewriteWith(request(u"a\nb\rc"_s)).output, u"a\r\nb\r\nc"_s);
     }
 
     void noKeyword_endsTheRunWithTheSubstitutedTextUnrendered() {
@@ -194,8 +194,8 @@ private slots:
         r.insertKeywords = true;
         r.htmlView = true;
         r.keywords[2] = {u"   "_s, u"http://a.example/"_s};
-        const auto result = generateWith(r, {row(u"c"_s, u"C"_s)});
-        QCOMPARE(result.outcome, GenerateResult::Outcome::NoKeyword);
+        const auto result = rewriteWith(r, {row(u"c"_s, u"C"_s)});
+        QCOMPARE(result.outcome, RewriteResult::Outcome::NoKeyword);
         QCOMPARE(result.output, u"a b，C，d"_s);
     }
 
@@ -204,8 +204,8 @@ private slots:
         r.insertKeywords = true;
         r.htmlView = true;
         r.keywords[4] = {u"关键"_s, u"http://k.example/"_s};
-        const auto result = generateWith(r);
-        QCOMPARE(result.outcome, GenerateResult::Outcome::Done);
+        const auto result = rewriteWith(r);
+        QCOMPARE(result.outcome, RewriteResult::Outcome::Done);
         QCOMPARE(result.output.count(u"<a href=http://k.example/ target=_blank>关键</a>"_s), 1);
         QCOMPARE(result.output.count(u'，'), 3);  // U + K
     }
@@ -215,7 +215,7 @@ private slots:
         r.insertKeywords = true;
         r.htmlView = true;
         r.keywords[0] = {u"SEO"_s, u"u"_s};
-        QCOMPARE(generateWith(r).output, u"<a href=u target=_blank>SEO</a>，x"_s);
+        QCOMPARE(rewriteWith(r).output, u"<a href=u target=_blank>SEO</a>，x"_s);
     }
 
     void sameSeed_sameResult() {
@@ -223,9 +223,9 @@ private slots:
         r.insertKeywords = true;
         r.keywords[0] = {u"甲"_s, {}};
         r.keywords[3] = {u"乙"_s, {}};
-        QCOMPARE(generateWith(r).output, generateWith(r).output);
+        QCOMPARE(rewriteWith(r).output, rewriteWith(r).output);
     }
 };
 
-QTEST_GUILESS_MAIN(TestGenerate)
-#include "TestGenerate.moc"
+QTEST_GUILESS_MAIN(TestRewrite)
+#include "TestRewrite.moc"

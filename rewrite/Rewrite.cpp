@@ -1,4 +1,4 @@
-#include "rewrite/Generate.h"
+#include "rewrite/Rewrite.h"
 
 #include "rewrite/OutputView.h"
 #include "settings/Frequency.h"
@@ -16,7 +16,7 @@ QString throughEditor(QString text, Spans* spans = nullptr) {
                  : withCrLfBreaks(std::move(text));
 }
 
-void noteReport(GenerateResult& result, QString textView, Spans spans, int keywords) {
+void noteReport(RewriteResult& result, QString textView, Spans spans, int keywords) {
     const RewriteFigures byWords = result.figures;
     result.figures = figuresOf(spans, textView.size(), keywords);
     result.figures.byWords = byWords.byWords;
@@ -27,8 +27,8 @@ void noteReport(GenerateResult& result, QString textView, Spans spans, int keywo
 
 }  // namespace
 
-GenerateRequest requestFor(const settings::PanelValues& panel, bool htmlView) {
-    GenerateRequest request;
+RewriteRequest requestFor(const settings::PanelValues& panel, bool htmlView) {
+    RewriteRequest request;
     request.stripTags = panel.switches[0];
     request.insertKeywords = panel.switches[1];
     request.perClause = panel.switches[2];
@@ -45,7 +45,7 @@ namespace {
 // before; a step that changes nothing copies nothing. So a long article is
 // held about twice at most. With `spans`, what substitution put where, and
 // the article those spans' sources refer to.
-QString substituted(GenerateRequest& request, const SubstitutionLibrary& library,
+QString substituted(RewriteRequest& request, const SubstitutionLibrary& library,
                     RewriteFigures& figures, Spans* spans = nullptr, QString* article = nullptr) {
     QString working = std::move(request.source);
     if (request.stripTags)
@@ -72,13 +72,13 @@ QString substituted(GenerateRequest& request, const SubstitutionLibrary& library
 
 // The keyword phase on the substituted text. Protected words are taken as
 // the output holds them: a keyword never splits one.
-QString withKeywords(const QString& output, const GenerateRequest& request, RandomSource& random,
+QString withKeywords(const QString& output, const RewriteRequest& request, RandomSource& random,
                      KeywordInsertions* insertions = nullptr) {
     return insertKeyword(output, request.keywords, settings::frequencyValue(request.frequency),
                          random, insertions, request.protectedWords.stretchesIn(output));
 }
 
-QString rendered(QString output, const GenerateRequest& request) {
+QString rendered(QString output, const RewriteRequest& request) {
     return throughEditor(
         request.htmlView
             ? textToHtml(std::move(output), request.insertKeywords ? &request.keywords : nullptr)
@@ -87,13 +87,13 @@ QString rendered(QString output, const GenerateRequest& request) {
 
 }  // namespace
 
-GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& library,
-                        RandomSource& random) {
-    GenerateResult result;
+RewriteResult rewrite(RewriteRequest request, const SubstitutionLibrary& library,
+                      RandomSource& random) {
+    RewriteResult result;
     result.output = substituted(request, library, result.figures);
     if (request.insertKeywords) {
         if (!anyKeyword(request.keywords)) {
-            result.outcome = GenerateResult::Outcome::NoKeyword;
+            result.outcome = RewriteResult::Outcome::NoKeyword;
             return result;
         }
         result.output = throughEditor(withKeywords(result.output, request, random));
@@ -102,15 +102,15 @@ GenerateResult generate(GenerateRequest request, const SubstitutionLibrary& libr
     return result;
 }
 
-GenerateResult generateTraced(GenerateRequest request, const SubstitutionLibrary& library,
-                              RandomSource& random) {
-    GenerateResult result;
+RewriteResult rewriteTraced(RewriteRequest request, const SubstitutionLibrary& library,
+                            RandomSource& random) {
+    RewriteResult result;
     Spans spans;
     result.output = substituted(request, library, result.figures, &spans, &result.article);
     int keywordsInserted = 0;
     if (request.insertKeywords) {
         if (!anyKeyword(request.keywords)) {
-            result.outcome = GenerateResult::Outcome::NoKeyword;
+            result.outcome = RewriteResult::Outcome::NoKeyword;
             noteReport(result, result.output, std::move(spans), 0);
             return result;
         }
