@@ -26,13 +26,13 @@ const QString kTooLargeAdvice = QStringLiteral("如确需处理，请用 --max-i
 
 rewrite::BatchJob prepareJob(const RewriteOptions& options, const QString& databasePath) {
     const auto store = store::Store::open(databasePath, store::Store::Access::ReadOnly);
-    settings::PanelValues panel = settings::storedPanelValues(*store);
-    panel.switches = {options.stripTags.value_or(panel.switches[0]),
-                      options.insertKeywords.value_or(panel.switches[1]),
-                      options.perClause.value_or(panel.switches[2])};
+    rewrite::RewriteOptions chosen = settings::storedRewriteOptions(*store);
+    chosen.stripTags = options.stripTags.value_or(chosen.stripTags);
+    chosen.insertKeywords = options.insertKeywords.value_or(chosen.insertKeywords);
+    chosen.perClause = options.perClause.value_or(chosen.perClause);
     rewrite::BatchJob job;
     try {
-        job = rewrite::batchJobFor(*store, panel, options.htmlView);
+        job = rewrite::batchJobFor(*store, chosen, options.htmlView);
     } catch (const rewrite::BatchError& e) {
         throw Failure{e.message()};
     }

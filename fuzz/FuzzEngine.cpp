@@ -48,15 +48,15 @@ std::vector<bool> flagsOf(const rewrite::WordBoundaries& boundaries) {
 
 rewrite::RewriteRequest request(FuzzedDataProvider& data) {
     rewrite::RewriteRequest r;
-    r.stripTags = data.ConsumeBool();
-    r.insertKeywords = data.ConsumeBool();
-    r.perClause = data.ConsumeBool();
+    r.options.stripTags = data.ConsumeBool();
+    r.options.insertKeywords = data.ConsumeBool();
+    r.options.perClause = data.ConsumeBool();
     r.htmlView = data.ConsumeBool();
-    for (auto& row : r.keywords) {
+    for (auto& row : r.options.keywords) {
         row.keyword = fuzz::smallText(data, 3, u"k ，a");
         row.link = fuzz::smallText(data, 3, u"u a");
     }
-    r.frequency = QString::number(data.ConsumeIntegralInRange(0, 40));
+    r.options.frequency = data.ConsumeIntegralInRange(0, 40);
     return r;
 }
 
@@ -65,20 +65,21 @@ QString plainGenerate(const rewrite::RewriteRequest& request,
                       const std::vector<store::ContentRow>& rows, rewrite::RandomSource& random,
                       bool& noKeyword) {
     QString text = request.source;
-    if (request.stripTags)
+    if (request.options.stripTags)
         text = regExReplace(text, u"<.*?>", u"");
-    text = withCrLfBreaks(request.perClause ? test::referenceClauses(rows, text)
-                                            : test::referencePass(rows, text));
-    noKeyword = request.insertKeywords && !rewrite::anyKeyword(request.keywords);
+    text = withCrLfBreaks(request.options.perClause ? test::referenceClauses(rows, text)
+                                                    : test::referencePass(rows, text));
+    noKeyword = request.options.insertKeywords && !rewrite::anyKeyword(request.options.keywords);
     if (noKeyword)
         return text;
-    if (request.insertKeywords)
+    if (request.options.insertKeywords)
         text = withCrLfBreaks(test::referenceInsertKeyword(
-            text, request.keywords, std::max(1, request.frequency.toInt()), random));
-    return withCrLfBreaks(
-        request.htmlView
-            ? rewrite::textToHtml(text, request.insertKeywords ? &request.keywords : nullptr)
-            : rewrite::htmlToText(text));
+            text, request.options.keywords, std::max(1, int(request.options.frequency)), random));
+    return withCrLfBreaks(request.htmlView
+                              ? rewrite::textToHtml(text, request.options.insertKeywords
+                                                              ? &request.options.keywords
+                                                              : nullptr)
+                              : rewrite::htmlToText(text));
 }
 
 [[noreturn]] void differ(const char* what, const QString& engine, const QString& plain) {
@@ -158,13 +159,13 @@ void checkReport(rewrite::RewriteRequest r, const std::vector<store::ContentRow>
     if (with.output != without.output)
         differ("the output with a report", with.output, without.output);
     const auto frozen = r.protectedWords.stretchesIn(with.article);
-    if (!r.insertKeywords) {
+    if (!r.options.insertKeywords) {
         std::optional<std::vector<bool>> boundaries;
         if (r.segmenter)
             boundaries = flagsOf(r.segmenter->boundaries(with.article));
         qsizetype skipped = 0;
         const QString substituted =
-            withCrLfBreaks(plainWithFrozen(library, with.article, frozen, r.perClause,
+            withCrLfBreaks(plainWithFrozen(library, with.article, frozen, r.options.perClause,
                                            boundaries ? &*boundaries : nullptr, skipped));
         if (!substituted.contains(u"&nbsp;") && !substituted.contains(u"<br>") &&
             substituted != with.textView)

@@ -77,7 +77,7 @@ QString articleFailureReason(const std::exception& e, const QString& tooLargeAdv
     if (const auto* text = dynamic_cast<const NotTextError*>(&e))
         return text->reason() + u'。';
     if (const auto* missing = dynamic_cast<const MissingReplacementError*>(&e))
-        return QStringLiteral("词库中的原词“%1”没有替换词。").arg(missing->word());
+        return missingReplacementMessage(missing->word()) + u'。';
     if (const auto* damaged = dynamic_cast<const DamagedImageError*>(&e))
         return damagedImageReason(*damaged);
     if (const auto* segmenter = dynamic_cast<const SegmenterError*>(&e))
@@ -128,11 +128,12 @@ void makeOutputFolders(const std::vector<BatchTarget>& targets) {
 
 }  // namespace
 
-BatchJob batchJobFor(const store::Store& store, const settings::PanelValues& panel, bool htmlView) {
+BatchJob batchJobFor(const store::Store& store, const RewriteOptions& options, bool htmlView) {
+    if (lacksKeyword(options))
+        throw BatchError(noKeywordMessage());
     BatchJob job;
-    job.base = requestFor(panel, htmlView);
-    if (job.base.insertKeywords && !anyKeyword(job.base.keywords))
-        throw BatchError(QStringLiteral("关键词不能为空！"));
+    job.base.options = options;
+    job.base.htmlView = htmlView;
     job.base.protectedWords = store.protectedWords();
     job.databasePath = store.path();
     return job;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "rewrite/Rewrite.h"
-#include "settings/PanelValues.h"
 #include "store/Store.h"
 #include "util/TextCodec.h"
 
@@ -101,10 +100,10 @@ struct BatchJob {
 RewriteResult rewriteFor(const BatchJob& job, RewriteRequest request, RandomSource& random);
 
 // The job of a batch over a stored library, its library still to be set:
-// the options and keywords of the panel's values, the view and the stored
-// protected words. Throws BatchError when keywords are to be inserted and
-// there is none, store::StoreError when the library cannot be read.
-BatchJob batchJobFor(const store::Store& store, const settings::PanelValues& panel, bool htmlView);
+// the options, the view and the stored protected words. Throws BatchError
+// when keywords are to be inserted and there is none, store::StoreError when
+// the library cannot be read.
+BatchJob batchJobFor(const store::Store& store, const RewriteOptions& options, bool htmlView);
 
 // Why an article could not be rewritten, for the user: its file (with
 // `tooLargeAdvice` after a file above the limit), its text, the library, its

@@ -1,4 +1,5 @@
 #include "rewrite/Keywords.h"
+#include "rewrite/RewriteOptions.h"
 
 #include "rewrite/Substitution.h"
 #include "util/Text.h"
@@ -115,11 +116,12 @@ qsizetype drawPosition(qsizetype commas, RandomSource& random) {
 
 }  // namespace
 
-KeywordRows keywordRowsOf(const settings::PanelValues& panel) {
-    KeywordRows rows;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = {panel.keywords[i], panel.links[i]};
-    return rows;
+bool lacksKeyword(const RewriteOptions& options) {
+    return options.insertKeywords && !anyKeyword(options.keywords);
+}
+
+QString noKeywordMessage() {
+    return QStringLiteral("关键词不能为空！");
 }
 
 bool anyKeyword(const KeywordRows& rows) {

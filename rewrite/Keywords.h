@@ -2,7 +2,6 @@
 
 #include "rewrite/Random.h"
 #include "rewrite/Spans.h"
-#include "settings/PanelValues.h"
 
 #include <QString>
 #include <QStringView>
@@ -17,9 +16,6 @@ struct KeywordRow {
     QString link;
 };
 using KeywordRows = std::array<KeywordRow, 5>;
-
-// The keyword rows as the settings panel holds them.
-KeywordRows keywordRowsOf(const settings::PanelValues& panel);
 
 // Whether some keyword field holds more than spaces.
 bool anyKeyword(const KeywordRows& rows);

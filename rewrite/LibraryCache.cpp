@@ -2,7 +2,6 @@
 
 #include "util/Files.h"
 #include "util/ProgramFolder.h"
-#include "util/Tolerated.h"
 
 #include <QDir>
 
@@ -80,18 +79,20 @@ void LibraryCache::prepareAhead(const QString& databasePath) {
 }
 
 // The library prepared ahead is taken when it shows the database as it is
-// now; a failure there is met again, and reported, by get() itself.
+// now. A database the background could not read is read again by get(),
+// which reports what it meets; any other failure (memory) is the caller's.
 bool LibraryCache::adoptPreparedAhead(const store::Store& store) {
-    bool adopted = false;
-    tolerated([&] {
-        PreparedLibrary ahead = ahead_.get();
-        if (ahead.stamp && ahead.stamp == store::stampOf(store.path())) {
-            prepared_ = std::move(ahead);
-            revision_ = store.revision();
-            adopted = true;
-        }
-    });
-    return adopted;
+    PreparedLibrary ahead;
+    try {
+        ahead = ahead_.get();
+    } catch (const store::StoreError&) {
+        return false;
+    }
+    if (!ahead.stamp || ahead.stamp != store::stampOf(store.path()))
+        return false;
+    prepared_ = std::move(ahead);
+    revision_ = store.revision();
+    return true;
 }
 
 // A library whose image proved damaged is never current: preparing it

@@ -1,7 +1,6 @@
 #include "rewrite/Rewrite.h"
 
 #include "rewrite/OutputView.h"
-#include "settings/Frequency.h"
 #include "util/RegExReplace.h"
 #include "util/Text.h"
 
@@ -25,21 +24,6 @@ void noteReport(RewriteResult& result, QString textView, Spans spans, int keywor
     result.spans = std::move(spans);
 }
 
-}  // namespace
-
-RewriteRequest requestFor(const settings::PanelValues& panel, bool htmlView) {
-    RewriteRequest request;
-    request.stripTags = panel.switches[0];
-    request.insertKeywords = panel.switches[1];
-    request.perClause = panel.switches[2];
-    request.htmlView = htmlView;
-    request.keywords = keywordRowsOf(panel);
-    request.frequency = panel.frequency;
-    return request;
-}
-
-namespace {
-
 // Tag stripping and substitution, the first steps of either way. The source
 // is taken over, not copied, and each step replaces the text of the one
 // before; a step that changes nothing copies nothing. So a long article is
@@ -48,7 +32,7 @@ namespace {
 QString substituted(RewriteRequest& request, const SubstitutionLibrary& library,
                     RewriteFigures& figures, Spans* spans = nullptr, QString* article = nullptr) {
     QString working = std::move(request.source);
-    if (request.stripTags)
+    if (request.options.stripTags)
         working = regExReplace(working, u"<.*?>", u"");
     const std::vector<TextRange> frozen = request.protectedWords.stretchesIn(working);
     PassOptions options;
@@ -62,9 +46,10 @@ QString substituted(RewriteRequest& request, const SubstitutionLibrary& library,
         options.skippedInsideWords = &figures.skippedInsideWords;
         figures.byWords = true;
     }
-    QString output = throughEditor(request.perClause ? library.substituteClauses(working, options)
-                                                     : library.substitute(working, options),
-                                   spans);
+    QString output =
+        throughEditor(request.options.perClause ? library.substituteClauses(working, options)
+                                                : library.substitute(working, options),
+                      spans);
     if (article)
         *article = std::move(working);
     return output;
@@ -74,15 +59,16 @@ QString substituted(RewriteRequest& request, const SubstitutionLibrary& library,
 // the output holds them: a keyword never splits one.
 QString withKeywords(const QString& output, const RewriteRequest& request, RandomSource& random,
                      KeywordInsertions* insertions = nullptr) {
-    return insertKeyword(output, request.keywords, settings::frequencyValue(request.frequency),
-                         random, insertions, request.protectedWords.stretchesIn(output));
+    return insertKeyword(output, request.options.keywords, request.options.frequency, random,
+                         insertions, request.protectedWords.stretchesIn(output));
 }
 
 QString rendered(QString output, const RewriteRequest& request) {
-    return throughEditor(
-        request.htmlView
-            ? textToHtml(std::move(output), request.insertKeywords ? &request.keywords : nullptr)
-            : htmlToText(std::move(output)));
+    return throughEditor(request.htmlView
+                             ? textToHtml(std::move(output), request.options.insertKeywords
+                                                                 ? &request.options.keywords
+                                                                 : nullptr)
+                             : htmlToText(std::move(output)));
 }
 
 }  // namespace
@@ -91,8 +77,8 @@ RewriteResult rewrite(RewriteRequest request, const SubstitutionLibrary& library
                       RandomSource& random) {
     RewriteResult result;
     result.output = substituted(request, library, result.figures);
-    if (request.insertKeywords) {
-        if (!anyKeyword(request.keywords)) {
+    if (request.options.insertKeywords) {
+        if (lacksKeyword(request.options)) {
             result.outcome = RewriteResult::Outcome::NoKeyword;
             return result;
         }
@@ -108,8 +94,8 @@ RewriteResult rewriteTraced(RewriteRequest request, const SubstitutionLibrary& l
     Spans spans;
     result.output = substituted(request, library, result.figures, &spans, &result.article);
     int keywordsInserted = 0;
-    if (request.insertKeywords) {
-        if (!anyKeyword(request.keywords)) {
+    if (request.options.insertKeywords) {
+        if (lacksKeyword(request.options)) {
             result.outcome = RewriteResult::Outcome::NoKeyword;
             noteReport(result, result.output, std::move(spans), 0);
             return result;
@@ -131,6 +117,10 @@ RewriteResult rewriteTraced(RewriteRequest request, const SubstitutionLibrary& l
     }
     result.output = rendered(std::move(result.output), request);
     return result;
+}
+
+QString missingReplacementMessage(const QString& word) {
+    return QStringLiteral("词库中的原词“%1”没有替换词").arg(word);
 }
 
 }  // namespace zv::rewrite

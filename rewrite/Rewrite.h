@@ -2,6 +2,7 @@
 
 #include "rewrite/Keywords.h"
 #include "rewrite/Random.h"
+#include "rewrite/RewriteOptions.h"
 #include "rewrite/Substitution.h"
 #include "rewrite/WordSegmenter.h"
 
@@ -10,25 +11,17 @@
 
 namespace zv::rewrite {
 
-// What the rewrite reads from the window at the click.
+// One article's rewrite: the article, the options, and how it is shown.
 struct RewriteRequest {
-    QString source;               // the source editor's text, CR LF breaks
-    bool stripTags = false;       // 清除HTML代码
-    bool insertKeywords = false;  // 随机插入关键词
-    bool perClause = false;       // 超强替换
-    bool htmlView = false;        // the output is shown as HTML
-    KeywordRows keywords;
-    QString frequency = QStringLiteral("20");  // the frequency field's text
+    QString source;  // the article, CR LF breaks
+    RewriteOptions options;
+    bool htmlView = false;          // the output is shown as HTML
     unsigned threads = 0;           // threads a long text's substitution may use; 0: one per core
     ProtectedWords protectedWords;  // 保护词: their occurrences in the article stay as they are
     // Rewriting by words (按词替换) with the boundaries this segmenter finds
     // in the article as substitution sees it; null: the plain way.
     std::shared_ptr<const WordSegmenter> segmenter;
 };
-
-// A request for the panel's options and keywords in a view; the source is
-// filled in per article.
-RewriteRequest requestFor(const settings::PanelValues& panel, bool htmlView);
 
 struct RewriteResult {
     enum class Outcome {
@@ -65,5 +58,9 @@ RewriteResult rewrite(RewriteRequest request, const SubstitutionLibrary& library
 // figures. Its output and draws are rewrite()'s.
 RewriteResult rewriteTraced(RewriteRequest request, const SubstitutionLibrary& library,
                             RandomSource& random);
+
+// What the user is told of a library row that has no replacement, before
+// what it means where it happened.
+QString missingReplacementMessage(const QString& word);
 
 }  // namespace zv::rewrite

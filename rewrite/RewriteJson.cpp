@@ -1,6 +1,7 @@
 #include "rewrite/RewriteJson.h"
 
 #include "util/Text.h"
+#include "util/TextCodec.h"
 
 #include <algorithm>
 #include <cmath>

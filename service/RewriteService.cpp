@@ -5,6 +5,7 @@
 #include "rewrite/LibraryCache.h"
 #include "rewrite/Rewrite.h"
 #include "service/ArticleRecord.h"
+#include "settings/PanelValues.h"
 #include "settings/Preferences.h"
 #include "store/Store.h"
 #include "store/StoreError.h"
@@ -14,7 +15,7 @@ namespace zv::service {
 
 struct RewriteService::Snapshot {
     std::optional<store::DatabaseStamp> stamp;  // of the database before it was read
-    settings::PanelValues panel;
+    rewrite::RewriteOptions stored;             // the stored panel's
     bool byWords = false;
     rewrite::ProtectedWords protectedWords;
     rewrite::PreparedLibrary prepared;
@@ -36,7 +37,7 @@ std::shared_ptr<const RewriteService::Snapshot> RewriteService::readSnapshot(
         const auto store = store::Store::open(databasePath_, store::Store::Access::ReadOnly);
         auto snapshot = std::make_shared<Snapshot>();
         snapshot->stamp = stamp;
-        snapshot->panel = settings::storedPanelValues(*store);
+        snapshot->stored = settings::storedRewriteOptions(*store);
         snapshot->byWords = settings::storedRewriteByWords(*store);
         snapshot->protectedWords = store->protectedWords();
         snapshot->prepared = rewrite::prepareLibrary(*store);
@@ -57,16 +58,18 @@ std::shared_ptr<const RewriteService::Snapshot> RewriteService::current() {
 }
 
 RewriteAnswer RewriteService::rewriteWith(const Snapshot& snapshot, const ArticleRequest& request) {
-    settings::PanelValues panel = snapshot.panel;
-    panel.switches = {
-        request.stripTags.value_or(defaults_.stripTags.value_or(panel.switches[0])),
-        request.insertKeywords.value_or(defaults_.insertKeywords.value_or(panel.switches[1])),
-        request.perClause.value_or(defaults_.perClause.value_or(panel.switches[2]))};
-    rewrite::RewriteRequest rewriteRequest =
-        rewrite::requestFor(panel, request.htmlView.value_or(defaults_.htmlView));
-    if (rewriteRequest.insertKeywords && !rewrite::anyKeyword(rewriteRequest.keywords))
-        throw RequestError(422, QStringLiteral("关键词不能为空！请在窗口中设置关键词，"
-                                               "或在请求中写 \"keywords\": false。"));
+    rewrite::RewriteRequest rewriteRequest;
+    rewrite::RewriteOptions& options = rewriteRequest.options;
+    options = snapshot.stored;
+    options.stripTags = request.stripTags.value_or(defaults_.stripTags.value_or(options.stripTags));
+    options.insertKeywords =
+        request.insertKeywords.value_or(defaults_.insertKeywords.value_or(options.insertKeywords));
+    options.perClause = request.perClause.value_or(defaults_.perClause.value_or(options.perClause));
+    if (rewrite::lacksKeyword(options))
+        throw RequestError(422, rewrite::noKeywordMessage() +
+                                    QStringLiteral("请在窗口中设置关键词，"
+                                                   "或在请求中写 \"keywords\": false。"));
+    rewriteRequest.htmlView = request.htmlView.value_or(defaults_.htmlView);
     rewriteRequest.protectedWords = snapshot.protectedWords;
     // Requests run side by side on the cores; one article keeps to one.
     rewriteRequest.threads = 1;

@@ -2,7 +2,7 @@
 
 #include "rewrite/Substitution.h"
 #include "service/RequestBody.h"
-#include "settings/PanelValues.h"
+
 #include "store/DatabaseStamp.h"
 
 #include <QJsonObject>

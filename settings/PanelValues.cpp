@@ -38,6 +38,21 @@ PanelValues storedPanelValues(const store::Store& store) {
     return values;
 }
 
+rewrite::RewriteOptions rewriteOptionsOf(const PanelValues& values) {
+    rewrite::RewriteOptions options;
+    options.stripTags = values.switches[0];
+    options.insertKeywords = values.switches[1];
+    options.perClause = values.switches[2];
+    for (std::size_t i = 0; i < options.keywords.size(); ++i)
+        options.keywords[i] = {values.keywords[i], values.links[i]};
+    options.frequency = frequencyValue(values.frequency);
+    return options;
+}
+
+rewrite::RewriteOptions storedRewriteOptions(const store::Store& store) {
+    return rewriteOptionsOf(storedPanelValues(store));
+}
+
 store::SettingsRows rowsToSave(const PanelValues& values) {
     store::SettingsRows rows;
     for (std::size_t i = 0; i < rows.keywords.size(); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rewrite/RewriteOptions.h"
 #include "store/Store.h"
 
 #include <QString>
@@ -20,6 +21,12 @@ struct PanelValues {
 // rows applied to the initial values, a table that cannot be read skipped,
 // and the frequency normalized as its field's change handling does.
 PanelValues storedPanelValues(const store::Store& store);
+
+// The options the panel's values stand for, its frequency text read as a
+// number.
+rewrite::RewriteOptions rewriteOptionsOf(const PanelValues& values);
+// Those of the panel as the window's start-up leaves it.
+rewrite::RewriteOptions storedRewriteOptions(const store::Store& store);
 
 // What saving the panel writes: keywords and links trimmed, the frequency's
 // number, the switches as 0 or 1.

@@ -84,7 +84,7 @@ void MainWindow::buildParts() {
 void MainWindow::connectParts() {
     connect(output_, &OutputPane::generateClicked, this, &MainWindow::rewrite);
     connect(output_, &OutputPane::viewSwitchClicked, this,
-            [this] { output_->switchView(settings_->values()); });
+            [this] { output_->switchView(settings_->options()); });
     connect(output_, &OutputPane::clearClicked, this, &MainWindow::clearEditors);
     connect(output_, &OutputPane::modifyPairRequested, wordList_, &WordListPanel::modifyPair);
     connect(wordList_, &WordListPanel::settingsCarriedOver, this, [this] {
@@ -155,7 +155,7 @@ void MainWindow::offerToCarryOverOldLibrary(const QString& path) {
 }
 
 void MainWindow::rewrite() {
-    output_->rewrite(source_->text(), settings_->values());
+    output_->rewrite(source_->text(), settings_->options());
 }
 
 void MainWindow::clearEditors() {
@@ -193,7 +193,7 @@ std::optional<rewrite::BatchJob> MainWindow::batchJob(bool currentPanel, bool ht
         store::Store& store = store_.require();
         auto prepared = store_.compiled();
         job = rewrite::batchJobFor(
-            store, currentPanel ? settings_->values() : settings::storedPanelValues(store),
+            store, currentPanel ? settings_->options() : settings::storedRewriteOptions(store),
             htmlView);
         job.library = std::move(prepared);
         job.base.segmenter = output_->segmenter();

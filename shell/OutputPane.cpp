@@ -152,10 +152,12 @@ void OutputPane::setBusy(bool busy) {
         ui_.generateButton->repaint();  // show the busy caption before the work starts
 }
 
-void OutputPane::rewrite(const QString& article, const settings::PanelValues& panel) {
+void OutputPane::rewrite(const QString& article, const rewrite::RewriteOptions& options) {
     setBusy(true);
-    rewrite::RewriteRequest request = rewrite::requestFor(panel, view_ == OutputView::Html);
+    rewrite::RewriteRequest request;
     request.source = article;
+    request.options = options;
+    request.htmlView = view_ == OutputView::Html;
     std::shared_ptr<const rewrite::SubstitutionLibrary> library;
     try {
         const rewrite::RewriteResult result = rewriteWith(request, library);
@@ -197,9 +199,9 @@ void OutputPane::tellFailure(const std::exception_ptr& failure) {
         tell(QStringLiteral("无法读取词库，没有生成伪原创。\n\n") + e.message(),
              MessageIcon::Critical);
     } catch (const rewrite::MissingReplacementError& e) {
-        tell(QStringLiteral("词库中的原词“%1”没有替换词，没有生成伪原创。\n"
-                            "请用“修 改”给这个词条一个替换词，或者删除它，然后再生成。")
-                 .arg(e.word()),
+        tell(rewrite::missingReplacementMessage(e.word()) +
+                 QStringLiteral("，没有生成伪原创。\n"
+                                "请用“修 改”给这个词条一个替换词，或者删除它，然后再生成。"),
              MessageIcon::Warning);
     } catch (const rewrite::DamagedImageError& e) {
         tell(QStringLiteral("没有生成伪原创。\n\n") + rewrite::damagedImageReason(e),
@@ -226,16 +228,16 @@ void OutputPane::showResult(const rewrite::RewriteResult& result) {
     if (result.textView == result.output && text() == result.output)
         highlighter_->show(result.output, result.spans);
     if (result.outcome == rewrite::RewriteResult::Outcome::NoKeyword)
-        context_.messages->inform(kNoticeTitle, QStringLiteral("关键词不能为空！"),
+        context_.messages->inform(kNoticeTitle, rewrite::noKeywordMessage(),
                                   MessageIcon::Information);
 }
 
-void OutputPane::switchView(const settings::PanelValues& panel) {
+void OutputPane::switchView(const rewrite::RewriteOptions& options) {
     const QString output = text();
     if (view_ == OutputView::Text) {
-        const auto rows = rewrite::keywordRowsOf(panel);
-        replaceEditorText(ui_.outputEditor,
-                          rewrite::textToHtml(output, panel.switches[1] ? &rows : nullptr));
+        replaceEditorText(
+            ui_.outputEditor,
+            rewrite::textToHtml(output, options.insertKeywords ? &options.keywords : nullptr));
         view_ = OutputView::Html;
     } else {
         replaceEditorText(ui_.outputEditor, rewrite::htmlToTextWithoutLinks(output));

@@ -2,8 +2,8 @@
 
 #include "rewrite/OutputView.h"
 #include "rewrite/Rewrite.h"
-#include "settings/PanelValues.h"
 #include "shell/AppContext.h"
+#include "store/Store.h"
 
 #include <QObject>
 #include <QString>
@@ -55,9 +55,9 @@ public:
 
     // Generates from the article and the panel's values into the editor, in
     // the current view; a failure is told and changes nothing.
-    void rewrite(const QString& article, const settings::PanelValues& panel);
+    void rewrite(const QString& article, const rewrite::RewriteOptions& options);
     // Into the other view; the panel's keywords are linked in HTML.
-    void switchView(const settings::PanelValues& panel);
+    void switchView(const rewrite::RewriteOptions& options);
     void copy();
     // Empties the editor as one undoable edit; the figures go with the text.
     void clear();

@@ -61,6 +61,7 @@ public:
     const Controls& controls() const { return ui_; }
     // The controls as they read now, saved or not.
     settings::PanelValues values() const;
+    rewrite::RewriteOptions options() const { return settings::rewriteOptionsOf(values()); }
     // The keywords typed, trimmed, without the empty ones.
     QStringList keywords() const;
     // The keyword rows and switches as the library stores them; a table that

@@ -25,7 +25,7 @@ struct PaneFixture : test::PartFixture<OutputPane> {
 
     QPlainTextEdit* editor() { return pane.controls().outputEditor; }
     QString figures() { return pane.controls().reportLabel->text(); }
-    void rewrite() { pane.rewrite(kArticle, settings::PanelValues{}); }
+    void rewrite() { pane.rewrite(kArticle, rewrite::RewriteOptions{}); }
     void undo() { QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier); }
     void redo() { QTest::keyClick(editor(), Qt::Key_Y, Qt::ControlModifier); }
     void type(const QString& text) { editor()->insertPlainText(text); }
@@ -100,7 +100,7 @@ private slots:
     void theFigures_ofAnEarlierGeneration_comeBackWithItsText() {
         PaneFixture f;
         f.rewrite();
-        f.pane.rewrite(u"面对"_s, settings::PanelValues{});
+        f.pane.rewrite(u"面对"_s, rewrite::RewriteOptions{});
         const QString second = f.figures();
         QVERIFY(second != kReport);
         f.undo();

@@ -97,7 +97,7 @@ private slots:
                                                   row(u"挫折"_s, u"困难"_s)};
         auto r = request(u"面对挫折，面对\r\n"_s);
         QCOMPARE(rewriteWith(r, rows).output, u"面临困难，面临\r\n"_s);
-        r.perClause = true;
+        r.options.perClause = true;
         QCOMPARE(rewriteWith(r, rows).output, u"面临困难，面临\r\n"_s);
     }
 
@@ -152,8 +152,8 @@ private slots:
         const auto segmenter = programSegmenter(QStringLiteral(ZV_BUILD_DIR));
         for (const bool htmlView : {false, true}) {
             test::TracedRequest r(request(given.source));
-            r.stripTags = given.stripTags;
-            r.perClause = given.perClause;
+            r.options.stripTags = given.stripTags;
+            r.options.perClause = given.perClause;
             r.protectedWords = given.protectedWords;
             r.htmlView = htmlView;
             const auto shown = [&](const QString& text) {
@@ -173,9 +173,9 @@ private slots:
 
     void stripTags_thenRenderAsText() {
         auto r = request(u"<p>词</p>&nbsp;<br>3 < 5 and 6 > 2"_s);
-        r.stripTags = true;
+        r.options.stripTags = true;
         QCOMPARE(rewriteWith(r).output, u"词 3  2"_s);
-        r.stripTags = false;
+        r.options.stripTags = false;
         QCOMPARE(rewriteWith(r).output, u"<p>词</p> \r\n3 < 5 and 6 > 2"_s);
     }
 
@@ -191,9 +191,9 @@ private slots:
 
     void noKeyword_endsTheRunWithTheSubstitutedTextUnrendered() {
         auto r = request(u"a b，c，d"_s);
-        r.insertKeywords = true;
+        r.options.insertKeywords = true;
         r.htmlView = true;
-        r.keywords[2] = {u"   "_s, u"http://a.example/"_s};
+        r.options.keywords[2] = {u"   "_s, u"http://a.example/"_s};
         const auto result = rewriteWith(r, {row(u"c"_s, u"C"_s)});
         QCOMPARE(result.outcome, RewriteResult::Outcome::NoKeyword);
         QCOMPARE(result.output, u"a b，C，d"_s);
@@ -201,9 +201,9 @@ private slots:
 
     void keywords_areInsertedThenLinkedInHtmlView() {
         auto r = request(u"一，二，三"_s);
-        r.insertKeywords = true;
+        r.options.insertKeywords = true;
         r.htmlView = true;
-        r.keywords[4] = {u"关键"_s, u"http://k.example/"_s};
+        r.options.keywords[4] = {u"关键"_s, u"http://k.example/"_s};
         const auto result = rewriteWith(r);
         QCOMPARE(result.outcome, RewriteResult::Outcome::Done);
         QCOMPARE(result.output.count(u"<a href=http://k.example/ target=_blank>关键</a>"_s), 1);
@@ -212,17 +212,17 @@ private slots:
 
     void oneComma_getsNoKeyword_butExistingKeywordsAreLinked() {
         auto r = request(u"SEO，x"_s);
-        r.insertKeywords = true;
+        r.options.insertKeywords = true;
         r.htmlView = true;
-        r.keywords[0] = {u"SEO"_s, u"u"_s};
+        r.options.keywords[0] = {u"SEO"_s, u"u"_s};
         QCOMPARE(rewriteWith(r).output, u"<a href=u target=_blank>SEO</a>，x"_s);
     }
 
     void sameSeed_sameResult() {
         auto r = request(QString(u"字，"_s).repeated(200));
-        r.insertKeywords = true;
-        r.keywords[0] = {u"甲"_s, {}};
-        r.keywords[3] = {u"乙"_s, {}};
+        r.options.insertKeywords = true;
+        r.options.keywords[0] = {u"甲"_s, {}};
+        r.options.keywords[3] = {u"乙"_s, {}};
         QCOMPARE(rewriteWith(r).output, rewriteWith(r).output);
     }
 };

@@ -47,11 +47,11 @@ public:
     }
     TracedRequest request() {
         TracedRequest r = reporting(withCrLfBreaks(text(60)));
-        r.perClause = random_.bounded(2) == 0;
+        r.options.perClause = random_.bounded(2) == 0;
         r.htmlView = random_.bounded(3) == 0;
-        r.insertKeywords = random_.bounded(2) == 0;
-        r.frequency = QString::number(1 + random_.bounded(3));
-        r.keywords[int(random_.bounded(5))].keyword = u"k"_s + text(2);
+        r.options.insertKeywords = random_.bounded(2) == 0;
+        r.options.frequency = 1 + random_.bounded(3);
+        r.options.keywords[int(random_.bounded(5))].keyword = u"k"_s + text(2);
         QStringList protectedWords;
         for (int i = int(random_.bounded(3)); i > 0; --i)
             protectedWords << text(3);
@@ -130,9 +130,9 @@ private slots:
 
     void keywords_areSpansOfTheirOwn_whereverTheyGoIn() {
         TracedRequest r = reporting(QString(u"面对，"_s).repeated(60));
-        r.insertKeywords = true;
-        r.frequency = u"3"_s;
-        r.keywords[1].keyword = u"建站"_s;
+        r.options.insertKeywords = true;
+        r.options.frequency = 3;
+        r.options.keywords[1].keyword = u"建站"_s;
         const auto result = rewriteWith(r, {row(u"面对"_s, u"面临"_s)});
         QCOMPARE(result.figures.keywords, 21);  // floor(60 / 3) + 1
         qsizetype keywordSpans = 0, keywordUnits = 0;
@@ -199,14 +199,14 @@ private slots:
         TracedRequest r = reporting(u"自由软件让网站优化更自由，软件也要优化，网站优化。"_s);
         r.protectedWords = {u"自由软件"_s, u"网站优化"_s};
         for (const bool perClause : {false, true}) {
-            r.perClause = perClause;
+            r.options.perClause = perClause;
             const auto result = rewriteWith(r, rows);
             QCOMPARE(result.output, u"自由软件让网站优化更自在，硬件也要改良，网站优化。"_s);
             QCOMPARE(result.figures.replacements, 3);
             QCOMPARE(replayed(r.source, result.textView, result.spans), result.output);
         }
         r.protectedWords = {};
-        r.perClause = false;
+        r.options.perClause = false;
         QCOMPARE(rewriteWith(r, rows).output,
                  u"自在硬件让站点改良更自在，硬件也要改良，站点改良。"_s);
     }
@@ -226,9 +226,9 @@ private slots:
     // word is passed over for the next, so the word stays whole.
     void aKeyword_neverSplitsAProtectedWord() {
         TracedRequest r = reporting(u"丙甲，丁，戊，己，庚，辛"_s);
-        r.insertKeywords = true;
-        r.keywords[0] = {u"KW"_s, QString()};
-        r.frequency = u"1"_s;
+        r.options.insertKeywords = true;
+        r.options.keywords[0] = {u"KW"_s, QString()};
+        r.options.frequency = 1;
         bool splitWhenNotProtected = false;
         for (quint32 seed = 1; seed <= 40; ++seed) {
             r.protectedWords = {};

@@ -1,3 +1,4 @@
+#include "settings/PanelValues.h"
 #include "settings/StoredSettings.h"
 
 #include <QTest>
@@ -10,6 +11,10 @@ using store::SetingRow;
 
 using Assignments = std::vector<FieldAssignment>;
 using Switches = std::vector<SwitchAssignment>;
+
+std::array<bool, 3> switchesOf(const rewrite::RewriteOptions& options) {
+    return {options.stripTags, options.insertKeywords, options.perClause};
+}
 Q_DECLARE_METATYPE(std::vector<zv::store::KeyRow>)
 Q_DECLARE_METATYPE(std::vector<zv::store::SetingRow>)
 Q_DECLARE_METATYPE(Assignments)
@@ -98,6 +103,36 @@ private slots:
         QFETCH(std::vector<SetingRow>, rows);
         QFETCH(Switches, expected);
         QVERIFY(switchAssignments(rows) == expected);
+    }
+
+    // The one way from the panel to a rewrite's options: each switch to its
+    // own option, each row's keyword with its own link, the frequency text
+    // read as the number its field stands for.
+    void panelValues_becomeRewriteOptions_data() {
+        QTest::addColumn<QString>("frequencyText");
+        QTest::addColumn<double>("frequency");
+        QTest::newRow("number") << u"20"_s << 20.0;
+        QTest::newRow("decimal") << u"2.5"_s << 2.5;
+        QTest::newRow("trailing text") << u"12abc"_s << 12.0;
+        QTest::newRow("no number") << u"abc"_s << 0.0;
+    }
+    void panelValues_becomeRewriteOptions() {
+        QFETCH(QString, frequencyText);
+        QFETCH(double, frequency);
+        PanelValues values;
+        values.keywords = {u"甲"_s, u""_s, u"丙"_s, u""_s, u"戊"_s};
+        values.links = {u"a"_s, u"b"_s, u""_s, u""_s, u"e"_s};
+        values.frequency = frequencyText;
+        values.switches = {false, true, false};
+        rewrite::RewriteOptions options = rewriteOptionsOf(values);
+        QCOMPARE(options.frequency, frequency);
+        QCOMPARE(options.keywords[1].link, u"b"_s);
+        QCOMPARE(options.keywords[4].keyword, u"戊"_s);
+        QCOMPARE(options.keywords[4].link, u"e"_s);
+        QVERIFY(switchesOf(options) == values.switches);
+        values.switches = {true, false, true};
+        options = rewriteOptionsOf(values);
+        QVERIFY(switchesOf(options) == values.switches);
     }
 };
 
