@@ -6,6 +6,11 @@ namespace {
 
 const QString kRewriteByWords = QStringLiteral("rewriteByWords");
 const QString kArticleFolder = QStringLiteral("articleFolder");
+const QString kHighlight = QStringLiteral("highlightReplacements");
+
+QString flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 }  // namespace
 
@@ -18,7 +23,19 @@ bool storedRewriteByWords(const store::Store& store) {
 }
 
 void storeRewriteByWords(store::Store& store, bool byWords) {
-    store.setPreference(kRewriteByWords, byWords ? QStringLiteral("1") : QStringLiteral("0"));
+    store.setPreference(kRewriteByWords, flag(byWords));
+}
+
+bool storedHighlight(const store::Store& store) {
+    try {
+        return store.preference(kHighlight) != QStringLiteral("0");
+    } catch (const store::StoreError&) {
+        return true;
+    }
+}
+
+void storeHighlight(store::Store& store, bool shown) {
+    store.setPreference(kHighlight, flag(shown));
 }
 
 QString storedArticleFolder(const store::Store& store) {

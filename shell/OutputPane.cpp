@@ -101,13 +101,7 @@ void OutputPane::buildChoices(QWidget* window) {
     highlight_->setChecked(true);
     connect(highlight_, &QAction::triggered, this, [this](bool shown) {
         setHighlightShown(shown);
-        if (store::Store* store = store_.get()) {
-            tolerated([&] {
-                store->setPreference(kHighlightPreference,
-                                     shown ? QStringLiteral("1") : QStringLiteral("0"));
-            });
-            store_.prepareAhead();
-        }
+        keepChoice([shown](store::Store& store) { settings::storeHighlight(store, shown); });
     });
     rewriteByWords_ = layout::windowAction(window, QStringLiteral("按词替换"),
                                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
@@ -115,9 +109,19 @@ void OutputPane::buildChoices(QWidget* window) {
     rewriteByWords_->setToolTip(
         QStringLiteral("只替换文章中完整的词，不替换词语中间的字，例如不把“许可证”改成“答应证”"));
     connect(rewriteByWords_, &QAction::triggered, this, [this](bool byWords) {
-        if (store::Store* store = store_.get())
-            tolerated([&] { settings::storeRewriteByWords(*store, byWords); });
+        keepChoice(
+            [byWords](store::Store& store) { settings::storeRewriteByWords(store, byWords); });
     });
+}
+
+// A choice kept is a write to the store, which the compiled library is
+// checked against: prepared again at once, the next rewrite need not wait.
+void OutputPane::keepChoice(const std::function<void(store::Store&)>& keep) {
+    store::Store* store = store_.get();
+    if (!store)
+        return;
+    tolerated([&] { keep(*store); });
+    store_.prepareAhead();
 }
 
 QString OutputPane::text() const {
@@ -125,7 +129,7 @@ QString OutputPane::text() const {
 }
 
 void OutputPane::showStoredChoices(const store::Store& store) {
-    tolerated([&] { setHighlightShown(store.preference(kHighlightPreference) != u"0"); });
+    setHighlightShown(settings::storedHighlight(store));
     setRewriteByWords(settings::storedRewriteByWords(store));
 }
 

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,7 +25,6 @@ class ReplacementHighlighter;
 class WindowStore;
 
 // The preference that keeps whether replacements are shown in colour.
-inline const QString kHighlightPreference = QStringLiteral("highlightReplacements");
 
 // The output pane: the output editor with its view (text or HTML), the
 // command row under it, what the last rewrite put where in colour, and
@@ -88,6 +88,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void keepChoice(const std::function<void(store::Store&)>& keep);
     void buildControls(QWidget* window);
     void buildChoices(QWidget* window);
     void setBusy(bool busy);

@@ -1,6 +1,7 @@
 #include "DialogWatch.h"
 #include "ForgedImage.h"
 #include "MainWindowFixture.h"
+#include "settings/Preferences.h"
 #include "shell/DemoTexts.h"
 #include "shell/OutputPane.h"
 #include "shell/ProtectedWordsDialog.h"
@@ -142,10 +143,7 @@ private slots:
             QCOMPARE(f.control<QLabel>("rewriteReport")->text(), kDemoReport);
             toggle->trigger();  // off, and so it stays
         }
-        QCOMPARE(store::Store::open(f.folder.databasePath())
-                     ->preference(shell::kHighlightPreference)
-                     .value_or(QString()),
-                 u"0"_s);
+        QVERIFY(!settings::storedHighlight(*store::Store::open(f.folder.databasePath())));
         const auto again = f.reopen();
         for (QAction* action : again->actions())
             if (action->text() == u"标出替换和关键词"_s)
