@@ -1,5 +1,7 @@
 #include "cli/HelpText.h"
 
+#include "util/Text.h"
+
 #include <CLI/App.hpp>
 #include <QStringList>
 #include <algorithm>
@@ -193,14 +195,6 @@ QString bodyText(const CLI::App& command) {
     return command.get_parent()->get_parent() ? leafPartText(command) : partText(command);
 }
 
-bool isWide(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD) || c == 0x2014 ||
-           c == 0x2026 || (c >= 0x2018 && c <= 0x201D);
-}
-
 }  // namespace
 
 QString commandPath(const CLI::App& command) {
@@ -208,13 +202,6 @@ QString commandPath(const CLI::App& command) {
     for (const CLI::App* at = &command; at->get_parent(); at = at->get_parent())
         names.prepend(text(at->get_name()));
     return names.join(u' ');
-}
-
-qsizetype displayWidth(QStringView text) {
-    qsizetype width = 0;
-    for (const char32_t c : text.toUcs4())
-        width += isWide(c) ? 2 : 1;
-    return width;
 }
 
 QString helpText(const CLI::App& command) {

@@ -31,8 +31,4 @@ QString usageErrorText(const CLI::App& command, const QString& error);
 // The words that name a command after the program's name ("library import").
 QString commandPath(const CLI::App& command);
 
-// The columns a text takes on a terminal: two for a Chinese character or a
-// full-width sign, one for anything else.
-qsizetype displayWidth(QStringView text);
-
 }  // namespace zv::cli

@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace zv;
+using namespace Qt::StringLiterals;
 
 class TestText : public QObject {
     Q_OBJECT
@@ -72,6 +73,26 @@ private slots:
         QCOMPARE(generalNumberText(2.5), QStringLiteral("2.5"));
         QCOMPARE(generalNumberText(0.1 + 0.2), QStringLiteral("0.3"));
         QCOMPARE(generalNumberText(1e20), QStringLiteral("1e+20"));
+    }
+
+    // Help columns line up in a Chinese terminal only when every character
+    // is counted as the terminal draws it.
+    void displayWidth_countsColumnsAsAChineseTerminal_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("width");
+        QTest::newRow("ascii") << u"--seed N"_s << qsizetype(8);
+        QTest::newRow("chinese") << u"伪原创"_s << qsizetype(6);
+        QTest::newRow("fullwidth sign") << u"，Ａ"_s << qsizetype(4);
+        QTest::newRow("halfwidth katakana") << u"ｶ"_s << qsizetype(1);
+        QTest::newRow("quotes, dash, ellipsis") << u"“词”—…"_s << qsizetype(10);
+        QTest::newRow("beyond the basic plane") << u"𠀀a"_s << qsizetype(3);
+        QTest::newRow("hangul") << u"한"_s << qsizetype(2);
+        QTest::newRow("accented latin") << u"é"_s << qsizetype(1);
+    }
+    void displayWidth_countsColumnsAsAChineseTerminal() {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, width);
+        QCOMPARE(displayWidth(text), width);
     }
 };
 

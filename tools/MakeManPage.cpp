@@ -10,6 +10,8 @@
 // lines indented further. PAGE.txt holds sections, each opened by a line
 // "[标题]", the first of them [名称]; a line "@HELP@" stands for the help text
 // after its synopsis. DATE is in the form of a Debian changelog's.
+#include "util/Text.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -59,10 +61,7 @@ QString helpOf(const QString& program) {
 // Characters set in Chinese type: groff knows no break between them, and
 // lines of the help joined across them take no space.
 bool isWide(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
-           (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFFEF) || u == 0x2014 ||
-           u == 0x2018 || u == 0x2019 || u == 0x201C || u == 0x201D || u == 0x2026;
+    return zv::isWideCharacter(c.unicode());
 }
 
 // No line may begin with a closing mark, nor end with an opening one.

@@ -1,5 +1,6 @@
 #include "util/Text.h"
 
+#include <unicode/uchar.h>
 #include <QLocale>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -192,6 +193,29 @@ QString concatenatedReleasing(std::vector<QString>& pieces) {
 
 QString generalNumberText(double value) {
     return QString::number(value, 'g', 15);
+}
+
+bool isWideCharacter(char32_t c) {
+    switch (c) {
+        case 0x2014:  // —
+        case 0x2018:  // ‘
+        case 0x2019:  // ’
+        case 0x201C:  // “
+        case 0x201D:  // ”
+        case 0x2026:  // …
+            return true;
+        default:
+            break;
+    }
+    const auto width = u_getIntPropertyValue(UChar32(c), UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_WIDE || width == U_EA_FULLWIDTH;
+}
+
+qsizetype displayWidth(QStringView text) {
+    qsizetype width = 0;
+    for (const char32_t c : text.toUcs4())
+        width += isWideCharacter(c) ? 2 : 1;
+    return width;
 }
 
 }  // namespace zv

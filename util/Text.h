@@ -40,4 +40,11 @@ QString concatenatedReleasing(std::vector<QString>& pieces);
 // point as decimal separator: 20 -> "20", 2.5 -> "2.5".
 QString generalNumberText(double value);
 
+// Whether a character takes two columns in a Chinese terminal and is set in
+// Chinese type: East Asian wide or fullwidth in Unicode's table (ICU), and
+// the quotation marks, dash and ellipsis that Chinese text writes with them.
+bool isWideCharacter(char32_t c);
+// The columns a text takes in a Chinese terminal.
+qsizetype displayWidth(QStringView text);
+
 }  // namespace zv
