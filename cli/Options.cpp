@@ -252,7 +252,11 @@ private:
         bool ok = false;
         const qlonglong number = value.toLongLong(&ok);
         if (!ok || number < least || number > most)
-            return fail(option + QStringLiteral(" 需要一个整数，不能是 ") + value);
+            return fail(QStringLiteral("%1 需要 %2 到 %3 之间的整数，不能是 %4")
+                            .arg(option)
+                            .arg(least)
+                            .arg(most)
+                            .arg(value));
         into = number;
         return true;
     }

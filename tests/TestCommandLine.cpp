@@ -217,6 +217,16 @@ private slots:
             QVERIFY2(!run.err.contains(english, Qt::CaseInsensitive), qPrintable(run.err));
     }
 
+    // A number out of range says which numbers would do.
+    void numberOutOfRange_namesTheRange() {
+        const Run run = cli({u"rewrite"_s, u"--max-input-mb=0"_s});
+        QCOMPARE(run.status, 2);
+        QVERIFY2(
+            run.err.startsWith(
+                u"zorvaneseo-cli: --max-input-mb 需要 1 到 1073741824 之间的整数，不能是 0\n"_s),
+            qPrintable(run.err));
+    }
+
     // Help on every command, however asked for: standard output, status 0,
     // the command's own usage first, and help wins over a wrong option.
     void help_onEveryCommand_data() {
