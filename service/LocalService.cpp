@@ -155,7 +155,8 @@ ArticleRequest formArticle(QString text) {
 }
 
 // The article of a multipart form: the part `text`, else `content`, each in
-// the charset its own Content-Type names, else the request's; the answer
+// the charset its own Content-Type names, else (no Content-Type, or one
+// without a charset) the request's; the answer
 // goes back in the article's charset.
 QString multipartArticle(const httplib::ContentReader& reader, Charset& charset) {
     struct Field {
@@ -174,7 +175,7 @@ QString multipartArticle(const httplib::ContentReader& reader, Charset& charset)
             if (!field)
                 return true;
             try {
-                field->charset = part.content_type.empty() ? charset : charsetOf(part.content_type);
+                field->charset = charsetOf(part.content_type, charset);
             } catch (const RequestError& e) {
                 refused = e;
                 return false;

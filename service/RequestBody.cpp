@@ -159,7 +159,7 @@ ArticleRequest articleFromJson(const QByteArray& body) {
     return request;
 }
 
-Charset charsetOf(std::string_view contentType) {
+Charset charsetOf(std::string_view contentType, Charset otherwise) {
     std::string_view rest = contentType;
     while (!rest.empty()) {
         const std::size_t end = rest.find(';');
@@ -180,7 +180,7 @@ Charset charsetOf(std::string_view contentType) {
         throw RequestError(
             415, QStringLiteral("不支持的字符集 \"%1\"；请用 UTF-8、GBK 或 GB18030。").arg(label));
     }
-    return {};
+    return otherwise;
 }
 
 bool isUrlEncodedForm(std::string_view contentType) {

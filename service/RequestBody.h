@@ -50,14 +50,14 @@ struct ArticleRequest {
 // wrong type, an unknown field, text that is not whole UTF-16.
 ArticleRequest articleFromJson(const QByteArray& body);
 
-// The charset a Content-Type names ("…; charset=GBK"), UTF-8 when it names
-// none. GBK and GB2312 are read as the GB18030 that holds them. Throws
+// The charset a Content-Type names ("…; charset=GBK"), `otherwise` (UTF-8
+// unless told) when it names none. GBK and GB2312 are read as the GB18030 that holds them. Throws
 // RequestError (415) for any other charset.
 struct Charset {
     TextEncoding encoding = TextEncoding::Utf8;  // how the bytes are read
     bool gbk = false;  // the client named GBK or GB2312: answered in GBK where it holds the text
 };
-Charset charsetOf(std::string_view contentType);
+Charset charsetOf(std::string_view contentType, Charset otherwise = {});
 
 // Whether a Content-Type is that of a form: URL-encoded or multipart.
 bool isUrlEncodedForm(std::string_view contentType);

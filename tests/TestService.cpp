@@ -219,6 +219,12 @@ private slots:
             gbk + "\r\n--XyZ--\r\n";
         QTest::newRow("multipart, the part's own charset")
             << "multipart/form-data; boundary=XyZ"_ba << partCharset << "GB18030"_ba;
+        const QByteArray partTypeOnly =
+            "--XyZ\r\nContent-Disposition: form-data; name=\"text\"\r\n"
+            "Content-Type: text/plain\r\n\r\n" +
+            gbk + "\r\n--XyZ--\r\n";
+        QTest::newRow("multipart, a part's type without charset: the request's")
+            << "multipart/form-data; charset=gbk; boundary=XyZ"_ba << partTypeOnly << "GBK"_ba;
     }
     void formAnswer_isTheCommandLinesRewrite_inTheRequestsCharset() {
         QFETCH(QByteArray, contentType);
