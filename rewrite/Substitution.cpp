@@ -4,6 +4,7 @@
 #include "util/Threads.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,10 @@
 #include <new>
 #include <span>
 #include <type_traits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace zv::rewrite {
 
@@ -90,11 +95,11 @@ struct Holding {
 }  // namespace
 
 // Per-word bookkeeping that outlives one pass, so the passes over many
-// clauses do not each clear or allocate arrays as long as the library: an
-// entry counts only when its stamp is the current pass's. The pass's own
-// lists live here too, so that they keep their room from clause to clause.
+// clauses do not each clear or allocate arrays as long as the library. The
+// pass's own lists live here too, so that they keep their room from clause to
+// clause.
 struct SubstitutionLibrary::Scratch {
-    explicit Scratch(std::size_t words) : words(words) {}
+    explicit Scratch(std::size_t wordCount) : slotOf(wordCount) {}
 
     // All zero, and obtained zeroed from the system: a large library's table
     // is mapped pages that a pass touches only for the words it meets, so a
@@ -109,10 +114,6 @@ struct SubstitutionLibrary::Scratch {
                 throw std::bad_alloc();
         }
         ~ZeroedArray() { std::free(data_); }
-        void clear() {
-            if (size_)
-                std::memset(static_cast<void*>(data_), 0, size_ * sizeof(T));
-        }
         ZeroedArray(const ZeroedArray&) = delete;
         ZeroedArray& operator=(const ZeroedArray&) = delete;
         T& operator[](std::size_t i) { return data_[i]; }
@@ -123,27 +124,87 @@ struct SubstitutionLibrary::Scratch {
         std::size_t size_;
     };
 
+    enum Flag : std::uint8_t {
+        kBlocked = 1,  // the word occurs in the guard
+        kQueued = 2,   // its row queuedRow waits in the queue
+        kSeen = 4,     // firstSeen and lastSeen hold where it was seen
+        kCounted = 8,  // its occurrences inside words are counted
+    };
+    enum Known : std::uint8_t {
+        kRowsKnown = 1,
+        kTextKnown = 2,
+        kReplacementKnown = 4,
+    };
+
+    // A word met by the passes, in the order first met: the words of an
+    // article lie together in a short table, however far apart the library
+    // keeps them, and what the image says of them is looked up once.
     struct Word {
-        // Each field below a stamp counts only while its stamp is the
-        // current pass's (passes are numbered from 1), so all zero is "not
-        // this pass".
-        std::uint32_t blocked;  // the word occurs in the guard
-        std::uint32_t queued;
-        std::uint32_t seen;
-        std::uint32_t counted;   // its occurrences inside words are counted
-        std::int32_t queuedRow;  // the word's row waiting in the queue (queued)
+        std::int32_t id;
+        std::uint32_t pass;  // the pass that flags and the lists belong to
+        std::uint8_t flags;  // of that pass; none for any other
+        std::uint8_t known;  // which of the image's values below are taken
+        std::int32_t queuedRow;
         // The chunks in which the word was seen, with repeats: a superset of
-        // where it is now. One list per word, linked through one pool (seen).
+        // where it is now. One list per word, linked through one pool (kSeen).
         std::int32_t firstSeen;
         std::int32_t lastSeen;
+        // From the image, checked once (known).
+        const std::int32_t* rows;  // the word's rows, ascending
+        std::uint32_t rowCount;
+        std::int32_t length;
+        const QChar* text;
+        // The row of the word applied last, and what applying it takes.
+        const QChar* replacement;
+        std::int32_t replacementLength;
+        std::int32_t appliedRow;
+        const std::int32_t* wordsInReplacement;
+        std::uint32_t wordsInReplacementCount;
+        std::int32_t reach;  // how far a word overlapping the replacement reaches out of it
+
+        QStringView word() const { return {text, length}; }
     };
+    // Beyond this many words met, the table starts again with the next lease,
+    // so that a long stream of articles does not keep every word it ever met.
+    static constexpr std::size_t kKeptWords = 16384;
+
+    // The bookkeeping of `w` for the current pass, met now if not before.
+    // The table of slots is never cleared: a slot counts when the word there
+    // is the one that points to it.
+    Word& word(std::int32_t w) {
+        std::uint32_t& slot = slotOf[std::size_t(w)];
+        if (slot < met.size() && met[slot].id == w) {
+            Word& entry = met[slot];
+            if (entry.pass != pass) {
+                entry.pass = pass;
+                entry.flags = 0;
+            }
+            return entry;
+        }
+        slot = std::uint32_t(met.size());
+        Word& entry = met.emplace_back();
+        entry.id = w;
+        entry.pass = pass;
+        return entry;
+    }
+
+    // A new pass: no word has flags in it.
+    void nextPass() {
+        if (++pass == 0) {  // the stamps have come round: none may count
+            for (Word& entry : met)
+                entry.pass = 0;
+            pass = 1;
+        }
+    }
+
     struct Link {
         std::int32_t chunk;
         std::int32_t next;
     };
 
     std::uint32_t pass = 0;
-    ZeroedArray<Word> words;
+    ZeroedArray<std::uint32_t> slotOf;  // where each word is in met
+    std::vector<Word> met;
     // In blocks: growing never copies the links there, which for a long
     // article run to a few bytes for each code unit.
     std::deque<Link> links;
@@ -156,8 +217,9 @@ struct SubstitutionLibrary::Scratch {
     // Rewriting by words: the boundaries of each chunk a replacement changed,
     // a flag for each position; empty while the chunk is the text's own.
     std::vector<std::vector<std::uint8_t>> chunkBoundaries;
-    std::vector<qsizetype> aligned;   // occurrences that stand as words, per holding chunk
-    std::vector<std::int32_t> queue;  // a heap of rows, the lowest on top
+    std::vector<qsizetype> aligned;  // occurrences that stand as words, per holding chunk
+    // A heap of rows, the lowest on top, each with the place of its word in met.
+    std::vector<std::uint64_t> queue;
     std::vector<TextRange> inserted;
     std::vector<Edit> edits;
     std::vector<Holding> holding;
@@ -201,6 +263,8 @@ public:
         : pool_(*library.spareScratch_), scratch_(pool_.take()) {
         if (!scratch_)
             scratch_ = std::make_unique<Scratch>(library.image_->wordCount());
+        else if (scratch_->met.size() > Scratch::kKeptWords)
+            scratch_->met.clear();
     }
     ~ScratchLease() { pool_.giveBack(std::move(scratch_)); }
     ScratchLease(const ScratchLease&) = delete;
@@ -224,17 +288,59 @@ SubstitutionLibrary::~SubstitutionLibrary() = default;
 
 namespace {
 
+#ifdef __SSE2__
+// The places among the eight from `at` where a word may start: its first
+// unit `first`, and when it has two or more, `second` after it. Two bits a
+// place, the lowest for `at`.
+unsigned placesAt(const char16_t* at, __m128i first, __m128i second, bool pair) {
+    const __m128i here =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first);
+    if (!pair)
+        return unsigned(_mm_movemask_epi8(here));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(here, _mm_cmpeq_epi16(after, second))));
+}
+#endif
+
 // Where `word` next occurs in `text` from `from` on, or -1. Words are a few
-// code units and chunks a hundred or so: a vectorised search for the first
-// unit beats any search for the whole word that needs setting up.
+// code units and chunks a hundred or so: the library's search costs a call
+// and its setting up for each, more than the search itself. Here eight
+// places at a time are tried on the word's first two units, inline.
 qsizetype findWord(QStringView text, QStringView word, qsizetype from) {
-    const QChar first = word.front();
-    const QStringView rest = word.mid(1);
-    const qsizetype last = text.size() - word.size();
-    for (qsizetype p = text.indexOf(first, from); p >= 0 && p <= last;
-         p = text.indexOf(first, p + 1))
-        if (text.mid(p + 1, rest.size()) == rest)
-            return p;
+    const char16_t* const units = text.utf16();
+    const char16_t* const wanted = word.utf16();
+    const qsizetype length = word.size();
+    const qsizetype last = text.size() - length;
+    const auto restMatches = [&](qsizetype p, qsizetype known) {
+        return std::equal(wanted + known, wanted + length, units + p + known);
+    };
+#ifdef __SSE2__
+    // Eight places take nine units (eight for a word of one); the last eight
+    // places of a text of nine or more are tried together, those before
+    // `from` left out.
+    constexpr qsizetype kPlaces = 8;
+    if (text.size() > kPlaces && from <= last) {
+        const bool pair = length >= 2;
+        const __m128i first = _mm_set1_epi16(static_cast<short>(wanted[0]));
+        const __m128i second = _mm_set1_epi16(static_cast<short>(wanted[pair ? 1 : 0]));
+        const qsizetype lastBlock = text.size() - kPlaces - (pair ? 1 : 0);
+        for (qsizetype block = from; block <= last; block += kPlaces) {
+            const qsizetype at = std::min(block, lastBlock);
+            unsigned places = placesAt(units + at, first, second, pair) >> (2 * (block - at));
+            for (; places; places &= places - 1, places &= places - 1) {
+                const qsizetype p = block + std::countr_zero(places) / 2;
+                if (p > last)
+                    return -1;
+                if (restMatches(p, pair ? 2 : 1))
+                    return p;
+            }
+        }
+        return -1;
+    }
+#endif
+    for (; from <= last; ++from)
+        if (units[from] == wanted[0] && restMatches(from, 1))
+            return from;
     return -1;
 }
 
@@ -310,10 +416,7 @@ struct SubstitutionLibrary::Pass {
           tracking(track),
           boundaries(wordBoundaries),
           boundaryOffset(wordBoundaryOffset) {
-        if (++s.pass == 0) {  // the stamps have come round: none may count
-            s.words.clear();
-            s.pass = 1;
-        }
+        s.nextPass();
         s.links.clear();
         s.queue.clear();
         chunks.clear();
@@ -344,6 +447,12 @@ struct SubstitutionLibrary::Pass {
             if (!s.frozen[c])
                 scan(static_cast<std::int32_t>(c));
     }
+
+    struct Replacement {
+        QStringView text;
+        std::span<const std::int32_t> words;  // the words in it (none when words hold spaces)
+        qsizetype reach;                      // how far a word overlapping it reaches out of it
+    };
 
     struct Seen {
         std::int32_t word;
@@ -387,7 +496,7 @@ struct SubstitutionLibrary::Pass {
                     std::rethrow_exception(failure);
             for (const auto& part : found)
                 for (const Seen& seen : part)
-                    noteOccurrence(seen.word, seen.chunk, -1);
+                    noteOccurrence(state(seen.word), seen.chunk, -1);
         }
     }
 
@@ -421,13 +530,12 @@ struct SubstitutionLibrary::Pass {
         s.frozen.push_back(isFrozen ? 1 : 0);
     }
 
-    Scratch::Word& state(std::int32_t w) { return s.words[std::size_t(w)]; }
-    bool blocked(std::int32_t w) { return state(w).blocked == s.pass; }
+    Scratch::Word& state(std::int32_t w) { return s.word(w); }
 
     void noteSeen(Scratch::Word& word, std::int32_t chunk) {
         const auto link = static_cast<std::int32_t>(s.links.size());
-        if (word.seen != s.pass) {
-            word.seen = s.pass;
+        if (!(word.flags & Scratch::kSeen)) {
+            word.flags |= Scratch::kSeen;
             word.firstSeen = link;
         } else if (s.links[std::size_t(word.lastSeen)].chunk == chunk) {
             return;
@@ -440,38 +548,35 @@ struct SubstitutionLibrary::Pass {
 
     // Without spaces in any word, no word spans two parts of the guard, so
     // the words it holds are those in the replacements put into it.
-    void block(std::int32_t replacement) {
+    void block(const Replacement& replacement) {
         if (!image.wordsHoldSpaces()) {
-            for (const std::int32_t w : image.wordsIn(replacement)) {
-                if (std::size_t(std::uint32_t(w)) >= s.words.size())
-                    throwDamaged("a word of a replacement beyond the words");
-                state(w).blocked = s.pass;
-            }
+            for (const std::int32_t w : replacement.words)
+                state(w).flags |= Scratch::kBlocked;
             return;
         }
-        appendToGuard(image.string(replacement));
+        appendToGuard(replacement.text);
         appendToGuard(u" ");
     }
 
     void appendToGuard(QStringView text) {
         for (QChar c : text) {
             guard = lib.automaton_.next(guard, c.unicode());
-            lib.automaton_.forEachWordEndingIn(guard, [&](int w) { state(w).blocked = s.pass; });
+            lib.automaton_.forEachWordEndingIn(guard,
+                                               [&](int w) { state(w).flags |= Scratch::kBlocked; });
         }
     }
 
     // Finds the words in a chunk and queues, for each, its first row.
     void scan(std::int32_t chunk) {
         lib.automaton_.forEachMatch(chunks[std::size_t(chunk)],
-                                    [&](int w, qsizetype) { noteOccurrence(w, chunk, -1); });
+                                    [&](int w, qsizetype) { noteOccurrence(state(w), chunk, -1); });
     }
 
-    void noteOccurrence(std::int32_t w, std::int32_t chunk, std::int32_t after) {
-        Scratch::Word& word = state(w);
-        if (word.blocked == s.pass)
+    void noteOccurrence(Scratch::Word& word, std::int32_t chunk, std::int32_t after) {
+        if (word.flags & Scratch::kBlocked)
             return;
         noteSeen(word, chunk);
-        queueNextRow(w, word, after);
+        queueNextRow(word, after);
     }
 
     // Whether a word that is not wholly inside the span may overlap it: it
@@ -497,8 +602,9 @@ struct SubstitutionLibrary::Pass {
             lib.automaton_.forEachMatch(
                 text.mid(begin, end - begin), [&](int w, qsizetype matchEnd) {
                     matchEnd += begin;
-                    if (overlapsInserted(matchEnd - image.string(w).size(), matchEnd))
-                        noteOccurrence(w, chunk, after);
+                    Scratch::Word& word = state(w);
+                    if (overlapsInserted(matchEnd - textOf(word).size(), matchEnd))
+                        noteOccurrence(word, chunk, after);
                 });
         };
         for (const TextRange& span : inserted) {
@@ -526,18 +632,73 @@ struct SubstitutionLibrary::Pass {
         return after != inserted.end() && after->begin < end;
     }
 
-    void queueNextRow(std::int32_t w, Scratch::Word& word, std::int32_t after) {
-        if (word.queued == s.pass && word.queuedRow > after)
+    // The queue holds each row with the place of its word among those met,
+    // so that applying it looks neither the row nor the word up again.
+    void queueNextRow(Scratch::Word& word, std::int32_t after) {
+        if ((word.flags & Scratch::kQueued) && word.queuedRow > after)
             return;
-        const auto rows = image.rowsOfWord(w);
+        const std::span<const std::int32_t> rows = rowsOf(word);
         const auto next = std::upper_bound(rows.begin(), rows.end(), after);
         if (next == rows.end())
             return;
-        checkQueued(w, rows, next, after);
-        word.queued = s.pass;
+        checkQueued(word.id, rows, next, after);
+        word.flags |= Scratch::kQueued;
         word.queuedRow = *next;
-        s.queue.push_back(*next);
+        s.queue.push_back(std::uint64_t(std::uint32_t(*next)) << 32 |
+                          std::uint32_t(&word - s.met.data()));
         std::push_heap(s.queue.begin(), s.queue.end(), std::greater<>());
+    }
+
+    // What the image says of a word, taken once for all the passes of a
+    // lease: the image never changes under them.
+    std::span<const std::int32_t> rowsOf(Scratch::Word& word) {
+        if (!(word.known & Scratch::kRowsKnown)) {
+            const std::span<const std::int32_t> rows = image.rowsOfWord(word.id);
+            word.rows = rows.data();
+            word.rowCount = std::uint32_t(rows.size());
+            word.known |= Scratch::kRowsKnown;
+        }
+        return {word.rows, word.rowCount};
+    }
+    QStringView textOf(Scratch::Word& word) {
+        if (!(word.known & Scratch::kTextKnown)) {
+            const QStringView text = image.string(word.id);
+            if (text.isEmpty())
+                throwDamaged("an empty word");  // it would be found everywhere, forever
+            word.text = text.data();
+            word.length = std::int32_t(text.size());
+            word.known |= Scratch::kTextKnown;
+        }
+        return word.word();
+    }
+
+    // The replacement of one of the word's rows, taken once while the word
+    // keeps being replaced by the same row.
+    Replacement replacementOf(Scratch::Word& word, std::int32_t row) {
+        if (!(word.known & Scratch::kReplacementKnown) || word.appliedRow != row) {
+            const LibraryImage::Row& entry = image.rows()[std::size_t(row)];
+            if (entry.replacement < -1)
+                throwDamaged("a replacement number below -1");
+            if (entry.replacement < 0)
+                throw MissingReplacementError(textOf(word).toString());
+            const QStringView text = image.string(entry.replacement);
+            const std::span<const std::int32_t> words = image.wordsHoldSpaces()
+                                                            ? std::span<const std::int32_t>()
+                                                            : image.wordsIn(entry.replacement);
+            for (const std::int32_t w : words)
+                if (std::uint32_t(w) >= image.wordCount())
+                    throwDamaged("a word of a replacement beyond the words");
+            word.replacement = text.data();
+            word.replacementLength = std::int32_t(text.size());
+            word.wordsInReplacement = words.data();
+            word.wordsInReplacementCount = std::uint32_t(words.size());
+            word.reach = std::int32_t(lib.longestWordOverlapping(text) - 1);
+            word.appliedRow = row;
+            word.known |= Scratch::kReplacementKnown;
+        }
+        return {QStringView(word.replacement, word.replacementLength),
+                {word.wordsInReplacement, word.wordsInReplacementCount},
+                word.reach};
     }
 
     // The queue ends because a row only ever queues rows after itself: the
@@ -555,15 +716,12 @@ struct SubstitutionLibrary::Pass {
 
     // The chunks that hold the word now, each once, into s.holding. The
     // word's list keeps only those, in the order they were found.
-    void findChunksHolding(std::int32_t w, std::int32_t row) {
+    void findChunksHolding(Scratch::Word& word, std::int32_t row) {
         std::vector<Holding>& holding = s.holding;
         holding.clear();
-        Scratch::Word& word = state(w);
-        if (word.seen != s.pass)
+        if (!(word.flags & Scratch::kSeen))
             return;
-        const QStringView text = image.string(w);
-        if (text.isEmpty())
-            throwDamaged("an empty word");  // it would be found everywhere, forever
+        const QStringView text = textOf(word);
         std::int32_t kept = -1;
         for (std::int32_t link = word.firstSeen; link >= 0;
              link = s.links[std::size_t(link)].next) {
@@ -582,7 +740,7 @@ struct SubstitutionLibrary::Pass {
             kept = link;
         }
         if (kept < 0) {
-            word.seen = 0;  // seen nowhere any more
+            word.flags &= ~Scratch::kSeen;  // seen nowhere any more
         } else {
             s.links[std::size_t(kept)].next = -1;
             word.lastSeen = kept;
@@ -601,11 +759,10 @@ struct SubstitutionLibrary::Pass {
     // it; one that would cut a word is left, counted (by the word's first row
     // in the pass), and the search goes on one unit later. Returns whether
     // any is kept: only then does the row apply.
-    bool findAligned(std::int32_t w) {
-        const QStringView word = image.string(w);
-        Scratch::Word& entry = state(w);
-        const bool count = entry.counted != s.pass;
-        entry.counted = s.pass;
+    bool findAligned(Scratch::Word& entry) {
+        const QStringView word = textOf(entry);
+        const bool count = !(entry.flags & Scratch::kCounted);
+        entry.flags |= Scratch::kCounted;
         s.aligned.clear();
         for (Holding& h : s.holding) {
             const QStringView text(chunks[std::size_t(h.chunk)]);
@@ -664,33 +821,31 @@ struct SubstitutionLibrary::Pass {
         s.chunkBoundaries[std::size_t(h.chunk)] = std::move(bounds);
     }
 
-    void applyRow(std::int32_t row) {
-        const LibraryImage::Row& entry = image.rows()[std::size_t(row)];
-        const std::int32_t w = entry.word;
-        state(w).queued = 0;
-        if (blocked(w))
+    // A row from the queue, with the place of its word among those met. The
+    // word's entry may move once other words are met: it is not held past
+    // the guard.
+    void applyRow(std::uint64_t queued) {
+        const auto row = std::int32_t(queued >> 32);
+        Scratch::Word& entry = s.met[std::uint32_t(queued)];
+        entry.flags &= ~Scratch::kQueued;
+        if (entry.flags & Scratch::kBlocked)
             return;
-        findChunksHolding(w, row);
-        if (s.holding.empty() || (boundaries && !findAligned(w)))
+        findChunksHolding(entry, row);
+        if (s.holding.empty() || (boundaries && !findAligned(entry)))
             return;
-        if (entry.replacement < -1)
-            throwDamaged("a replacement number below -1");
-        if (entry.replacement < 0)
-            throw MissingReplacementError(image.string(w).toString());
-        const QStringView replacement = image.string(entry.replacement);
-        block(entry.replacement);
-        const qsizetype reach = lib.longestWordOverlapping(replacement) - 1;
+        const QStringView word = textOf(entry);
+        const Replacement replacement = replacementOf(entry, row);
+        block(replacement);
         changed = true;
         for (const Holding& h : s.holding) {
             inserted.clear();
             if (boundaries)
-                replaceAligned(h, image.string(w).size(), replacement);
+                replaceAligned(h, word.size(), replacement.text);
             else
-                replaceAll(chunks[std::size_t(h.chunk)], image.string(w), replacement, h.first,
-                           inserted);
+                replaceAll(chunks[std::size_t(h.chunk)], word, replacement.text, h.first, inserted);
             if (tracking)
-                recordReplacements(h.chunk, image.string(w).size(), row);
-            scanAroundInserted(h.chunk, reach, row);
+                recordReplacements(h.chunk, word.size(), row);
+            scanAroundInserted(h.chunk, replacement.reach, row);
         }
     }
 
@@ -712,7 +867,7 @@ struct SubstitutionLibrary::Pass {
     bool run() {
         while (!s.queue.empty()) {
             std::pop_heap(s.queue.begin(), s.queue.end(), std::greater<>());
-            const std::int32_t row = s.queue.back();
+            const std::uint64_t row = s.queue.back();
             s.queue.pop_back();
             applyRow(row);
         }
