@@ -579,16 +579,25 @@ struct SubstitutionLibrary::Pass {
         queueNextRow(word, after);
     }
 
-    // Whether a word that is not wholly inside the span may overlap it: it
-    // would hold the code units on either side of one of the span's edges.
-    bool mayBeOverlapped(QStringView chunk, const TextRange& span) const {
+    // Where in a chunk a word that overlaps the span, and is not wholly
+    // inside it, may lie; empty when nowhere. Such a word holds the code units
+    // on either side of one of the span's edges, and reaches out of the span
+    // no further than `reach`: on the side of an edge no word may cross, it
+    // ends at the span. A word across an empty span holds the units on both
+    // its sides.
+    TextRange windowAround(QStringView chunk, const TextRange& span, qsizetype reach) const {
         const bool left =
             span.begin > 0 && span.begin < chunk.size() &&
             image.mayHoldPair(chunk[span.begin - 1].unicode(), chunk[span.begin].unicode());
         const bool right =
-            span.end > span.begin && span.end < chunk.size() &&
-            image.mayHoldPair(chunk[span.end - 1].unicode(), chunk[span.end].unicode());
-        return left || right;
+            span.end == span.begin
+                ? left
+                : span.end < chunk.size() &&
+                      image.mayHoldPair(chunk[span.end - 1].unicode(), chunk[span.end].unicode());
+        if (!left && !right)
+            return {0, 0};
+        return {left ? std::max<qsizetype>(0, span.begin - reach) : span.begin,
+                right ? std::min(chunk.size(), span.end + reach) : span.end};
     }
 
     // Scans around each replacement just put into a chunk, far enough on
@@ -608,12 +617,12 @@ struct SubstitutionLibrary::Pass {
                 });
         };
         for (const TextRange& span : inserted) {
-            if (!mayBeOverlapped(text, span))
+            const auto [from, to] = windowAround(text, span, reach);
+            if (from == to)
                 continue;
-            const qsizetype from = std::max<qsizetype>(0, span.begin - reach);
-            const qsizetype to = std::min(text.size(), span.end + reach);
-            if (begin >= 0 && from <= end) {
-                end = to;  // overlapping windows are scanned as one
+            if (begin >= 0 && from <= end) {  // overlapping windows are scanned as one
+                begin = std::min(begin, from);
+                end = std::max(end, to);
                 continue;
             }
             if (begin >= 0)
