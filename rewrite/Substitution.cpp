@@ -70,17 +70,6 @@ std::vector<TextRange> ProtectedWords::stretchesIn(QStringView text) const {
     return joined;
 }
 
-qsizetype SubstitutionLibrary::longestWordOverlapping(QStringView replacement) const {
-    // A new occurrence has at least one code unit of a non-empty replacement
-    // in it; next to an empty one it may be any word.
-    if (replacement.isEmpty())
-        return image_->longestWord();
-    qsizetype longest = 1;
-    for (QChar c : replacement)
-        longest = std::max<qsizetype>(longest, image_->longestWordWith(c.unicode()));
-    return longest == 255 ? image_->longestWord() : longest;
-}
-
 namespace {
 
 struct Holding {
@@ -160,7 +149,6 @@ struct SubstitutionLibrary::Scratch {
         std::int32_t appliedRow;
         const std::int32_t* wordsInReplacement;
         std::uint32_t wordsInReplacementCount;
-        std::int32_t reach;  // how far a word overlapping the replacement reaches out of it
 
         QStringView word() const { return {text, length}; }
     };
@@ -451,7 +439,6 @@ struct SubstitutionLibrary::Pass {
     struct Replacement {
         QStringView text;
         std::span<const std::int32_t> words;  // the words in it (none when words hold spaces)
-        qsizetype reach;                      // how far a word overlapping it reaches out of it
     };
 
     struct Seen {
@@ -579,32 +566,65 @@ struct SubstitutionLibrary::Pass {
         queueNextRow(word, after);
     }
 
+    // The length of the longest word that holds the code unit, as far as
+    // the image tells it.
+    qsizetype longestWith(QChar c) const {
+        const qsizetype longest = image.longestWordWith(c.unicode());
+        return longest == 255 ? image.longestWord() : longest;
+    }
+
+    // How far before `edge` a word that holds the units on both its sides
+    // may start; `edge` itself when no word does. Such a word holds every
+    // unit from its start to the edge, each of which must be in a word at
+    // least that long, and every pair of them must be in some word.
+    qsizetype earliestStartAcross(QStringView chunk, qsizetype edge) const {
+        qsizetype longest = longestWith(chunk[edge]);
+        qsizetype start = edge;
+        for (; start > 0; --start) {
+            longest = std::min(longest, longestWith(chunk[start - 1]));
+            if (longest < edge - start + 2 ||
+                !image.mayHoldPair(chunk[start - 1].unicode(), chunk[start].unicode()))
+                break;
+        }
+        return start;
+    }
+    // How far after `edge` such a word may end; `edge` when no word does.
+    qsizetype latestEndAcross(QStringView chunk, qsizetype edge) const {
+        qsizetype longest = longestWith(chunk[edge - 1]);
+        qsizetype end = edge;
+        for (; end < chunk.size(); ++end) {
+            longest = std::min(longest, longestWith(chunk[end]));
+            if (longest < end - edge + 2 ||
+                !image.mayHoldPair(chunk[end - 1].unicode(), chunk[end].unicode()))
+                break;
+        }
+        return end;
+    }
+
     // Where in a chunk a word that overlaps the span, and is not wholly
-    // inside it, may lie; empty when nowhere. Such a word holds the code units
-    // on either side of one of the span's edges, and reaches out of the span
-    // no further than `reach`: on the side of an edge no word may cross, it
-    // ends at the span. A word across an empty span holds the units on both
-    // its sides.
-    TextRange windowAround(QStringView chunk, const TextRange& span, qsizetype reach) const {
-        const bool left =
-            span.begin > 0 && span.begin < chunk.size() &&
-            image.mayHoldPair(chunk[span.begin - 1].unicode(), chunk[span.begin].unicode());
-        const bool right =
-            span.end == span.begin
-                ? left
-                : span.end < chunk.size() &&
-                      image.mayHoldPair(chunk[span.end - 1].unicode(), chunk[span.end].unicode());
-        if (!left && !right)
+    // inside it, may lie; empty when nowhere. Such a word crosses one of the
+    // span's edges, and on the side of an edge no word crosses it ends at the
+    // span. A word across an empty span crosses both its edges.
+    TextRange windowAround(QStringView chunk, const TextRange& span) const {
+        const bool inside = span.begin > 0 && span.end < chunk.size();
+        const qsizetype from =
+            span.begin > 0 && span.begin < chunk.size() ? earliestStartAcross(chunk, span.begin)
+                                                        : span.begin;
+        const qsizetype to = span.end > 0 && span.end < chunk.size()
+                                 ? latestEndAcross(chunk, span.end)
+                                 : span.end;
+        const bool left = from < span.begin;
+        const bool right = to > span.end;
+        if (span.begin == span.end ? !(inside && left && right) : !(left || right))
             return {0, 0};
-        return {left ? std::max<qsizetype>(0, span.begin - reach) : span.begin,
-                right ? std::min(chunk.size(), span.end + reach) : span.end};
+        return {from, to};
     }
 
     // Scans around each replacement just put into a chunk, far enough on
     // both sides to take in any word that overlaps it. Only occurrences that
     // overlap a replacement are new: the others were there before, and are
     // noted already. Words wholly inside a replacement are in the guard.
-    void scanAroundInserted(std::int32_t chunk, qsizetype reach, std::int32_t after) {
+    void scanAroundInserted(std::int32_t chunk, std::int32_t after) {
         const QStringView text(chunks[std::size_t(chunk)]);
         qsizetype begin = -1, end = -1;
         auto scanWindow = [&] {
@@ -617,7 +637,7 @@ struct SubstitutionLibrary::Pass {
                 });
         };
         for (const TextRange& span : inserted) {
-            const auto [from, to] = windowAround(text, span, reach);
+            const auto [from, to] = windowAround(text, span);
             if (from == to)
                 continue;
             if (begin >= 0 && from <= end) {  // overlapping windows are scanned as one
@@ -701,13 +721,11 @@ struct SubstitutionLibrary::Pass {
             word.replacementLength = std::int32_t(text.size());
             word.wordsInReplacement = words.data();
             word.wordsInReplacementCount = std::uint32_t(words.size());
-            word.reach = std::int32_t(lib.longestWordOverlapping(text) - 1);
             word.appliedRow = row;
             word.known |= Scratch::kReplacementKnown;
         }
         return {QStringView(word.replacement, word.replacementLength),
-                {word.wordsInReplacement, word.wordsInReplacementCount},
-                word.reach};
+                {word.wordsInReplacement, word.wordsInReplacementCount}};
     }
 
     // The queue ends because a row only ever queues rows after itself: the
@@ -854,7 +872,7 @@ struct SubstitutionLibrary::Pass {
                 replaceAll(chunks[std::size_t(h.chunk)], word, replacement.text, h.first, inserted);
             if (tracking)
                 recordReplacements(h.chunk, word.size(), row);
-            scanAroundInserted(h.chunk, replacement.reach, row);
+            scanAroundInserted(h.chunk, row);
         }
     }
 
