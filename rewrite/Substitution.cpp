@@ -607,12 +607,11 @@ struct SubstitutionLibrary::Pass {
     // span. A word across an empty span crosses both its edges.
     TextRange windowAround(QStringView chunk, const TextRange& span) const {
         const bool inside = span.begin > 0 && span.end < chunk.size();
-        const qsizetype from =
-            span.begin > 0 && span.begin < chunk.size() ? earliestStartAcross(chunk, span.begin)
-                                                        : span.begin;
-        const qsizetype to = span.end > 0 && span.end < chunk.size()
-                                 ? latestEndAcross(chunk, span.end)
-                                 : span.end;
+        const qsizetype from = span.begin > 0 && span.begin < chunk.size()
+                                   ? earliestStartAcross(chunk, span.begin)
+                                   : span.begin;
+        const qsizetype to =
+            span.end > 0 && span.end < chunk.size() ? latestEndAcross(chunk, span.end) : span.end;
         const bool left = from < span.begin;
         const bool right = to > span.end;
         if (span.begin == span.end ? !(inside && left && right) : !(left || right))
