@@ -123,6 +123,7 @@ struct SubstitutionLibrary::Scratch {
         kRowsKnown = 1,
         kTextKnown = 2,
         kReplacementKnown = 4,
+        kRowChecked = 8,
     };
 
     // A word met by the passes, in the order first met: the words of an
@@ -147,6 +148,7 @@ struct SubstitutionLibrary::Scratch {
         const QChar* replacement;
         std::int32_t replacementLength;
         std::int32_t appliedRow;
+        std::int32_t checkedRow;  // a row found to be the word's (kRowChecked)
         const std::int32_t* wordsInReplacement;
         std::uint32_t wordsInReplacementCount;
 
@@ -669,7 +671,7 @@ struct SubstitutionLibrary::Pass {
         const auto next = std::upper_bound(rows.begin(), rows.end(), after);
         if (next == rows.end())
             return;
-        checkQueued(word.id, rows, next, after);
+        checkQueued(word, rows, next, after);
         word.flags |= Scratch::kQueued;
         word.queuedRow = *next;
         s.queue.push_back(std::uint64_t(std::uint32_t(*next)) << 32 |
@@ -730,14 +732,20 @@ struct SubstitutionLibrary::Pass {
     // The queue ends because a row only ever queues rows after itself: the
     // word's rows must ascend around where they were searched. The row must
     // also be one of the word's, so that applyRow can take its word as it is.
-    void checkQueued(std::int32_t w, std::span<const std::int32_t> rows,
+    // That a row is the word's is looked up once, far off in the table of
+    // rows, not at each occurrence.
+    void checkQueued(Scratch::Word& word, std::span<const std::int32_t> rows,
                      std::span<const std::int32_t>::iterator next, std::int32_t after) const {
         if (*next <= after || (next != rows.begin() && *(next - 1) > after) ||
             (next + 1 != rows.end() && *(next + 1) <= *next))
             throwDamaged("the rows of a word out of order");
+        if ((word.known & Scratch::kRowChecked) && word.checkedRow == *next)
+            return;
         if (std::size_t(std::uint32_t(*next)) >= image.rows().size() ||
-            image.rows()[std::size_t(*next)].word != w)
+            image.rows()[std::size_t(*next)].word != word.id)
             throwDamaged("a row of a word that is not the word's");
+        word.checkedRow = *next;
+        word.known |= Scratch::kRowChecked;
     }
 
     // The chunks that hold the word now, each once, into s.holding. The
