@@ -148,14 +148,15 @@ struct SubstitutionLibrary::Scratch {
         const QChar* replacement;
         std::int32_t replacementLength;
         std::int32_t appliedRow;
-        std::int32_t checkedRow;  // a row found to be the word's (kRowChecked)
-        const std::int32_t* wordsInReplacement;
+        std::int32_t checkedRow;           // a row found to be the word's (kRowChecked)
+        std::uint32_t wordsInReplacement;  // where their places start in wordsInReplacements
         std::uint32_t wordsInReplacementCount;
 
         QStringView word() const { return {text, length}; }
     };
-    // Beyond this many words met, the table starts again with the next lease,
-    // so that a long stream of articles does not keep every word it ever met.
+    // Beyond this many words met (or four times as many places of words in
+    // replacements), the table starts again with the next lease, so that a
+    // long stream of articles does not keep every word it ever met.
     static constexpr std::size_t kKeptWords = 16384;
 
     // The bookkeeping of `w` for the current pass, met now if not before.
@@ -163,19 +164,28 @@ struct SubstitutionLibrary::Scratch {
     // is the one that points to it.
     Word& word(std::int32_t w) {
         std::uint32_t& slot = slotOf[std::size_t(w)];
-        if (slot < met.size() && met[slot].id == w) {
-            Word& entry = met[slot];
-            if (entry.pass != pass) {
-                entry.pass = pass;
-                entry.flags = 0;
-            }
-            return entry;
-        }
+        if (slot < met.size() && met[slot].id == w)
+            return touch(slot);
         slot = std::uint32_t(met.size());
         Word& entry = met.emplace_back();
         entry.id = w;
         entry.pass = pass;
         return entry;
+    }
+
+    // The bookkeeping of the word at a place in met, for the current pass.
+    Word& touch(std::uint32_t slot) {
+        Word& entry = met[slot];
+        if (entry.pass != pass) {
+            entry.pass = pass;
+            entry.flags = 0;
+        }
+        return entry;
+    }
+
+    void forgetWords() {
+        met.clear();
+        wordsInReplacements.clear();
     }
 
     // A new pass: no word has flags in it.
@@ -195,6 +205,7 @@ struct SubstitutionLibrary::Scratch {
     std::uint32_t pass = 0;
     ZeroedArray<std::uint32_t> slotOf;  // where each word is in met
     std::vector<Word> met;
+    std::vector<std::uint32_t> wordsInReplacements;  // places in met, a run for each Word
     // In blocks: growing never copies the links there, which for a long
     // article run to a few bytes for each code unit.
     std::deque<Link> links;
@@ -253,8 +264,9 @@ public:
         : pool_(*library.spareScratch_), scratch_(pool_.take()) {
         if (!scratch_)
             scratch_ = std::make_unique<Scratch>(library.image_->wordCount());
-        else if (scratch_->met.size() > Scratch::kKeptWords)
-            scratch_->met.clear();
+        else if (scratch_->met.size() > Scratch::kKeptWords ||
+                 scratch_->wordsInReplacements.size() > 4 * Scratch::kKeptWords)
+            scratch_->forgetWords();
     }
     ~ScratchLease() { pool_.giveBack(std::move(scratch_)); }
     ScratchLease(const ScratchLease&) = delete;
@@ -440,7 +452,8 @@ struct SubstitutionLibrary::Pass {
 
     struct Replacement {
         QStringView text;
-        std::span<const std::int32_t> words;  // the words in it (none when words hold spaces)
+        // The places in met of the words in it (none when words hold spaces).
+        std::span<const std::uint32_t> words;
     };
 
     struct Seen {
@@ -539,8 +552,8 @@ struct SubstitutionLibrary::Pass {
     // the words it holds are those in the replacements put into it.
     void block(const Replacement& replacement) {
         if (!image.wordsHoldSpaces()) {
-            for (const std::int32_t w : replacement.words)
-                state(w).flags |= Scratch::kBlocked;
+            for (const std::uint32_t slot : replacement.words)
+                s.touch(slot).flags |= Scratch::kBlocked;
             return;
         }
         appendToGuard(replacement.text);
@@ -703,30 +716,40 @@ struct SubstitutionLibrary::Pass {
     }
 
     // The replacement of one of the word's rows, taken once while the word
-    // keeps being replaced by the same row.
-    Replacement replacementOf(Scratch::Word& word, std::int32_t row) {
-        if (!(word.known & Scratch::kReplacementKnown) || word.appliedRow != row) {
-            const LibraryImage::Row& entry = image.rows()[std::size_t(row)];
-            if (entry.replacement < -1)
-                throwDamaged("a replacement number below -1");
-            if (entry.replacement < 0)
-                throw MissingReplacementError(textOf(word).toString());
-            const QStringView text = image.string(entry.replacement);
-            const std::span<const std::int32_t> words = image.wordsHoldSpaces()
-                                                            ? std::span<const std::int32_t>()
-                                                            : image.wordsIn(entry.replacement);
-            for (const std::int32_t w : words)
-                if (std::uint32_t(w) >= image.wordCount())
-                    throwDamaged("a word of a replacement beyond the words");
-            word.replacement = text.data();
-            word.replacementLength = std::int32_t(text.size());
-            word.wordsInReplacement = words.data();
-            word.wordsInReplacementCount = std::uint32_t(words.size());
-            word.appliedRow = row;
-            word.known |= Scratch::kReplacementKnown;
-        }
+    // keeps being replaced by the same row; the words in it are met then,
+    // and kept by their places. The word is given by its place in met, which
+    // the words met here may move.
+    Replacement replacementOf(std::uint32_t slot, std::int32_t row) {
+        if (!(s.met[slot].known & Scratch::kReplacementKnown) || s.met[slot].appliedRow != row)
+            takeReplacement(slot, row);
+        const Scratch::Word& word = s.met[slot];
         return {QStringView(word.replacement, word.replacementLength),
-                {word.wordsInReplacement, word.wordsInReplacementCount}};
+                std::span(s.wordsInReplacements)
+                    .subspan(word.wordsInReplacement, word.wordsInReplacementCount)};
+    }
+    void takeReplacement(std::uint32_t slot, std::int32_t row) {
+        const LibraryImage::Row& entry = image.rows()[std::size_t(row)];
+        if (entry.replacement < -1)
+            throwDamaged("a replacement number below -1");
+        if (entry.replacement < 0)
+            throw MissingReplacementError(textOf(s.met[slot]).toString());
+        const QStringView text = image.string(entry.replacement);
+        const std::span<const std::int32_t> words = image.wordsHoldSpaces()
+                                                        ? std::span<const std::int32_t>()
+                                                        : image.wordsIn(entry.replacement);
+        const auto first = std::uint32_t(s.wordsInReplacements.size());
+        for (const std::int32_t w : words) {
+            if (std::uint32_t(w) >= image.wordCount())
+                throwDamaged("a word of a replacement beyond the words");
+            s.wordsInReplacements.push_back(std::uint32_t(&state(w) - s.met.data()));
+        }
+        Scratch::Word& word = s.met[slot];
+        word.replacement = text.data();
+        word.replacementLength = std::int32_t(text.size());
+        word.wordsInReplacement = first;
+        word.wordsInReplacementCount = std::uint32_t(words.size());
+        word.appliedRow = row;
+        word.known |= Scratch::kReplacementKnown;
     }
 
     // The queue ends because a row only ever queues rows after itself: the
@@ -860,7 +883,8 @@ struct SubstitutionLibrary::Pass {
     // the guard.
     void applyRow(std::uint64_t queued) {
         const auto row = std::int32_t(queued >> 32);
-        Scratch::Word& entry = s.met[std::uint32_t(queued)];
+        const auto slot = std::uint32_t(queued);
+        Scratch::Word& entry = s.met[slot];
         entry.flags &= ~Scratch::kQueued;
         if (entry.flags & Scratch::kBlocked)
             return;
@@ -868,7 +892,7 @@ struct SubstitutionLibrary::Pass {
         if (s.holding.empty() || (boundaries && !findAligned(entry)))
             return;
         const QStringView word = textOf(entry);
-        const Replacement replacement = replacementOf(entry, row);
+        const Replacement replacement = replacementOf(slot, row);
         block(replacement);
         changed = true;
         for (const Holding& h : s.holding) {
