@@ -534,7 +534,15 @@ struct SubstitutionLibrary::Pass {
 
     Scratch::Word& state(std::int32_t w) { return s.word(w); }
 
+    // A pass over one chunk, as over most clauses, keeps no lists of where
+    // each word was seen: the chunk is all there is.
+    bool oneChunk() const { return chunks.size() == 1; }
+
     void noteSeen(Scratch::Word& word, std::int32_t chunk) {
+        if (oneChunk()) {
+            word.flags |= Scratch::kSeen;
+            return;
+        }
         const auto link = static_cast<std::int32_t>(s.links.size());
         if (!(word.flags & Scratch::kSeen)) {
             word.flags |= Scratch::kSeen;
@@ -779,6 +787,14 @@ struct SubstitutionLibrary::Pass {
         if (!(word.flags & Scratch::kSeen))
             return;
         const QStringView text = textOf(word);
+        if (oneChunk()) {
+            const qsizetype first = findWord(chunks.front(), text, 0);
+            if (first < 0)
+                word.flags &= ~Scratch::kSeen;
+            else
+                holding.push_back({0, first});
+            return;
+        }
         std::int32_t kept = -1;
         for (std::int32_t link = word.firstSeen; link >= 0;
              link = s.links[std::size_t(link)].next) {
