@@ -27,6 +27,17 @@ constexpr char16_t kClauseComma = u'\uFF0C';
 constexpr qsizetype kUnitsPerThread = 16 * 1024;
 // How much text the threads of a first scan take on in one round.
 constexpr qsizetype kUnitsPerRound = 4 * 1024 * 1024;
+// Chunks are at least this long, ending just after a barrier code unit: the
+// bookkeeping per chunk stays small beside its text, and a replacement
+// copies, and a row searches, no more than its chunk. Every row that applies
+// searches each chunk that holds its word: shorter chunks than 96 units
+// (two lines of a Chinese article) cost fewer instructions in all.
+constexpr qsizetype kChunkLength = 48;
+// A stretch up to this long, as most clauses are, is one chunk: a pass over
+// one chunk keeps no lists of where words were seen.
+constexpr qsizetype kOneChunk = 128;
+// The bookkeeping of a text longer than this is let go when the pass ends.
+constexpr qsizetype kLongText = 1600 * 1024;
 
 }  // namespace
 
@@ -240,8 +251,7 @@ public:
         return scratch;
     }
     void giveBack(std::unique_ptr<Scratch> scratch) {
-        constexpr std::size_t kLongTextChunks = 16384;  // about 1.6 M code units
-        if (scratch->chunks.capacity() > kLongTextChunks)
+        if (scratch->chunks.capacity() > std::size_t(kLongText / kChunkLength))
             return;
         scratch->chunks.clear();  // they may hold the text
         const std::lock_guard lock(mutex_);
@@ -378,11 +388,6 @@ void replaceAll(QString& text, QStringView word, QStringView replacement, qsizet
     text = std::move(out);
 }
 
-// Chunks are at least this long, ending just after a barrier code unit: the
-// bookkeeping per chunk stays small beside its text, and a replacement
-// copies no more than its chunk.
-constexpr qsizetype kChunkLength = 96;
-
 }  // namespace
 
 // One substitution pass. The text is cut into chunks just after barrier code
@@ -517,6 +522,11 @@ struct SubstitutionLibrary::Pass {
     }
 
     void cutFree(QStringView text, qsizetype start, qsizetype limit) {
+        if (limit - start <= kOneChunk) {
+            if (start < limit)
+                addChunk(text, start, limit, false);
+            return;
+        }
         while (start < limit) {
             qsizetype end = std::min(limit, start + kChunkLength);
             while (end < limit && !image.isBarrier(text[end - 1].unicode()))
