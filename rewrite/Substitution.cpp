@@ -466,14 +466,24 @@ struct SubstitutionLibrary::Pass {
         std::int32_t chunk;
     };
 
+    // A word found again in the chunk the last findings are of, looked for
+    // among the latest few of them: a word found twice is noted as once, and
+    // no table as long as the library is needed to tell.
+    static bool foundAlready(const std::vector<Seen>& found, Seen seen) {
+        constexpr std::size_t kLookBack = 16;
+        const std::size_t stop = found.size() - std::min(found.size(), kLookBack);
+        for (std::size_t i = found.size(); i > stop && found[i - 1].chunk == seen.chunk; --i)
+            if (found[i - 1].word == seen.word)
+                return true;
+        return false;
+    }
+
     // The first scan, the automaton's work shared among threads: each finds
-    // the words in its share of the chunks, each word once a chunk, and the
-    // findings are then noted in text order, as one scan would have. A long
-    // text goes in rounds, so that the findings held at once stay small.
+    // the words in its share of the chunks, and the findings are then noted
+    // in text order, as one scan would have. A long text goes in rounds, so
+    // that the findings held at once stay small.
     void scanInParts(std::size_t parts) {
         std::vector<std::vector<Seen>> found(parts);
-        std::vector<std::vector<std::int32_t>> lastChunkOf(
-            parts, std::vector<std::int32_t>(image.wordCount(), -1));
         // A damaged image met by a thread is reported by this one.
         std::vector<std::exception_ptr> failures(parts);
         auto scanPart = [&](std::size_t p, std::size_t first, std::size_t last) {
@@ -483,10 +493,9 @@ struct SubstitutionLibrary::Pass {
                     if (s.frozen[c])
                         continue;
                     lib.automaton_.forEachMatch(chunks[c], [&](int w, qsizetype) {
-                        if (lastChunkOf[p][std::size_t(w)] != std::int32_t(c)) {
-                            lastChunkOf[p][std::size_t(w)] = std::int32_t(c);
-                            found[p].push_back({w, std::int32_t(c)});
-                        }
+                        const Seen seen{w, std::int32_t(c)};
+                        if (!foundAlready(found[p], seen))
+                            found[p].push_back(seen);
                     });
                 }
             } catch (...) {
