@@ -350,6 +350,29 @@ private slots:
         }
     }
 
+    // The words met are kept from text to text up to a bound, then
+    // forgotten: a text after one that met more words than that, whose
+    // replacements hold words of their own, comes out as from a fresh
+    // library.
+    void oneLibrary_afterATextOfMoreWordsThanItKeeps_rewritesAsAFreshOneWould() {
+        Rows rows{row(u"甲", u"乙丙"), row(u"乙", u"丁"), row(u"丙", u"戊")};
+        QStringList many;
+        for (int i = 0; i < 20000; ++i) {
+            rows.push_back({u"词%1号"_s.arg(i), u"语%1号"_s.arg(i)});
+            many.append(rows.back().conText.value());
+        }
+        const QString manyWords = many.join(u'，') + u"，甲乙丙"_s;
+        const QString chain = u"甲，乙，丙，甲乙"_s;
+        const SubstitutionLibrary library(rows);
+        for (const QString& text : {manyWords, chain, manyWords, chain}) {
+            QCOMPARE(library.substitute(text, 1u), SubstitutionLibrary(rows).substitute(text, 1u));
+            QCOMPARE(library.substituteClauses(text, 1u),
+                     SubstitutionLibrary(rows).substituteClauses(text, 1u));
+        }
+        QCOMPARE(library.substitute(chain, 1u), test::referencePass(rows, chain));
+        QCOMPARE(library.substituteClauses(chain, 1u), test::referenceClauses(rows, chain));
+    }
+
     void bothModes_matchTheRowByRowPass_onLongTextsInManyChunks() {
         for (quint32 seed = 1; seed <= 600; ++seed) {
             RandomCase random(seed);
