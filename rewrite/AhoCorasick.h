@@ -92,8 +92,9 @@ public:
         return (std::uint32_t(c) * 0x9E3779B1u >> 16) & (bucketCount - 1);
     }
 
-    // The state after reading one more code unit.
-    State next(State state, char16_t c) const {
+    // The state after reading one more code unit. Inline in every scan: a
+    // call for each code unit would cost about as much as the step itself.
+    [[gnu::always_inline]] State next(State state, char16_t c) const {
         while (state != kRoot) {
             const State to = child(state, c);
             if (to >= 0)

@@ -4,6 +4,7 @@
 #include "util/Threads.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,10 @@
 #include <new>
 #include <span>
 #include <type_traits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace zv::rewrite {
 
@@ -22,6 +27,17 @@ constexpr char16_t kClauseComma = u'\uFF0C';
 constexpr qsizetype kUnitsPerThread = 16 * 1024;
 // How much text the threads of a first scan take on in one round.
 constexpr qsizetype kUnitsPerRound = 4 * 1024 * 1024;
+// Chunks are at least this long, ending just after a barrier code unit: the
+// bookkeeping per chunk stays small beside its text, and a replacement
+// copies, and a row searches, no more than its chunk. Every row that applies
+// searches each chunk that holds its word: shorter chunks than 96 units
+// (two lines of a Chinese article) cost fewer instructions in all.
+constexpr qsizetype kChunkLength = 48;
+// A stretch up to this long, as most clauses are, is one chunk: a pass over
+// one chunk keeps no lists of where words were seen.
+constexpr qsizetype kOneChunk = 128;
+// The bookkeeping of a text longer than this is let go when the pass ends.
+constexpr qsizetype kLongText = 1600 * 1024;
 
 }  // namespace
 
@@ -65,17 +81,6 @@ std::vector<TextRange> ProtectedWords::stretchesIn(QStringView text) const {
     return joined;
 }
 
-qsizetype SubstitutionLibrary::longestWordOverlapping(QStringView replacement) const {
-    // A new occurrence has at least one code unit of a non-empty replacement
-    // in it; next to an empty one it may be any word.
-    if (replacement.isEmpty())
-        return image_->longestWord();
-    qsizetype longest = 1;
-    for (QChar c : replacement)
-        longest = std::max<qsizetype>(longest, image_->longestWordWith(c.unicode()));
-    return longest == 255 ? image_->longestWord() : longest;
-}
-
 namespace {
 
 struct Holding {
@@ -90,11 +95,11 @@ struct Holding {
 }  // namespace
 
 // Per-word bookkeeping that outlives one pass, so the passes over many
-// clauses do not each clear or allocate arrays as long as the library: an
-// entry counts only when its stamp is the current pass's. The pass's own
-// lists live here too, so that they keep their room from clause to clause.
+// clauses do not each clear or allocate arrays as long as the library. The
+// pass's own lists live here too, so that they keep their room from clause to
+// clause.
 struct SubstitutionLibrary::Scratch {
-    explicit Scratch(std::size_t words) : words(words) {}
+    explicit Scratch(std::size_t wordCount) : slotOf(wordCount) {}
 
     // All zero, and obtained zeroed from the system: a large library's table
     // is mapped pages that a pass touches only for the words it meets, so a
@@ -109,10 +114,6 @@ struct SubstitutionLibrary::Scratch {
                 throw std::bad_alloc();
         }
         ~ZeroedArray() { std::free(data_); }
-        void clear() {
-            if (size_)
-                std::memset(static_cast<void*>(data_), 0, size_ * sizeof(T));
-        }
         ZeroedArray(const ZeroedArray&) = delete;
         ZeroedArray& operator=(const ZeroedArray&) = delete;
         T& operator[](std::size_t i) { return data_[i]; }
@@ -123,27 +124,99 @@ struct SubstitutionLibrary::Scratch {
         std::size_t size_;
     };
 
+    enum Flag : std::uint8_t {
+        kBlocked = 1,  // the word occurs in the guard
+        kQueued = 2,   // its row queuedRow waits in the queue
+        kSeen = 4,     // firstSeen and lastSeen hold where it was seen
+        kCounted = 8,  // its occurrences inside words are counted
+    };
+    enum Known : std::uint8_t {
+        kRowsKnown = 1,
+        kTextKnown = 2,
+        kReplacementKnown = 4,
+        kRowChecked = 8,
+    };
+
+    // A word met by the passes, in the order first met: the words of an
+    // article lie together in a short table, however far apart the library
+    // keeps them, and what the image says of them is looked up once.
     struct Word {
-        // Each field below a stamp counts only while its stamp is the
-        // current pass's (passes are numbered from 1), so all zero is "not
-        // this pass".
-        std::uint32_t blocked;  // the word occurs in the guard
-        std::uint32_t queued;
-        std::uint32_t seen;
-        std::uint32_t counted;   // its occurrences inside words are counted
-        std::int32_t queuedRow;  // the word's row waiting in the queue (queued)
+        std::int32_t id;
+        std::uint32_t pass;  // the pass that flags and the lists belong to
+        std::uint8_t flags;  // of that pass; none for any other
+        std::uint8_t known;  // which of the image's values below are taken
+        std::int32_t queuedRow;
         // The chunks in which the word was seen, with repeats: a superset of
-        // where it is now. One list per word, linked through one pool (seen).
+        // where it is now. One list per word, linked through one pool (kSeen).
         std::int32_t firstSeen;
         std::int32_t lastSeen;
+        // From the image, checked once (known).
+        const std::int32_t* rows;  // the word's rows, ascending
+        std::uint32_t rowCount;
+        std::int32_t length;
+        const QChar* text;
+        // The row of the word applied last, and what applying it takes.
+        const QChar* replacement;
+        std::int32_t replacementLength;
+        std::int32_t appliedRow;
+        std::int32_t checkedRow;           // a row found to be the word's (kRowChecked)
+        std::uint32_t wordsInReplacement;  // where their places start in wordsInReplacements
+        std::uint32_t wordsInReplacementCount;
+
+        QStringView word() const { return {text, length}; }
     };
+    // Beyond this many words met (or four times as many places of words in
+    // replacements), the table starts again with the next lease, so that a
+    // long stream of articles does not keep every word it ever met.
+    static constexpr std::size_t kKeptWords = 16384;
+
+    // The bookkeeping of `w` for the current pass, met now if not before.
+    // The table of slots is never cleared: a slot counts when the word there
+    // is the one that points to it.
+    Word& word(std::int32_t w) {
+        std::uint32_t& slot = slotOf[std::size_t(w)];
+        if (slot < met.size() && met[slot].id == w)
+            return touch(slot);
+        slot = std::uint32_t(met.size());
+        Word& entry = met.emplace_back();
+        entry.id = w;
+        entry.pass = pass;
+        return entry;
+    }
+
+    // The bookkeeping of the word at a place in met, for the current pass.
+    Word& touch(std::uint32_t slot) {
+        Word& entry = met[slot];
+        if (entry.pass != pass) {
+            entry.pass = pass;
+            entry.flags = 0;
+        }
+        return entry;
+    }
+
+    void forgetWords() {
+        met.clear();
+        wordsInReplacements.clear();
+    }
+
+    // A new pass: no word has flags in it.
+    void nextPass() {
+        if (++pass == 0) {  // the stamps have come round: none may count
+            for (Word& entry : met)
+                entry.pass = 0;
+            pass = 1;
+        }
+    }
+
     struct Link {
         std::int32_t chunk;
         std::int32_t next;
     };
 
     std::uint32_t pass = 0;
-    ZeroedArray<Word> words;
+    ZeroedArray<std::uint32_t> slotOf;  // where each word is in met
+    std::vector<Word> met;
+    std::vector<std::uint32_t> wordsInReplacements;  // places in met, a run for each Word
     // In blocks: growing never copies the links there, which for a long
     // article run to a few bytes for each code unit.
     std::deque<Link> links;
@@ -156,8 +229,9 @@ struct SubstitutionLibrary::Scratch {
     // Rewriting by words: the boundaries of each chunk a replacement changed,
     // a flag for each position; empty while the chunk is the text's own.
     std::vector<std::vector<std::uint8_t>> chunkBoundaries;
-    std::vector<qsizetype> aligned;   // occurrences that stand as words, per holding chunk
-    std::vector<std::int32_t> queue;  // a heap of rows, the lowest on top
+    std::vector<qsizetype> aligned;  // occurrences that stand as words, per holding chunk
+    // A heap of rows, the lowest on top, each with the place of its word in met.
+    std::vector<std::uint64_t> queue;
     std::vector<TextRange> inserted;
     std::vector<Edit> edits;
     std::vector<Holding> holding;
@@ -177,8 +251,7 @@ public:
         return scratch;
     }
     void giveBack(std::unique_ptr<Scratch> scratch) {
-        constexpr std::size_t kLongTextChunks = 16384;  // about 1.6 M code units
-        if (scratch->chunks.capacity() > kLongTextChunks)
+        if (scratch->chunks.capacity() > std::size_t(kLongText / kChunkLength))
             return;
         scratch->chunks.clear();  // they may hold the text
         const std::lock_guard lock(mutex_);
@@ -201,6 +274,9 @@ public:
         : pool_(*library.spareScratch_), scratch_(pool_.take()) {
         if (!scratch_)
             scratch_ = std::make_unique<Scratch>(library.image_->wordCount());
+        else if (scratch_->met.size() > Scratch::kKeptWords ||
+                 scratch_->wordsInReplacements.size() > 4 * Scratch::kKeptWords)
+            scratch_->forgetWords();
     }
     ~ScratchLease() { pool_.giveBack(std::move(scratch_)); }
     ScratchLease(const ScratchLease&) = delete;
@@ -224,17 +300,59 @@ SubstitutionLibrary::~SubstitutionLibrary() = default;
 
 namespace {
 
+#ifdef __SSE2__
+// The places among the eight from `at` where a word may start: its first
+// unit `first`, and when it has two or more, `second` after it. Two bits a
+// place, the lowest for `at`.
+unsigned placesAt(const char16_t* at, __m128i first, __m128i second, bool pair) {
+    const __m128i here =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first);
+    if (!pair)
+        return unsigned(_mm_movemask_epi8(here));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(here, _mm_cmpeq_epi16(after, second))));
+}
+#endif
+
 // Where `word` next occurs in `text` from `from` on, or -1. Words are a few
-// code units and chunks a hundred or so: a vectorised search for the first
-// unit beats any search for the whole word that needs setting up.
+// code units and chunks a hundred or so: the library's search costs a call
+// and its setting up for each, more than the search itself. Here eight
+// places at a time are tried on the word's first two units, inline.
 qsizetype findWord(QStringView text, QStringView word, qsizetype from) {
-    const QChar first = word.front();
-    const QStringView rest = word.mid(1);
-    const qsizetype last = text.size() - word.size();
-    for (qsizetype p = text.indexOf(first, from); p >= 0 && p <= last;
-         p = text.indexOf(first, p + 1))
-        if (text.mid(p + 1, rest.size()) == rest)
-            return p;
+    const char16_t* const units = text.utf16();
+    const char16_t* const wanted = word.utf16();
+    const qsizetype length = word.size();
+    const qsizetype last = text.size() - length;
+    const auto restMatches = [&](qsizetype p, qsizetype known) {
+        return std::equal(wanted + known, wanted + length, units + p + known);
+    };
+#ifdef __SSE2__
+    // Eight places take nine units (eight for a word of one); the last eight
+    // places of a text of nine or more are tried together, those before
+    // `from` left out.
+    constexpr qsizetype kPlaces = 8;
+    if (text.size() > kPlaces && from <= last) {
+        const bool pair = length >= 2;
+        const __m128i first = _mm_set1_epi16(static_cast<short>(wanted[0]));
+        const __m128i second = _mm_set1_epi16(static_cast<short>(wanted[pair ? 1 : 0]));
+        const qsizetype lastBlock = text.size() - kPlaces - (pair ? 1 : 0);
+        for (qsizetype block = from; block <= last; block += kPlaces) {
+            const qsizetype at = std::min(block, lastBlock);
+            unsigned places = placesAt(units + at, first, second, pair) >> (2 * (block - at));
+            for (; places; places &= places - 1, places &= places - 1) {
+                const qsizetype p = block + std::countr_zero(places) / 2;
+                if (p > last)
+                    return -1;
+                if (restMatches(p, pair ? 2 : 1))
+                    return p;
+            }
+        }
+        return -1;
+    }
+#endif
+    for (; from <= last; ++from)
+        if (units[from] == wanted[0] && restMatches(from, 1))
+            return from;
     return -1;
 }
 
@@ -269,11 +387,6 @@ void replaceAll(QString& text, QStringView word, QStringView replacement, qsizet
     std::copy(text.cbegin() + at, text.cend(), to);
     text = std::move(out);
 }
-
-// Chunks are at least this long, ending just after a barrier code unit: the
-// bookkeeping per chunk stays small beside its text, and a replacement
-// copies no more than its chunk.
-constexpr qsizetype kChunkLength = 96;
 
 }  // namespace
 
@@ -310,10 +423,7 @@ struct SubstitutionLibrary::Pass {
           tracking(track),
           boundaries(wordBoundaries),
           boundaryOffset(wordBoundaryOffset) {
-        if (++s.pass == 0) {  // the stamps have come round: none may count
-            s.words.clear();
-            s.pass = 1;
-        }
+        s.nextPass();
         s.links.clear();
         s.queue.clear();
         chunks.clear();
@@ -345,19 +455,35 @@ struct SubstitutionLibrary::Pass {
                 scan(static_cast<std::int32_t>(c));
     }
 
+    struct Replacement {
+        QStringView text;
+        // The places in met of the words in it (none when words hold spaces).
+        std::span<const std::uint32_t> words;
+    };
+
     struct Seen {
         std::int32_t word;
         std::int32_t chunk;
     };
 
+    // A word found again in the chunk the last findings are of, looked for
+    // among the latest few of them: a word found twice is noted as once, and
+    // no table as long as the library is needed to tell.
+    static bool foundAlready(const std::vector<Seen>& found, Seen seen) {
+        constexpr std::size_t kLookBack = 16;
+        const std::size_t stop = found.size() - std::min(found.size(), kLookBack);
+        for (std::size_t i = found.size(); i > stop && found[i - 1].chunk == seen.chunk; --i)
+            if (found[i - 1].word == seen.word)
+                return true;
+        return false;
+    }
+
     // The first scan, the automaton's work shared among threads: each finds
-    // the words in its share of the chunks, each word once a chunk, and the
-    // findings are then noted in text order, as one scan would have. A long
-    // text goes in rounds, so that the findings held at once stay small.
+    // the words in its share of the chunks, and the findings are then noted
+    // in text order, as one scan would have. A long text goes in rounds, so
+    // that the findings held at once stay small.
     void scanInParts(std::size_t parts) {
         std::vector<std::vector<Seen>> found(parts);
-        std::vector<std::vector<std::int32_t>> lastChunkOf(
-            parts, std::vector<std::int32_t>(image.wordCount(), -1));
         // A damaged image met by a thread is reported by this one.
         std::vector<std::exception_ptr> failures(parts);
         auto scanPart = [&](std::size_t p, std::size_t first, std::size_t last) {
@@ -367,10 +493,9 @@ struct SubstitutionLibrary::Pass {
                     if (s.frozen[c])
                         continue;
                     lib.automaton_.forEachMatch(chunks[c], [&](int w, qsizetype) {
-                        if (lastChunkOf[p][std::size_t(w)] != std::int32_t(c)) {
-                            lastChunkOf[p][std::size_t(w)] = std::int32_t(c);
-                            found[p].push_back({w, std::int32_t(c)});
-                        }
+                        const Seen seen{w, std::int32_t(c)};
+                        if (!foundAlready(found[p], seen))
+                            found[p].push_back(seen);
                     });
                 }
             } catch (...) {
@@ -387,7 +512,7 @@ struct SubstitutionLibrary::Pass {
                     std::rethrow_exception(failure);
             for (const auto& part : found)
                 for (const Seen& seen : part)
-                    noteOccurrence(seen.word, seen.chunk, -1);
+                    noteOccurrence(state(seen.word), seen.chunk, -1);
         }
     }
 
@@ -406,6 +531,11 @@ struct SubstitutionLibrary::Pass {
     }
 
     void cutFree(QStringView text, qsizetype start, qsizetype limit) {
+        if (limit - start <= kOneChunk) {
+            if (start < limit)
+                addChunk(text, start, limit, false);
+            return;
+        }
         while (start < limit) {
             qsizetype end = std::min(limit, start + kChunkLength);
             while (end < limit && !image.isBarrier(text[end - 1].unicode()))
@@ -421,13 +551,20 @@ struct SubstitutionLibrary::Pass {
         s.frozen.push_back(isFrozen ? 1 : 0);
     }
 
-    Scratch::Word& state(std::int32_t w) { return s.words[std::size_t(w)]; }
-    bool blocked(std::int32_t w) { return state(w).blocked == s.pass; }
+    Scratch::Word& state(std::int32_t w) { return s.word(w); }
+
+    // A pass over one chunk, as over most clauses, keeps no lists of where
+    // each word was seen: the chunk is all there is.
+    bool oneChunk() const { return chunks.size() == 1; }
 
     void noteSeen(Scratch::Word& word, std::int32_t chunk) {
+        if (oneChunk()) {
+            word.flags |= Scratch::kSeen;
+            return;
+        }
         const auto link = static_cast<std::int32_t>(s.links.size());
-        if (word.seen != s.pass) {
-            word.seen = s.pass;
+        if (!(word.flags & Scratch::kSeen)) {
+            word.flags |= Scratch::kSeen;
             word.firstSeen = link;
         } else if (s.links[std::size_t(word.lastSeen)].chunk == chunk) {
             return;
@@ -440,74 +577,113 @@ struct SubstitutionLibrary::Pass {
 
     // Without spaces in any word, no word spans two parts of the guard, so
     // the words it holds are those in the replacements put into it.
-    void block(std::int32_t replacement) {
+    void block(const Replacement& replacement) {
         if (!image.wordsHoldSpaces()) {
-            for (const std::int32_t w : image.wordsIn(replacement)) {
-                if (std::size_t(std::uint32_t(w)) >= s.words.size())
-                    throwDamaged("a word of a replacement beyond the words");
-                state(w).blocked = s.pass;
-            }
+            for (const std::uint32_t slot : replacement.words)
+                s.touch(slot).flags |= Scratch::kBlocked;
             return;
         }
-        appendToGuard(image.string(replacement));
+        appendToGuard(replacement.text);
         appendToGuard(u" ");
     }
 
     void appendToGuard(QStringView text) {
         for (QChar c : text) {
             guard = lib.automaton_.next(guard, c.unicode());
-            lib.automaton_.forEachWordEndingIn(guard, [&](int w) { state(w).blocked = s.pass; });
+            lib.automaton_.forEachWordEndingIn(guard,
+                                               [&](int w) { state(w).flags |= Scratch::kBlocked; });
         }
     }
 
     // Finds the words in a chunk and queues, for each, its first row.
     void scan(std::int32_t chunk) {
         lib.automaton_.forEachMatch(chunks[std::size_t(chunk)],
-                                    [&](int w, qsizetype) { noteOccurrence(w, chunk, -1); });
+                                    [&](int w, qsizetype) { noteOccurrence(state(w), chunk, -1); });
     }
 
-    void noteOccurrence(std::int32_t w, std::int32_t chunk, std::int32_t after) {
-        Scratch::Word& word = state(w);
-        if (word.blocked == s.pass)
+    void noteOccurrence(Scratch::Word& word, std::int32_t chunk, std::int32_t after) {
+        if (word.flags & Scratch::kBlocked)
             return;
         noteSeen(word, chunk);
-        queueNextRow(w, word, after);
+        queueNextRow(word, after);
     }
 
-    // Whether a word that is not wholly inside the span may overlap it: it
-    // would hold the code units on either side of one of the span's edges.
-    bool mayBeOverlapped(QStringView chunk, const TextRange& span) const {
-        const bool left =
-            span.begin > 0 && span.begin < chunk.size() &&
-            image.mayHoldPair(chunk[span.begin - 1].unicode(), chunk[span.begin].unicode());
-        const bool right =
-            span.end > span.begin && span.end < chunk.size() &&
-            image.mayHoldPair(chunk[span.end - 1].unicode(), chunk[span.end].unicode());
-        return left || right;
+    // The length of the longest word that holds the code unit, as far as
+    // the image tells it.
+    qsizetype longestWith(QChar c) const {
+        const qsizetype longest = image.longestWordWith(c.unicode());
+        return longest == 255 ? image.longestWord() : longest;
+    }
+
+    // How far before `edge` a word that holds the units on both its sides
+    // may start; `edge` itself when no word does. Such a word holds every
+    // unit from its start to the edge, each of which must be in a word at
+    // least that long, and every pair of them must be in some word.
+    qsizetype earliestStartAcross(QStringView chunk, qsizetype edge) const {
+        qsizetype longest = longestWith(chunk[edge]);
+        qsizetype start = edge;
+        for (; start > 0; --start) {
+            longest = std::min(longest, longestWith(chunk[start - 1]));
+            if (longest < edge - start + 2 ||
+                !image.mayHoldPair(chunk[start - 1].unicode(), chunk[start].unicode()))
+                break;
+        }
+        return start;
+    }
+    // How far after `edge` such a word may end; `edge` when no word does.
+    qsizetype latestEndAcross(QStringView chunk, qsizetype edge) const {
+        qsizetype longest = longestWith(chunk[edge - 1]);
+        qsizetype end = edge;
+        for (; end < chunk.size(); ++end) {
+            longest = std::min(longest, longestWith(chunk[end]));
+            if (longest < end - edge + 2 ||
+                !image.mayHoldPair(chunk[end - 1].unicode(), chunk[end].unicode()))
+                break;
+        }
+        return end;
+    }
+
+    // Where in a chunk a word that overlaps the span, and is not wholly
+    // inside it, may lie; empty when nowhere. Such a word crosses one of the
+    // span's edges, and on the side of an edge no word crosses it ends at the
+    // span. A word across an empty span crosses both its edges.
+    TextRange windowAround(QStringView chunk, const TextRange& span) const {
+        const bool inside = span.begin > 0 && span.end < chunk.size();
+        const qsizetype from = span.begin > 0 && span.begin < chunk.size()
+                                   ? earliestStartAcross(chunk, span.begin)
+                                   : span.begin;
+        const qsizetype to =
+            span.end > 0 && span.end < chunk.size() ? latestEndAcross(chunk, span.end) : span.end;
+        const bool left = from < span.begin;
+        const bool right = to > span.end;
+        if (span.begin == span.end ? !(inside && left && right) : !(left || right))
+            return {0, 0};
+        return {from, to};
     }
 
     // Scans around each replacement just put into a chunk, far enough on
     // both sides to take in any word that overlaps it. Only occurrences that
     // overlap a replacement are new: the others were there before, and are
     // noted already. Words wholly inside a replacement are in the guard.
-    void scanAroundInserted(std::int32_t chunk, qsizetype reach, std::int32_t after) {
+    void scanAroundInserted(std::int32_t chunk, std::int32_t after) {
         const QStringView text(chunks[std::size_t(chunk)]);
         qsizetype begin = -1, end = -1;
         auto scanWindow = [&] {
             lib.automaton_.forEachMatch(
                 text.mid(begin, end - begin), [&](int w, qsizetype matchEnd) {
                     matchEnd += begin;
-                    if (overlapsInserted(matchEnd - image.string(w).size(), matchEnd))
-                        noteOccurrence(w, chunk, after);
+                    Scratch::Word& word = state(w);
+                    if (overlapsInserted(matchEnd - textOf(word).size(), matchEnd))
+                        noteOccurrence(word, chunk, after);
                 });
         };
         for (const TextRange& span : inserted) {
-            if (!mayBeOverlapped(text, span))
+            const auto [from, to] = windowAround(text, span);
+            if (from == to)
                 continue;
-            const qsizetype from = std::max<qsizetype>(0, span.begin - reach);
-            const qsizetype to = std::min(text.size(), span.end + reach);
-            if (begin >= 0 && from <= end) {
-                end = to;  // overlapping windows are scanned as one
+            if (begin >= 0 && from <= end) {  // overlapping windows are scanned as one
+                begin = std::min(begin, from);
+                end = std::max(end, to);
                 continue;
             }
             if (begin >= 0)
@@ -526,44 +702,118 @@ struct SubstitutionLibrary::Pass {
         return after != inserted.end() && after->begin < end;
     }
 
-    void queueNextRow(std::int32_t w, Scratch::Word& word, std::int32_t after) {
-        if (word.queued == s.pass && word.queuedRow > after)
+    // The queue holds each row with the place of its word among those met,
+    // so that applying it looks neither the row nor the word up again.
+    void queueNextRow(Scratch::Word& word, std::int32_t after) {
+        if ((word.flags & Scratch::kQueued) && word.queuedRow > after)
             return;
-        const auto rows = image.rowsOfWord(w);
+        const std::span<const std::int32_t> rows = rowsOf(word);
         const auto next = std::upper_bound(rows.begin(), rows.end(), after);
         if (next == rows.end())
             return;
-        checkQueued(w, rows, next, after);
-        word.queued = s.pass;
+        checkQueued(word, rows, next, after);
+        word.flags |= Scratch::kQueued;
         word.queuedRow = *next;
-        s.queue.push_back(*next);
+        s.queue.push_back(std::uint64_t(std::uint32_t(*next)) << 32 |
+                          std::uint32_t(&word - s.met.data()));
         std::push_heap(s.queue.begin(), s.queue.end(), std::greater<>());
+    }
+
+    // What the image says of a word, taken once for all the passes of a
+    // lease: the image never changes under them.
+    std::span<const std::int32_t> rowsOf(Scratch::Word& word) {
+        if (!(word.known & Scratch::kRowsKnown)) {
+            const std::span<const std::int32_t> rows = image.rowsOfWord(word.id);
+            word.rows = rows.data();
+            word.rowCount = std::uint32_t(rows.size());
+            word.known |= Scratch::kRowsKnown;
+        }
+        return {word.rows, word.rowCount};
+    }
+    QStringView textOf(Scratch::Word& word) {
+        if (!(word.known & Scratch::kTextKnown)) {
+            const QStringView text = image.string(word.id);
+            if (text.isEmpty())
+                throwDamaged("an empty word");  // it would be found everywhere, forever
+            word.text = text.data();
+            word.length = std::int32_t(text.size());
+            word.known |= Scratch::kTextKnown;
+        }
+        return word.word();
+    }
+
+    // The replacement of one of the word's rows, taken once while the word
+    // keeps being replaced by the same row; the words in it are met then,
+    // and kept by their places. The word is given by its place in met, which
+    // the words met here may move.
+    Replacement replacementOf(std::uint32_t slot, std::int32_t row) {
+        if (!(s.met[slot].known & Scratch::kReplacementKnown) || s.met[slot].appliedRow != row)
+            takeReplacement(slot, row);
+        const Scratch::Word& word = s.met[slot];
+        return {QStringView(word.replacement, word.replacementLength),
+                std::span(s.wordsInReplacements)
+                    .subspan(word.wordsInReplacement, word.wordsInReplacementCount)};
+    }
+    void takeReplacement(std::uint32_t slot, std::int32_t row) {
+        const LibraryImage::Row& entry = image.rows()[std::size_t(row)];
+        if (entry.replacement < -1)
+            throwDamaged("a replacement number below -1");
+        if (entry.replacement < 0)
+            throw MissingReplacementError(textOf(s.met[slot]).toString());
+        const QStringView text = image.string(entry.replacement);
+        const std::span<const std::int32_t> words = image.wordsHoldSpaces()
+                                                        ? std::span<const std::int32_t>()
+                                                        : image.wordsIn(entry.replacement);
+        const auto first = std::uint32_t(s.wordsInReplacements.size());
+        for (const std::int32_t w : words) {
+            if (std::uint32_t(w) >= image.wordCount())
+                throwDamaged("a word of a replacement beyond the words");
+            s.wordsInReplacements.push_back(std::uint32_t(&state(w) - s.met.data()));
+        }
+        Scratch::Word& word = s.met[slot];
+        word.replacement = text.data();
+        word.replacementLength = std::int32_t(text.size());
+        word.wordsInReplacement = first;
+        word.wordsInReplacementCount = std::uint32_t(words.size());
+        word.appliedRow = row;
+        word.known |= Scratch::kReplacementKnown;
     }
 
     // The queue ends because a row only ever queues rows after itself: the
     // word's rows must ascend around where they were searched. The row must
     // also be one of the word's, so that applyRow can take its word as it is.
-    void checkQueued(std::int32_t w, std::span<const std::int32_t> rows,
+    // That a row is the word's is looked up once, far off in the table of
+    // rows, not at each occurrence.
+    void checkQueued(Scratch::Word& word, std::span<const std::int32_t> rows,
                      std::span<const std::int32_t>::iterator next, std::int32_t after) const {
         if (*next <= after || (next != rows.begin() && *(next - 1) > after) ||
             (next + 1 != rows.end() && *(next + 1) <= *next))
             throwDamaged("the rows of a word out of order");
+        if ((word.known & Scratch::kRowChecked) && word.checkedRow == *next)
+            return;
         if (std::size_t(std::uint32_t(*next)) >= image.rows().size() ||
-            image.rows()[std::size_t(*next)].word != w)
+            image.rows()[std::size_t(*next)].word != word.id)
             throwDamaged("a row of a word that is not the word's");
+        word.checkedRow = *next;
+        word.known |= Scratch::kRowChecked;
     }
 
     // The chunks that hold the word now, each once, into s.holding. The
     // word's list keeps only those, in the order they were found.
-    void findChunksHolding(std::int32_t w, std::int32_t row) {
+    void findChunksHolding(Scratch::Word& word, std::int32_t row) {
         std::vector<Holding>& holding = s.holding;
         holding.clear();
-        Scratch::Word& word = state(w);
-        if (word.seen != s.pass)
+        if (!(word.flags & Scratch::kSeen))
             return;
-        const QStringView text = image.string(w);
-        if (text.isEmpty())
-            throwDamaged("an empty word");  // it would be found everywhere, forever
+        const QStringView text = textOf(word);
+        if (oneChunk()) {
+            const qsizetype first = findWord(chunks.front(), text, 0);
+            if (first < 0)
+                word.flags &= ~Scratch::kSeen;
+            else
+                holding.push_back({0, first});
+            return;
+        }
         std::int32_t kept = -1;
         for (std::int32_t link = word.firstSeen; link >= 0;
              link = s.links[std::size_t(link)].next) {
@@ -582,7 +832,7 @@ struct SubstitutionLibrary::Pass {
             kept = link;
         }
         if (kept < 0) {
-            word.seen = 0;  // seen nowhere any more
+            word.flags &= ~Scratch::kSeen;  // seen nowhere any more
         } else {
             s.links[std::size_t(kept)].next = -1;
             word.lastSeen = kept;
@@ -601,11 +851,10 @@ struct SubstitutionLibrary::Pass {
     // it; one that would cut a word is left, counted (by the word's first row
     // in the pass), and the search goes on one unit later. Returns whether
     // any is kept: only then does the row apply.
-    bool findAligned(std::int32_t w) {
-        const QStringView word = image.string(w);
-        Scratch::Word& entry = state(w);
-        const bool count = entry.counted != s.pass;
-        entry.counted = s.pass;
+    bool findAligned(Scratch::Word& entry) {
+        const QStringView word = textOf(entry);
+        const bool count = !(entry.flags & Scratch::kCounted);
+        entry.flags |= Scratch::kCounted;
         s.aligned.clear();
         for (Holding& h : s.holding) {
             const QStringView text(chunks[std::size_t(h.chunk)]);
@@ -664,33 +913,32 @@ struct SubstitutionLibrary::Pass {
         s.chunkBoundaries[std::size_t(h.chunk)] = std::move(bounds);
     }
 
-    void applyRow(std::int32_t row) {
-        const LibraryImage::Row& entry = image.rows()[std::size_t(row)];
-        const std::int32_t w = entry.word;
-        state(w).queued = 0;
-        if (blocked(w))
+    // A row from the queue, with the place of its word among those met. The
+    // word's entry may move once other words are met: it is not held past
+    // the guard.
+    void applyRow(std::uint64_t queued) {
+        const auto row = std::int32_t(queued >> 32);
+        const auto slot = std::uint32_t(queued);
+        Scratch::Word& entry = s.met[slot];
+        entry.flags &= ~Scratch::kQueued;
+        if (entry.flags & Scratch::kBlocked)
             return;
-        findChunksHolding(w, row);
-        if (s.holding.empty() || (boundaries && !findAligned(w)))
+        findChunksHolding(entry, row);
+        if (s.holding.empty() || (boundaries && !findAligned(entry)))
             return;
-        if (entry.replacement < -1)
-            throwDamaged("a replacement number below -1");
-        if (entry.replacement < 0)
-            throw MissingReplacementError(image.string(w).toString());
-        const QStringView replacement = image.string(entry.replacement);
-        block(entry.replacement);
-        const qsizetype reach = lib.longestWordOverlapping(replacement) - 1;
+        const QStringView word = textOf(entry);
+        const Replacement replacement = replacementOf(slot, row);
+        block(replacement);
         changed = true;
         for (const Holding& h : s.holding) {
             inserted.clear();
             if (boundaries)
-                replaceAligned(h, image.string(w).size(), replacement);
+                replaceAligned(h, word.size(), replacement.text);
             else
-                replaceAll(chunks[std::size_t(h.chunk)], image.string(w), replacement, h.first,
-                           inserted);
+                replaceAll(chunks[std::size_t(h.chunk)], word, replacement.text, h.first, inserted);
             if (tracking)
-                recordReplacements(h.chunk, image.string(w).size(), row);
-            scanAroundInserted(h.chunk, reach, row);
+                recordReplacements(h.chunk, word.size(), row);
+            scanAroundInserted(h.chunk, row);
         }
     }
 
@@ -712,7 +960,7 @@ struct SubstitutionLibrary::Pass {
     bool run() {
         while (!s.queue.empty()) {
             std::pop_heap(s.queue.begin(), s.queue.end(), std::greater<>());
-            const std::int32_t row = s.queue.back();
+            const std::uint64_t row = s.queue.back();
             s.queue.pop_back();
             applyRow(row);
         }

@@ -109,8 +109,6 @@ private:
     void rewriteClauses(QStringView text, std::span<const QStringView> clauses,
                         const PassOptions& options, QString& out, Spans* spans,
                         qsizetype& skipped) const;
-    // How far a word that overlaps this replacement can reach out of it, plus one.
-    qsizetype longestWordOverlapping(QStringView replacement) const;
 };
 
 // The protected words (保护词), ready to be found: the automaton is built

@@ -250,6 +250,41 @@ private slots:
         QCOMPARE(test::referenceClauses(rows, text), perClause);
     }
 
+    // After a replacement only the stretch where a new occurrence could lie
+    // is scanned again: these occurrences lie at its far ends.
+    void occurrenceMadeByAReplacement_isFound_data() {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString longWord = QString(300, u'a') + u'c';
+        QTest::newRow("starting well before it")
+            << Rows{row(u"q", u"d"), row(u"abcd", u"Z")} << u"xabcqx"_s << u"xZx"_s;
+        QTest::newRow("ending well after it")
+            << Rows{row(u"q", u"a"), row(u"abcd", u"Z")} << u"xqbcdx"_s << u"xZx"_s;
+        QTest::newRow("holding all of it")
+            << Rows{row(u"q", u"b"), row(u"abc", u"Z")} << u"aqc"_s << u"Z"_s;
+        QTest::newRow("across an empty one")
+            << Rows{row(u"q", u""), row(u"ab", u"Z")} << u"xaqbx"_s << u"xZx"_s;
+        QTest::newRow("an empty one at the start joins nothing")
+            << Rows{row(u"q", u""), row(u"ab", u"Z")} << u"qb，a"_s << u"b，a"_s;
+        QTest::newRow("reaching far out on both sides")
+            << Rows{row(u"q", u"c"), row(u"aaaaaaaaaacbbbbbbbbbb", u"Z")}
+            << u"aaaaaaaaaaqbbbbbbbbbb"_s << u"Z"_s;
+        QTest::newRow("longer than 255 units")
+            << Rows{row(u"q", u"c"), {longWord, u"Z"_s}} << QString(300, u'a') + u'q' << u"Z"_s;
+        QTest::newRow("as far as its units are in words that long")
+            << Rows{row(u"q", u"c"), row(u"abc", u"Z"), row(u"bc", u"Y")} << u"aaabq"_s << u"aaZ"_s;
+    }
+    void occurrenceMadeByAReplacement_isFound() {
+        QFETCH(Rows, rows);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const SubstitutionLibrary library(rows);
+        QCOMPARE(test::referencePass(rows, text), expected);
+        QCOMPARE(library.substitute(text), expected);
+        QCOMPARE(library.substituteClauses(text), test::referenceClauses(rows, text));
+    }
+
     void missingReplacement_failsOnlyWhenItsRowWouldApply() {
         const SubstitutionLibrary library(
             {row(u"a", u"b"), row(u"b", nullptr), row(u"zz", nullptr), row(u"c", nullptr)});
@@ -313,6 +348,29 @@ private slots:
                 thread.join();
             QCOMPARE(atOnce, expected);
         }
+    }
+
+    // The words met are kept from text to text up to a bound, then
+    // forgotten: a text after one that met more words than that, whose
+    // replacements hold words of their own, comes out as from a fresh
+    // library.
+    void oneLibrary_afterATextOfMoreWordsThanItKeeps_rewritesAsAFreshOneWould() {
+        Rows rows{row(u"甲", u"乙丙"), row(u"乙", u"丁"), row(u"丙", u"戊")};
+        QStringList many;
+        for (int i = 0; i < 20000; ++i) {
+            rows.push_back({u"词%1号"_s.arg(i), u"语%1号"_s.arg(i)});
+            many.append(rows.back().conText.value());
+        }
+        const QString manyWords = many.join(u'，') + u"，甲乙丙"_s;
+        const QString chain = u"甲，乙，丙，甲乙"_s;
+        const SubstitutionLibrary library(rows);
+        for (const QString& text : {manyWords, chain, manyWords, chain}) {
+            QCOMPARE(library.substitute(text, 1u), SubstitutionLibrary(rows).substitute(text, 1u));
+            QCOMPARE(library.substituteClauses(text, 1u),
+                     SubstitutionLibrary(rows).substituteClauses(text, 1u));
+        }
+        QCOMPARE(library.substitute(chain, 1u), test::referencePass(rows, chain));
+        QCOMPARE(library.substituteClauses(chain, 1u), test::referenceClauses(rows, chain));
     }
 
     void bothModes_matchTheRowByRowPass_onLongTextsInManyChunks() {
