@@ -21,10 +21,92 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 // The reader copies strings unchecked (its own check goes a byte at a
-// time); each is checked as UTF-8 by Qt's own rules instead. An escaped half of a surrogate pair,
+// time); each is checked as UTF-8 by Qt's own rules instead, the text while
+// it is decoded. An escaped half of a surrogate pair,
 // which Qt keeps as it is, comes out of the reader as an encoded surrogate and fails the check.
 bool validUtf8(const char* text, std::size_t size) {
     return QByteArrayView(text, qsizetype(size)).isValidUtf8();
+}
+
+bool isTrail(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The decoded text, written a unit at a time. Every byte gives at most one
+// unit, but for a lone CR or LF, which gives two: room for as many units as
+// there are bytes left is made where such a break is written.
+class Utf16Out {
+public:
+    explicit Utf16Out(qsizetype bytes) : text_(bytes, Qt::Uninitialized) { at_ = begin(); }
+
+    void put(char16_t unit) { *at_++ = unit; }
+    void putBreak(qsizetype bytesLeft) {
+        const qsizetype written = at_ - begin();
+        if (written + 2 + bytesLeft > text_.size()) {
+            text_.resize(written + 2 + bytesLeft + text_.size() / 8);
+            at_ = begin() + written;
+        }
+        put(u'\r');
+        put(u'\n');
+    }
+    QString take() {
+        text_.resize(at_ - begin());
+        // Chinese takes three bytes a character: the room left is given back.
+        if (text_.capacity() > text_.size() + text_.size() / 4)
+            text_.squeeze();
+        return std::move(text_);
+    }
+
+private:
+    char16_t* begin() { return reinterpret_cast<char16_t*>(text_.data()); }
+
+    QString text_;
+    char16_t* at_;
+};
+
+// A record's text as the rewrite takes an article, decoded in one pass: UTF-16
+// with every lone CR or LF made CR LF. Valid UTF-8 as Qt has it (no overlong
+// forms, no surrogates, nothing past U+10FFFF) and no NUL, else nothing:
+// Qt's reading then says what is wrong.
+std::optional<QString> articleFromUtf8(const char* bytes, std::size_t size) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* const end = at + size;
+    Utf16Out out{qsizetype(size)};
+    while (at < end) {
+        const unsigned c = *at;
+        if (c >= 0xE0 && c < 0xF0 && end - at >= 3 && isTrail(at[1]) && isTrail(at[2])) {
+            const char32_t u = (c & 0x0F) << 12 | (at[1] & 0x3F) << 6 | (at[2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u < 0xE000))
+                return std::nullopt;
+            out.put(char16_t(u));
+            at += 3;
+        } else if (c < 0x80) {
+            ++at;
+            if (c == 0)
+                return std::nullopt;
+            if (c != '\r' && c != '\n') {
+                out.put(char16_t(c));
+                continue;
+            }
+            at += c == '\r' && at < end && *at == '\n';
+            out.putBreak(end - at);
+        } else if (c >= 0xC2 && c < 0xE0 && end - at >= 2 && isTrail(at[1])) {
+            out.put(char16_t((c & 0x1F) << 6 | (at[1] & 0x3F)));
+            at += 2;
+        } else if (c >= 0xF0 && c < 0xF5 && end - at >= 4 && isTrail(at[1]) && isTrail(at[2]) &&
+                   isTrail(at[3])) {
+            const char32_t u =
+                (c & 0x07) << 18 | (at[1] & 0x3F) << 12 | (at[2] & 0x3F) << 6 | (at[3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return std::nullopt;
+            out.put(QChar::highSurrogate(u));
+            out.put(QChar::lowSurrogate(u));
+            at += 4;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out.take();
 }
 
 // A number without fraction or exponent that a 64-bit integer holds, as Qt
@@ -59,12 +141,17 @@ public:
     }
 
     bool String(const char* text, rapidjson::SizeType size, bool) {
-        if (!validUtf8(text, size))
+        // Qt's reader drops a byte order mark that opens a string.
+        const bool ownField = topField() == Field::Id || topField() == Field::Text;
+        if (ownField && QByteArrayView(text, size).startsWith("\xEF\xBB\xBF"))
             return false;
         if (topField() == Field::Text) {
-            record_.text = QString::fromUtf8(text, size);
-            return true;
+            std::optional<QString> article = articleFromUtf8(text, size);
+            record_.article = article ? std::move(*article) : QString();
+            return article.has_value();
         }
+        if (!validUtf8(text, size))
+            return false;
         if (topField() != Field::Id)
             return takesOtherValue();
         JsonWriter json(record_.idJson);

@@ -16,7 +16,10 @@ namespace zv::cli {
 struct PlainRecord {
     QByteArray idJson;  // the id as the answer writes it back
     QString idName;     // what seeds the record's draws: a string itself, a number as written
-    QString text;
+    // The text as the rewrite takes an article: line breaks CR LF, no NUL
+    // (a text with one is left to Qt's reading, as a text that is not
+    // text).
+    QString article;
 };
 
 // The record on a line that is an object with an id (a string, or a whole

@@ -180,7 +180,7 @@ public:
                                                .arg(job_.maxInputBytes / (1024 * 1024)) +
                                            job_.tooLargeAdvice);
         if (std::optional<PlainRecord> record = readPlainRecord(line.bytes))
-            return rewritten(record->idJson, record->idName, std::move(record->text));
+            return rewritten(record->idJson, record->idName, std::move(record->article));
         return readByQt(line.bytes);
     }
 
@@ -204,15 +204,23 @@ private:
         if (!text.isString())
             return failedLine(
                 idJson, QStringLiteral("这一行没有 text，或 text 不是字符串。") + kRecordForm);
-        return rewritten(idJson, idName(id), text.toString());
+        QString article;
+        try {
+            article = rewrite::articleFromText(text.toString()).text;
+        } catch (const std::exception& e) {
+            return failedLine(idJson, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
+        }
+        return rewritten(idJson, idName(id), std::move(article));
     }
 
-    RewrittenLine rewritten(const QByteArray& idJson, const QString& idName, QString text) const {
+    // `article` is the record's text as articleFromText makes it.
+    RewrittenLine rewritten(const QByteArray& idJson, const QString& idName,
+                            QString article) const {
         try {
             rewrite::GenerateRequest request = job_.base;
             // The stream's workers share the cores; a record never adds threads.
             request.threads = 1;
-            request.source = rewrite::articleFromText(std::move(text)).text;
+            request.source = std::move(article);
             rewrite::SeededRandom random(rewrite::seedFor(job_.seed, idName));
             rewrite::GenerateResult result =
                 rewrite::generateTraced(std::move(request), *job_.library, random);

@@ -3,6 +3,7 @@
 // answer, errors and all, is what it was when Qt read every line.
 #include "cli/JsonlRecord.h"
 #include "util/JsonWriter.h"
+#include "util/Text.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,7 +38,8 @@ void checkAgainstQt(const QByteArray& line) {
     const auto qt = readByQt(line);
     QVERIFY2(qt.has_value(), line.toPercentEncoding(" {}\":,[]").constData());
     QCOMPARE(fast->idJson, qt->first);
-    QCOMPARE(fast->text, qt->second);
+    QVERIFY(!qt->second.contains(QChar(0)));
+    QCOMPARE(fast->article, withCrLfBreaks(qt->second));
     const QJsonValue id = QJsonDocument::fromJson(line).object().value("id"_L1);
     QCOMPARE(fast->idName, id.isString() ? id.toString() : QString::fromUtf8(qt->first));
 }
@@ -67,7 +69,10 @@ private slots:
             "{\"id\": 3, \"meta\": {\"a\": [1, true, null, \"x\"]}, \"text\": \"b\"}");
         row("spaces around", " \t{ \"id\" : 4 ,\r\n\"text\" : \"c\" } \t");
         row("escaped key", "{\"\\u0069d\": 5, \"te\\u0078t\": \"d\"}");
-        row("a byte order mark in the text", "{\"id\": 6, \"text\": \"\xEF\xBB\xBFx\"}");
+        row("every kind of line break",
+            "{\"id\": 8, \"text\": \"a\\rb\\r\\nc\\n\\rd\\r\\r\\ne\\n\"}");
+        row("a byte order mark after an escape", "{\"id\": 6, \"text\": \"x\\n\xEF\xBB\xBFy\"}");
+        row("a byte order mark inside", "{\"id\": 6, \"text\": \"x\xEF\xBB\xBFy\"}");
         row("noncharacters", "{\"id\": 7, \"text\": \"\xEF\xBF\xBE\xEF\xB7\x90\xF4\x8F\xBF\xBF\"}");
     }
     void plainRecords_areReadFast_asQtReadsThem() {
@@ -106,6 +111,10 @@ private slots:
         row("a lone high surrogate", "{\"id\": 6, \"text\": \"\\ud800面对\"}");
         row("a lone low surrogate", "{\"id\": 6, \"text\": \"\\udc00面对\"}");
         row("a lone surrogate in the id", "{\"id\": \"\\udfff\", \"text\": \"a\"}");
+        // Qt's reader drops it there.
+        row("a byte order mark opening the text", "{\"id\": 6, \"text\": \"\xEF\xBB\xBFx\"}");
+        row("a byte order mark opening the id", "{\"id\": \"\xEF\xBB\xBFx\", \"text\": \"a\"}");
+        row("a NUL character", "{\"id\": 5, \"text\": \"面\\u0000对\"}");
         row("an unknown escape", "{\"id\": 1, \"text\": \"\\q\"}");
         row("a raw control character", "{\"id\": 1, \"text\": \"a\tb\"}");
         row("invalid UTF-8", "{\"id\": 4, \"text\": \"\xE9\x9D\"}");
@@ -155,6 +164,8 @@ private slots:
                                      "null",
                                      "\t",
                                      "\n",
+                                     "\\r",
+                                     "\xEF\xBB\xBF",
                                      QByteArray(1, '\0'),
                                      "\"id\"",
                                      "\"text\""};
@@ -184,6 +195,32 @@ private slots:
                 return;
         }
         QVERIFY(readFast > 1000);  // the check saw records read both ways
+    }
+
+    // Texts of random bytes, mostly high ones: the one-pass decoding takes
+    // as valid UTF-8 just what Qt takes, to the same characters.
+    void randomBytes_decodeAsQtDecodesThem() {
+        QRandomGenerator random(5);
+        const unsigned char starts[] = {0x00, 0x0A, 0x0D, 0x41, 0x7F, 0x80, 0xBF, 0xC0,
+                                        0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF,
+                                        0xF0, 0xF4, 0xF5, 0xFF, 0x9F, 0xA0, 0x8F, 0x90};
+        int valid = 0;
+        for (int i = 0; i < 50000; ++i) {
+            QByteArray text;
+            for (int n = 1 + int(random.bounded(6)); n > 0; --n) {
+                const unsigned char byte = random.bounded(2)
+                                               ? starts[random.bounded(int(std::size(starts)))]
+                                               : (unsigned char)(random.bounded(256));
+                if (byte != '"' && byte != '\\')
+                    text += char(byte);
+            }
+            const QByteArray line = "{\"id\": 1, \"text\": \"" + text + "\"}";
+            valid += readPlainRecord(line) ? 1 : 0;
+            checkAgainstQt(line);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(valid > 1000);
     }
 };
 
