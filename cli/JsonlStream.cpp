@@ -224,8 +224,8 @@ private:
             rewrite::SeededRandom random(rewrite::seedFor(job_.seed, idName));
             rewrite::GenerateResult result =
                 rewrite::generateTraced(std::move(request), *job_.library, random);
-            const QString output = rewrite::articleText(std::move(result.output), LineBreaks::Lf);
-            return {rewrite::recordJson(idJson, output, result, *job_.library, withSpans_,
+            // The record writes the output's CR LF breaks as LF.
+            return {rewrite::recordJson(idJson, result.output, result, *job_.library, withSpans_,
                                         rewrite::RecordOrder::IdAndTextFirst),
                     false};
         } catch (const std::exception& e) {

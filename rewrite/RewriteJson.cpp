@@ -156,7 +156,8 @@ QByteArray recordJson(QByteArrayView idJson, QStringView text, const GenerateRes
     json.beginObject();
     if (!byName) {
         id();
-        json.field("text"_L1, text);
+        json.key("text"_L1);
+        json.valueWithLfBreaks(text);
     }
     const RewriteFigures& figures = result.figures;
     json.field("changeRate"_L1, roundedChangeRate(figures));
@@ -169,8 +170,10 @@ QByteArray recordJson(QByteArrayView idJson, QStringView text, const GenerateRes
         json.key("spans"_L1);
         writeSpans(json, result, library);
     }
-    if (byName)
-        json.field("text"_L1, text);
+    if (byName) {
+        json.key("text"_L1);
+        json.valueWithLfBreaks(text);
+    }
     json.endObject();
     return record;
 }

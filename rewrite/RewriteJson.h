@@ -29,7 +29,8 @@ enum class RecordOrder { IdAndTextFirst, ByName };
 
 // The whole record of one rewritten article as compact JSON, written
 // directly: the id (`idJson`, already JSON; null: the record has none), the
-// text, and recordFigures' fields, the same bytes as Qt's writer gives them.
+// text (its CR LF breaks written as LF), and recordFigures' fields, the
+// same bytes as Qt's writer gives them.
 QByteArray recordJson(QByteArrayView idJson, QStringView text, const GenerateResult& result,
                       const SubstitutionLibrary& library, bool withSpans, RecordOrder order);
 

@@ -79,13 +79,17 @@ private slots:
         for (int i = 0; i < 2000; ++i) {
             QString text;
             for (int n = int(random.bounded(12)); n > 0; --n) {
-                const char16_t kinds[] = {char16_t(random.bounded(0x80)),
+                const char16_t kinds[] = {char16_t(random.bounded(2) ? u'\r' : u'\n'),
+                                          char16_t(random.bounded(0x80)),
                                           char16_t(0x80 + random.bounded(0x780)),
                                           char16_t(0x800 + random.bounded(0xF800)),
                                           char16_t(0xD800 + random.bounded(0x800))};
-                text += QChar(kinds[random.bounded(4)]);
+                text += QChar(kinds[random.bounded(int(std::size(kinds)))]);
             }
             QCOMPARE(written(QStringView(text)), byQt(text));
+            QByteArray withLf;
+            JsonWriter(withLf).valueWithLfBreaks(text);
+            QCOMPARE(withLf, byQt(QString(text).replace(u"\r\n"_s, u"\n"_s)));
         }
     }
 
@@ -153,7 +157,7 @@ private slots:
                 const QJsonValue& id = ids[n++ % 3];
                 for (const bool withSpans : {false, true}) {
                     const QJsonObject figures = recordFigures(result, library, withSpans);
-                    QCOMPARE(recordJson(byQt(id), text, result, library, withSpans,
+                    QCOMPARE(recordJson(byQt(id), result.output, result, library, withSpans,
                                         RecordOrder::IdAndTextFirst),
                              streamLineByQt(id, text, figures));
                     QJsonObject answer = figures;

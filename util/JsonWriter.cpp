@@ -25,6 +25,11 @@ bool isLowSurrogate(char16_t u) {
     return u >= 0xDC00 && u < 0xE000;
 }
 
+// The escapes of two bytes; the others take six.
+bool twoByteEscape(char16_t u) {
+    return u == '"' || u == '\\' || u == '\b' || u == '\f' || u == '\n' || u == '\r' || u == '\t';
+}
+
 // The escape of an ASCII character or a lone surrogate.
 char* writeEscape(char* at, char16_t u) {
     *at++ = '\\';
@@ -56,69 +61,6 @@ char* writeEscape(char* at, char16_t u) {
                 *at++ = hexDigit((u >> shift) & 0xF);
             return at;
     }
-}
-
-std::size_t escapeSize(char16_t u) {
-    switch (u) {
-        case '"':
-        case '\\':
-        case '\b':
-        case '\f':
-        case '\n':
-        case '\r':
-        case '\t':
-            return 2;
-        default:
-            return 6;
-    }
-}
-
-// The bytes a text takes escaped, so that they are made room for once.
-std::size_t escapedSize(QStringView text) {
-    std::size_t size = 0;
-    const char16_t* const end = text.utf16() + text.size();
-    for (const char16_t* p = text.utf16(); p < end; ++p) {
-        const char16_t u = *p;
-        if (u < 0x80)
-            size += escaped(u) ? escapeSize(u) : 1;
-        else if (u < 0x800)
-            size += 2;
-        else if (isHighSurrogate(u) && p + 1 < end && isLowSurrogate(p[1]))
-            size += 4, ++p;
-        else
-            size += isHighSurrogate(u) || isLowSurrogate(u) ? 6 : 3;
-    }
-    return size;
-}
-
-char* writeEscaped(char* at, QStringView text) {
-    const char16_t* const end = text.utf16() + text.size();
-    for (const char16_t* p = text.utf16(); p < end; ++p) {
-        const char16_t u = *p;
-        if (u < 0x80) {
-            if (escaped(u))
-                at = writeEscape(at, u);
-            else
-                *at++ = char(u);
-        } else if (u < 0x800) {
-            *at++ = char(0xC0 | (u >> 6));
-            *at++ = char(0x80 | (u & 0x3F));
-        } else if (isHighSurrogate(u) && p + 1 < end && isLowSurrogate(p[1])) {
-            const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-            *at++ = char(0xF0 | (c >> 18));
-            *at++ = char(0x80 | ((c >> 12) & 0x3F));
-            *at++ = char(0x80 | ((c >> 6) & 0x3F));
-            *at++ = char(0x80 | (c & 0x3F));
-        } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
-            at = writeEscape(at, u);
-        } else {
-            *at++ = char(0xE0 | (u >> 12));
-            *at++ = char(0x80 | ((u >> 6) & 0x3F));
-            *at++ = char(0x80 | (u & 0x3F));
-        }
-    }
-    return at;
 }
 
 }  // namespace
@@ -162,7 +104,12 @@ void JsonWriter::key(QLatin1StringView name) {
 
 void JsonWriter::value(QStringView text) {
     separate();
-    appendString(text);
+    appendString(text, false);
+}
+
+void JsonWriter::valueWithLfBreaks(QStringView text) {
+    separate();
+    appendString(text, true);
 }
 
 void JsonWriter::utf8Value(QByteArrayView text) {
@@ -170,13 +117,48 @@ void JsonWriter::utf8Value(QByteArrayView text) {
     appendString(text);
 }
 
-void JsonWriter::appendString(QStringView text) {
-    const qsizetype start = out_.size();
-    out_.resize(start + qsizetype(escapedSize(text)) + 2);
-    char* at = out_.data() + start;
+// Written in one pass into room for three bytes a unit, which all but the
+// six-byte escapes (rare control characters, lone surrogates) keep within;
+// those make room for themselves.
+void JsonWriter::appendString(QStringView text, bool crLfAsLf) {
+    qsizetype written = out_.size();
+    out_.resize(written + 3 * text.size() + 2);
+    char* at = out_.data() + written;
     *at++ = '"';
-    at = writeEscaped(at, text);
-    *at = '"';
+    const char16_t* const end = text.utf16() + text.size();
+    for (const char16_t* p = text.utf16(); p < end; ++p) {
+        const char16_t u = *p;
+        if (u >= 0x800 && !isHighSurrogate(u) && !isLowSurrogate(u)) {
+            *at++ = char(0xE0 | (u >> 12));
+            *at++ = char(0x80 | ((u >> 6) & 0x3F));
+            *at++ = char(0x80 | (u & 0x3F));
+        } else if (u < 0x80 && !escaped(u)) {
+            *at++ = char(u);
+        } else if (u < 0x80 && twoByteEscape(u)) {
+            if (!(crLfAsLf && u == u'\r' && p + 1 < end && p[1] == u'\n'))
+                at = writeEscape(at, u);
+        } else if (u >= 0x80 && u < 0x800) {
+            *at++ = char(0xC0 | (u >> 6));
+            *at++ = char(0x80 | (u & 0x3F));
+        } else if (isHighSurrogate(u) && p + 1 < end && isLowSurrogate(p[1])) {
+            const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+            *at++ = char(0xF0 | (c >> 18));
+            *at++ = char(0x80 | ((c >> 12) & 0x3F));
+            *at++ = char(0x80 | ((c >> 6) & 0x3F));
+            *at++ = char(0x80 | (c & 0x3F));
+        } else {
+            written = at - out_.data();
+            const qsizetype needed = written + 6 + 3 * (end - p - 1) + 1;
+            if (needed > out_.size()) {
+                out_.resize(needed + out_.size() / 8);
+                at = out_.data() + written;
+            }
+            at = writeEscape(at, u);
+        }
+    }
+    *at++ = '"';
+    out_.resize(at - out_.data());
 }
 
 void JsonWriter::appendString(QByteArrayView text) {

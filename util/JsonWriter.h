@@ -27,6 +27,9 @@ public:
     void key(QLatin1StringView name);
 
     void value(QStringView text);
+    // The text with each CR LF written as LF: one pass instead of a copy
+    // with LF breaks first.
+    void valueWithLfBreaks(QStringView text);
     void value(qint64 number);
     void value(double number);
     // Text already in UTF-8, valid and without encoded surrogates (as a
@@ -42,7 +45,7 @@ public:
 
 private:
     void separate();
-    void appendString(QStringView text);
+    void appendString(QStringView text, bool crLfAsLf);
     void appendString(QByteArrayView utf8);
 
     QByteArray& out_;
