@@ -2,7 +2,9 @@
 
 #include "util/JsonWriter.h"
 
-// Strings are copied sixteen bytes at a time (SSE2 is in every x86-64).
+// Strings are copied sixteen bytes at a time (SSE2 is in every x86-64),
+// aligned blocks that may reach 15 bytes past a line's end: see
+// readPlainRecord for the room made there.
 #if defined(__SSE2__)
 #define RAPIDJSON_SSE2
 #endif
@@ -20,12 +22,18 @@ namespace {
 // this deep is left to it to judge.
 constexpr int kMaxDepth = 64;
 
-// The reader copies strings unchecked (its own check goes a byte at a
-// time); each is checked as UTF-8 by Qt's own rules instead, the text while
-// it is decoded. An escaped half of a surrogate pair,
-// which Qt keeps as it is, comes out of the reader as an encoded surrogate and fails the check.
+// The reader copies strings without checking them as UTF-8 (its own check
+// goes a byte at a time); each is checked by Qt's own rules instead, the
+// text while it is decoded. An escaped half of a surrogate pair, which Qt
+// keeps as it is, comes out of the reader as an encoded surrogate and fails
+// the check.
 bool validUtf8(const char* text, std::size_t size) {
     return QByteArrayView(text, qsizetype(size)).isValidUtf8();
+}
+
+// Qt's reader drops a byte order mark that opens a string or a key.
+bool opensWithByteOrderMark(const char* text, std::size_t size) {
+    return QByteArrayView(text, qsizetype(size)).startsWith("\xEF\xBB\xBF");
 }
 
 bool isTrail(unsigned char byte) {
@@ -141,9 +149,8 @@ public:
     }
 
     bool String(const char* text, rapidjson::SizeType size, bool) {
-        // Qt's reader drops a byte order mark that opens a string.
         const bool ownField = topField() == Field::Id || topField() == Field::Text;
-        if (ownField && QByteArrayView(text, size).startsWith("\xEF\xBB\xBF"))
+        if (ownField && opensWithByteOrderMark(text, size))
             return false;
         if (topField() == Field::Text) {
             std::optional<QString> article = articleFromUtf8(text, size);
@@ -170,7 +177,7 @@ public:
     bool EndArray(rapidjson::SizeType) { return leave(); }
 
     bool Key(const char* text, rapidjson::SizeType size, bool) {
-        if (!validUtf8(text, size))
+        if (!validUtf8(text, size) || opensWithByteOrderMark(text, size))
             return false;
         if (depth_ != 1)
             return true;
@@ -212,6 +219,16 @@ private:
 }  // namespace
 
 std::optional<PlainRecord> readPlainRecord(const QByteArray& line) {
+    // The reader's blocks of sixteen bytes stay within the line's own room,
+    // which holds the NUL after its end too; a line with less room past it
+    // is read from a copy with room.
+    constexpr qsizetype kBlock = 16;
+    if (line.capacity() < line.size() + kBlock) {
+        QByteArray roomy;
+        roomy.reserve(line.size() + kBlock);
+        roomy.append(line);
+        return readPlainRecord(roomy);
+    }
     constexpr unsigned kFlags =
         rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag;
     // No string is longer than the line: the reader's stack is made once.

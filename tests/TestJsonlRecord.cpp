@@ -114,6 +114,8 @@ private slots:
         // Qt's reader drops it there.
         row("a byte order mark opening the text", "{\"id\": 6, \"text\": \"\xEF\xBB\xBFx\"}");
         row("a byte order mark opening the id", "{\"id\": \"\xEF\xBB\xBFx\", \"text\": \"a\"}");
+        row("a byte order mark opening a key",
+            "{\"\xEF\xBB\xBFid\": 1, \"id\": 2, \"text\": \"a\"}");
         row("a NUL character", "{\"id\": 5, \"text\": \"面\\u0000对\"}");
         row("an unknown escape", "{\"id\": 1, \"text\": \"\\q\"}");
         row("a raw control character", "{\"id\": 1, \"text\": \"a\tb\"}");
