@@ -217,13 +217,13 @@ private:
     RewrittenLine rewritten(const QByteArray& idJson, const QString& idName,
                             QString article) const {
         try {
-            rewrite::GenerateRequest request = job_.base;
+            rewrite::RewriteRequest request = job_.base;
             // The stream's workers share the cores; a record never adds threads.
             request.threads = 1;
             request.source = std::move(article);
             rewrite::SeededRandom random(rewrite::seedFor(job_.seed, idName));
-            rewrite::GenerateResult result =
-                rewrite::generateTraced(std::move(request), *job_.library, random);
+            rewrite::RewriteResult result =
+                rewrite::rewriteTraced(std::move(request), *job_.library, random);
             // The record writes the output's CR LF breaks as LF.
             return {rewrite::recordJson(idJson, result.output, result, *job_.library, withSpans_,
                                         rewrite::RecordOrder::IdAndTextFirst),

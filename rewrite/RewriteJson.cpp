@@ -46,7 +46,7 @@ struct SpanReport {
 
 // Calls `report` with each span of the result as the report lists it.
 template <typename Report>
-void forEachSpanReport(const GenerateResult& result, const SubstitutionLibrary& library,
+void forEachSpanReport(const RewriteResult& result, const SubstitutionLibrary& library,
                        Report&& report) {
     const LfPositions lf(result.textView);
     // The text of a span is what lies between its positions in the text as
@@ -82,8 +82,7 @@ double roundedChangeRate(const RewriteFigures& figures) {
 
 // The spans, their fields in the order of their names as a QJsonObject
 // keeps them.
-void writeSpans(JsonWriter& json, const GenerateResult& result,
-                const SubstitutionLibrary& library) {
+void writeSpans(JsonWriter& json, const RewriteResult& result, const SubstitutionLibrary& library) {
     json.beginArray();
     forEachSpanReport(result, library, [&json](const SpanReport& s) {
         json.beginObject();
@@ -107,7 +106,7 @@ void writeSpans(JsonWriter& json, const GenerateResult& result,
 
 }  // namespace
 
-QJsonArray spansReport(const GenerateResult& result, const SubstitutionLibrary& library) {
+QJsonArray spansReport(const RewriteResult& result, const SubstitutionLibrary& library) {
     QJsonArray spans;
     forEachSpanReport(result, library, [&spans](const SpanReport& s) {
         QJsonObject span{{"begin", s.begin}, {"end", s.end}, {"text", s.text.toString()}};
@@ -142,7 +141,7 @@ QJsonObject recordFigures(const RewriteResult& result, const SubstitutionLibrary
     return figures;
 }
 
-QByteArray recordJson(QByteArrayView idJson, QStringView text, const GenerateResult& result,
+QByteArray recordJson(QByteArrayView idJson, QStringView text, const RewriteResult& result,
                       const SubstitutionLibrary& library, bool withSpans, RecordOrder order) {
     QByteArray record;
     JsonWriter json(record);

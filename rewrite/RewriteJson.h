@@ -31,7 +31,7 @@ enum class RecordOrder { IdAndTextFirst, ByName };
 // directly: the id (`idJson`, already JSON; null: the record has none), the
 // text (its CR LF breaks written as LF), and recordFigures' fields, the
 // same bytes as Qt's writer gives them.
-QByteArray recordJson(QByteArrayView idJson, QStringView text, const GenerateResult& result,
+QByteArray recordJson(QByteArrayView idJson, QStringView text, const RewriteResult& result,
                       const SubstitutionLibrary& library, bool withSpans, RecordOrder order);
 
 }  // namespace zv::rewrite

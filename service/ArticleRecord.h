@@ -14,7 +14,7 @@ namespace zv::service {
 // and the report's figures, with the spans when asked for, its fields in
 // the order of their names.
 QByteArray articleRecord(const QJsonValue& id, const QString& text,
-                         const rewrite::GenerateResult& result,
+                         const rewrite::RewriteResult& result,
                          const rewrite::SubstitutionLibrary& library, bool withSpans);
 
 }  // namespace zv::service

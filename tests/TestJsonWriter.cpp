@@ -146,13 +146,13 @@ private slots:
         int n = 0;
         for (const QString& article : articles) {
             for (const bool keywords : {false, true}) {
-                GenerateRequest request;
+                RewriteRequest request;
                 request.source = withCrLfBreaks(article);
                 request.insertKeywords = keywords;
                 request.frequency = u"1"_s;
                 request.keywords[0].keyword = u"关键\\词"_s;
                 SeededRandom random(3);
-                const GenerateResult result = generateTraced(std::move(request), library, random);
+                const RewriteResult result = rewriteTraced(std::move(request), library, random);
                 const QString text = withLineBreaks(result.output, LineBreaks::Lf);
                 const QJsonValue& id = ids[n++ % 3];
                 for (const bool withSpans : {false, true}) {
@@ -173,10 +173,10 @@ private slots:
 
     void aRecordWithoutId_leavesItOut() {
         const SubstitutionLibrary library(std::vector<store::ContentRow>{{u"面对"_s, u"面临"_s}});
-        GenerateRequest request;
+        RewriteRequest request;
         request.source = u"面对"_s;
         SeededRandom random(1);
-        const GenerateResult result = generateTraced(std::move(request), library, random);
+        const RewriteResult result = rewriteTraced(std::move(request), library, random);
         QJsonObject answer = recordFigures(result, library, false);
         answer.insert(u"text"_s, u"面临"_s);
         QCOMPARE(recordJson({}, u"面临", result, library, false, RecordOrder::ByName),
