@@ -5,6 +5,7 @@
 #include "rewrite/RewriteJson.h"
 #include "util/JsonWriter.h"
 #include "util/Text.h"
+#include "util/TextCodec.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,9 +149,9 @@ private slots:
             for (const bool keywords : {false, true}) {
                 RewriteRequest request;
                 request.source = withCrLfBreaks(article);
-                request.insertKeywords = keywords;
-                request.frequency = u"1"_s;
-                request.keywords[0].keyword = u"关键\\词"_s;
+                request.options.insertKeywords = keywords;
+                request.options.frequency = 1;
+                request.options.keywords[0].keyword = u"关键\\词"_s;
                 SeededRandom random(3);
                 const RewriteResult result = rewriteTraced(std::move(request), library, random);
                 const QString text = withLineBreaks(result.output, LineBreaks::Lf);
