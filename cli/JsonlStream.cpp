@@ -1,16 +1,18 @@
 #include "cli/JsonlStream.h"
 
+#include "cli/JsonlRecord.h"
 #include "cli/Report.h"
 #include "cli/RewriteReport.h"
 #include "rewrite/Articles.h"
+#include "rewrite/RewriteJson.h"
 #include "util/Files.h"
+#include "util/JsonWriter.h"
 #include "util/OrderedWork.h"
 #include "util/Threads.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -23,6 +25,8 @@
 namespace zv::cli {
 
 namespace {
+
+using namespace Qt::StringLiterals;
 
 const QString kRecordForm =
     QStringLiteral("每行应是一个 JSON 对象，如 {\"id\": 1, \"text\": \"文章\"}。");
@@ -131,39 +135,23 @@ private:
     QString error_;
 };
 
-// One value as compact JSON. Qt writes only whole documents: the value is
-// written as the one element of an array, and the brackets taken off.
-QByteArray compactJson(const QJsonValue& value) {
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-// A record as one line: the fields given first, in their order, then those
-// of `rest`.
-QByteArray jsonLine(std::initializer_list<std::pair<const char*, QJsonValue>> first,
-                    const QJsonObject& rest = {}) {
-    QByteArray line = "{";
-    const auto add = [&line](const QString& key, const QJsonValue& value) {
-        if (line.size() > 1)
-            line += ',';
-        line += compactJson(key) + ':' + compactJson(value);
-    };
-    for (const auto& [key, value] : first)
-        add(QString::fromLatin1(key), value);
-    for (auto field = rest.begin(); field != rest.end(); ++field)
-        add(field.key(), field.value());
-    line += '}';
-    return line;
-}
-
 struct RewrittenLine {
     QByteArray json;
     bool failed = false;
 };
 
-RewrittenLine failedLine(const QJsonValue& id, const QString& reason) {
-    return {jsonLine({{"id", id}, {"error", reason}}), true};
+RewrittenLine failedLine(QByteArrayView idJson, const QString& reason) {
+    QByteArray line;
+    JsonWriter json(line);
+    json.beginObject();
+    json.key("id"_L1);
+    json.rawValue(idJson);
+    json.field("error"_L1, reason);
+    json.endObject();
+    return {std::move(line), true};
 }
+
+const QByteArray kNullId = QByteArrayLiteral("null");
 
 // What seeds a record's draws: a string id itself, a number as the stream
 // writes it back.
@@ -188,46 +176,61 @@ public:
 
     RewrittenLine rewrite(const InputLine& line) const {
         if (line.tooLong)
-            return failedLine(QJsonValue::Null,
-                              QStringLiteral("这一行超过 %1 MB 的上限，没有改写。")
-                                      .arg(job_.maxInputBytes / (1024 * 1024)) +
-                                  job_.tooLargeAdvice);
+            return failedLine(kNullId, QStringLiteral("这一行超过 %1 MB 的上限，没有改写。")
+                                               .arg(job_.maxInputBytes / (1024 * 1024)) +
+                                           job_.tooLargeAdvice);
+        if (std::optional<PlainRecord> record = readPlainRecord(line.bytes))
+            return rewritten(record->idJson, record->idName, std::move(record->article));
+        return readByQt(line.bytes);
+    }
+
+private:
+    // Every line the fast reader leaves: Qt's reader says what is wrong
+    // with it, or reads what it holds.
+    RewrittenLine readByQt(const QByteArray& bytes) const {
         QJsonParseError parsed{};
-        const QJsonDocument document = QJsonDocument::fromJson(line.bytes, &parsed);
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parsed);
         if (parsed.error != QJsonParseError::NoError)
-            return failedLine(QJsonValue::Null, unreadableReason(parsed));
+            return failedLine(kNullId, unreadableReason(parsed));
         if (!document.isObject())
-            return failedLine(QJsonValue::Null,
-                              QStringLiteral("这一行不是 JSON 对象。") + kRecordForm);
+            return failedLine(kNullId, QStringLiteral("这一行不是 JSON 对象。") + kRecordForm);
         const QJsonObject record = document.object();
         const QJsonValue id = record.value(QLatin1StringView("id"));
         if (!id.isString() && !id.isDouble())
             return failedLine(
-                QJsonValue::Null,
-                QStringLiteral("这一行没有 id，或 id 不是字符串或数字。") + kRecordForm);
+                kNullId, QStringLiteral("这一行没有 id，或 id 不是字符串或数字。") + kRecordForm);
+        const QByteArray idJson = compactJson(id);
         const QJsonValue text = record.value(QLatin1StringView("text"));
         if (!text.isString())
             return failedLine(
-                id, QStringLiteral("这一行没有 text，或 text 不是字符串。") + kRecordForm);
+                idJson, QStringLiteral("这一行没有 text，或 text 不是字符串。") + kRecordForm);
+        QString article;
         try {
-            return rewritten(id, text.toString());
+            article = rewrite::articleFromText(text.toString()).text;
         } catch (const std::exception& e) {
-            return failedLine(id, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
+            return failedLine(idJson, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
         }
+        return rewritten(idJson, idName(id), std::move(article));
     }
 
-private:
-    RewrittenLine rewritten(const QJsonValue& id, QString text) const {
-        rewrite::RewriteRequest request = job_.base;
-        // The stream's workers share the cores; a record never adds threads.
-        request.threads = 1;
-        request.source = rewrite::articleFromText(std::move(text)).text;
-        rewrite::SeededRandom random(rewrite::seedFor(job_.seed, idName(id)));
-        rewrite::RewriteResult result =
-            rewrite::rewriteTraced(std::move(request), *job_.library, random);
-        const QJsonObject figures = rewrite::recordFigures(result, *job_.library, withSpans_);
-        const QString output = rewrite::articleText(std::move(result.output), LineBreaks::Lf);
-        return {jsonLine({{"id", id}, {"text", output}}, figures), false};
+    // `article` is the record's text as articleFromText makes it.
+    RewrittenLine rewritten(const QByteArray& idJson, const QString& idName,
+                            QString article) const {
+        try {
+            rewrite::RewriteRequest request = job_.base;
+            // The stream's workers share the cores; a record never adds threads.
+            request.threads = 1;
+            request.source = std::move(article);
+            rewrite::SeededRandom random(rewrite::seedFor(job_.seed, idName));
+            rewrite::RewriteResult result =
+                rewrite::rewriteTraced(std::move(request), *job_.library, random);
+            // The record writes the output's CR LF breaks as LF.
+            return {rewrite::recordJson(idJson, result.output, result, *job_.library, withSpans_,
+                                        rewrite::RecordOrder::IdAndTextFirst),
+                    false};
+        } catch (const std::exception& e) {
+            return failedLine(idJson, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
+        }
     }
 
     const rewrite::BatchJob& job_;

@@ -1,5 +1,6 @@
 #include "rewrite/RewriteJson.h"
 
+#include "util/JsonWriter.h"
 #include "util/Text.h"
 #include "util/TextCodec.h"
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace zv::rewrite {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -29,9 +32,22 @@ private:
     std::vector<qsizetype> carriageReturns_;
 };
 
-}  // namespace
+// One span as the report lists it.
+struct SpanReport {
+    qsizetype begin = 0, end = 0;
+    QStringView text;
+    bool keyword = false;
+    // A replacement's row (from 1), its pair and the stretch it stands for.
+    std::int32_t row = 0;
+    QStringView word, replacement;
+    qsizetype sourceBegin = 0, sourceEnd = 0;
+    QStringView original;
+};
 
-QJsonArray spansReport(const RewriteResult& result, const SubstitutionLibrary& library) {
+// Calls `report` with each span of the result as the report lists it.
+template <typename Report>
+void forEachSpanReport(const RewriteResult& result, const SubstitutionLibrary& library,
+                       Report&& report) {
     const LfPositions lf(result.textView);
     // The text of a span is what lies between its positions in the text as
     // written: a CR that lost its LF to the next span is not part of it.
@@ -41,36 +57,79 @@ QJsonArray spansReport(const RewriteResult& result, const SubstitutionLibrary& l
     const LfPositions lfSource(result.article);
     const QString article = withLineBreaks(result.article, LineBreaks::Lf);
     const LibraryImage& image = library.image();
-    QJsonArray spans;
     for (const RewriteSpan& span : result.spans) {
-        const qsizetype begin = lf(span.begin), end = lf(span.end);
-        QJsonObject s{{"begin", begin},
-                      {"end", end},
-                      {"text", QStringView(written).mid(begin, end - begin).toString()}};
-        if (span.kind == RewriteSpan::Kind::Keyword) {
-            s.insert("kind", "keyword");
-        } else {
+        SpanReport s;
+        s.begin = lf(span.begin);
+        s.end = lf(span.end);
+        s.text = QStringView(written).mid(s.begin, s.end - s.begin);
+        s.keyword = span.kind == RewriteSpan::Kind::Keyword;
+        if (!s.keyword) {
             const auto& row = image.rows()[std::size_t(span.row)];
-            s.insert("kind", "replacement");
-            s.insert("row", span.row + 1);
-            s.insert("word", image.string(row.word).toString());
-            s.insert("replacement", image.string(row.replacement).toString());
-            const qsizetype sourceBegin = lfSource(span.sourceBegin);
-            const qsizetype sourceEnd = lfSource(span.sourceEnd);
-            s.insert("sourceBegin", sourceBegin);
-            s.insert("sourceEnd", sourceEnd);
-            s.insert("original",
-                     QStringView(article).mid(sourceBegin, sourceEnd - sourceBegin).toString());
+            s.row = span.row + 1;
+            s.word = image.string(row.word);
+            s.replacement = image.string(row.replacement);
+            s.sourceBegin = lfSource(span.sourceBegin);
+            s.sourceEnd = lfSource(span.sourceEnd);
+            s.original = QStringView(article).mid(s.sourceBegin, s.sourceEnd - s.sourceBegin);
         }
-        spans.append(s);
+        report(s);
     }
+}
+
+double roundedChangeRate(const RewriteFigures& figures) {
+    return std::round(figures.changeRate() * 10) / 10;
+}
+
+// The spans, their fields in the order of their names as a QJsonObject
+// keeps them.
+void writeSpans(JsonWriter& json, const RewriteResult& result, const SubstitutionLibrary& library) {
+    json.beginArray();
+    forEachSpanReport(result, library, [&json](const SpanReport& s) {
+        json.beginObject();
+        json.field("begin"_L1, qint64(s.begin));
+        json.field("end"_L1, qint64(s.end));
+        json.field("kind"_L1, s.keyword ? u"keyword" : u"replacement");
+        if (!s.keyword) {
+            json.field("original"_L1, s.original);
+            json.field("replacement"_L1, s.replacement);
+            json.field("row"_L1, qint64(s.row));
+            json.field("sourceBegin"_L1, qint64(s.sourceBegin));
+            json.field("sourceEnd"_L1, qint64(s.sourceEnd));
+        }
+        json.field("text"_L1, s.text);
+        if (!s.keyword)
+            json.field("word"_L1, s.word);
+        json.endObject();
+    });
+    json.endArray();
+}
+
+}  // namespace
+
+QJsonArray spansReport(const RewriteResult& result, const SubstitutionLibrary& library) {
+    QJsonArray spans;
+    forEachSpanReport(result, library, [&spans](const SpanReport& s) {
+        QJsonObject span{{"begin", s.begin}, {"end", s.end}, {"text", s.text.toString()}};
+        if (s.keyword) {
+            span.insert("kind", "keyword");
+        } else {
+            span.insert("kind", "replacement");
+            span.insert("row", s.row);
+            span.insert("word", s.word.toString());
+            span.insert("replacement", s.replacement.toString());
+            span.insert("sourceBegin", s.sourceBegin);
+            span.insert("sourceEnd", s.sourceEnd);
+            span.insert("original", s.original.toString());
+        }
+        spans.append(span);
+    });
     return spans;
 }
 
 QJsonObject figuresReport(const RewriteFigures& figures) {
     return {{"replacements", figures.replacements},
             {"entries", figures.entries},
-            {"changeRate", std::round(figures.changeRate() * 10) / 10},
+            {"changeRate", roundedChangeRate(figures)},
             {"keywords", figures.keywords}};
 }
 
@@ -80,6 +139,42 @@ QJsonObject recordFigures(const RewriteResult& result, const SubstitutionLibrary
     if (withSpans)
         figures.insert("spans", spansReport(result, library));
     return figures;
+}
+
+QByteArray recordJson(QByteArrayView idJson, QStringView text, const RewriteResult& result,
+                      const SubstitutionLibrary& library, bool withSpans, RecordOrder order) {
+    QByteArray record;
+    JsonWriter json(record);
+    const bool byName = order == RecordOrder::ByName;
+    const auto id = [&] {
+        if (idJson.isNull())
+            return;
+        json.key("id"_L1);
+        json.rawValue(idJson);
+    };
+    json.beginObject();
+    if (!byName) {
+        id();
+        json.key("text"_L1);
+        json.valueWithLfBreaks(text);
+    }
+    const RewriteFigures& figures = result.figures;
+    json.field("changeRate"_L1, roundedChangeRate(figures));
+    json.field("entries"_L1, qint64(figures.entries));
+    if (byName)
+        id();
+    json.field("keywords"_L1, qint64(figures.keywords));
+    json.field("replacements"_L1, qint64(figures.replacements));
+    if (withSpans) {
+        json.key("spans"_L1);
+        writeSpans(json, result, library);
+    }
+    if (byName) {
+        json.key("text"_L1);
+        json.valueWithLfBreaks(text);
+    }
+    json.endObject();
+    return record;
 }
 
 }  // namespace zv::rewrite

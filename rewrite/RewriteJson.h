@@ -2,6 +2,8 @@
 
 #include "rewrite/Rewrite.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -20,5 +22,16 @@ QJsonArray spansReport(const RewriteResult& result, const SubstitutionLibrary& l
 // its id and text: the figures, and the spans when asked for.
 QJsonObject recordFigures(const RewriteResult& result, const SubstitutionLibrary& library,
                           bool withSpans);
+
+// Where a record puts its id and text: a line of the stream starts with
+// them; the service's answer has every field in the order of their names.
+enum class RecordOrder { IdAndTextFirst, ByName };
+
+// The whole record of one rewritten article as compact JSON, written
+// directly: the id (`idJson`, already JSON; null: the record has none), the
+// text (its CR LF breaks written as LF), and recordFigures' fields, the
+// same bytes as Qt's writer gives them.
+QByteArray recordJson(QByteArrayView idJson, QStringView text, const RewriteResult& result,
+                      const SubstitutionLibrary& library, bool withSpans, RecordOrder order);
 
 }  // namespace zv::rewrite

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <chrono>
@@ -430,7 +431,7 @@ void LocalService::Http::rewrite(const httplib::Request& req, httplib::Response&
             const std::string type = "text/plain; charset=" + encoded.charset.toStdString();
             res.set_content(encoded.bytes.toStdString(), type.c_str());
         } else {
-            setJson(res, answer.record);
+            res.set_content(answer.record.toStdString(), "application/json; charset=utf-8");
         }
     } catch (const RequestError& e) {
         refuse(e.status(), e.message());

@@ -85,7 +85,7 @@ RewriteAnswer RewriteService::rewriteWith(const Snapshot& snapshot, const Articl
         rewrite::rewriteTraced(std::move(rewriteRequest), library, random);
     QString text = std::move(result.output);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QJsonObject record = articleRecord(request.id, text, result, library, request.spans);
+    QByteArray record = articleRecord(request.id, text, result, library, request.spans);
     return {std::move(text), std::move(record)};
 }
 

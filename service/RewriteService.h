@@ -5,7 +5,7 @@
 
 #include "store/DatabaseStamp.h"
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -27,8 +27,8 @@ struct RewriteDefaults {
 };
 
 struct RewriteAnswer {
-    QString text;        // the rewritten article, LF line breaks
-    QJsonObject record;  // the record of `rewrite --jsonl`
+    QString text;       // the rewritten article, LF line breaks
+    QByteArray record;  // the record of `rewrite --jsonl`, as JSON
 };
 
 struct LibraryHealth {
