@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 using namespace zv;
@@ -133,6 +134,35 @@ private slots:
         QVERIFY(!whole);
         QCOMPARE(delivered, upTo(11));
         QVERIFY(stream.taken() < 11 + 8 + 1);  // no more than a window past the failure
+    }
+
+    // A failure to take the next item (a read that fails, memory) reaches
+    // the caller once the workers have stopped, rather than ending the
+    // process with its threads still running.
+    void aFailureToTakeTheNext_reachesTheCaller() {
+        CountingStream stream(100000);
+        std::vector<std::size_t> delivered;
+        bool thrown = false;
+        try {
+            runInOrder<std::size_t>(
+                2, WorkWindow{8, 1000},
+                [&]() -> std::optional<std::size_t> {
+                    if (stream.taken() == 50)
+                        throw std::runtime_error("read failed");
+                    return stream.next();
+                },
+                [](std::size_t item) { return item; }, [](std::size_t) { return std::size_t(1); },
+                [&](std::size_t result, bool) {
+                    delivered.push_back(result);
+                    return true;
+                });
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QVERIFY(delivered.size() <= 50);
+        for (std::size_t i = 0; i < delivered.size(); ++i)
+            QCOMPARE(delivered[i], i);
     }
 
     void anEmptyStream_deliversNothing() {

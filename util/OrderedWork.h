@@ -30,7 +30,10 @@ struct WorkWindow {
 // those ready behind it to `deliver(Result, bool more)`, one thread at a time;
 // `more` says whether another result is ready right behind it. `deliver`
 // returns false to stop the stream: nothing more is taken, and what is in
-// hand is let go. Neither `work` nor `deliver` may throw. Returns whether
+// hand is let go. Neither `work` nor `deliver` may throw; when `next` or
+// `weight` throws (a read that fails, memory), or a thread cannot be
+// started, the stream stops as if a delivery had failed, the workers are
+// waited for, and the exception goes on to the caller. Returns whether
 // every item was delivered.
 template <typename Item, typename Next, typename Work, typename Weight, typename Deliver>
 bool runInOrder(unsigned workers, WorkWindow window, Next&& next, Work&& work, Weight&& weight,
@@ -86,6 +89,14 @@ public:
     }
 
     bool stopped() const { return stopped_; }
+
+    // Ends the stream from the calling thread: what is in hand is let go.
+    void stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        roomFreed_.notify_all();
+        itemAdded_.notify_all();
+    }
 
 private:
     struct Slot {
@@ -161,12 +172,22 @@ bool runInOrder(unsigned workers, WorkWindow window, Next&& next, Work&& work, W
     using Result = decltype(work(std::declval<Item>()));
     detail::OrderedStream<Item, Result> stream(window);
     std::vector<std::thread> threads;
-    for (unsigned w = 0; w < std::max(1u, workers); ++w)
-        threads.emplace_back([&] { stream.workOn(work, deliver); });
-    while (stream.take(next, weight)) {
+    const auto joinAll = [&threads] {
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    try {
+        for (unsigned w = 0; w < std::max(1u, workers); ++w)
+            threads.emplace_back([&] { stream.workOn(work, deliver); });
+        while (stream.take(next, weight)) {
+        }
+    } catch (...) {
+        // A thread still joinable when its object goes would end the process.
+        stream.stop();
+        joinAll();
+        throw;
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    joinAll();
     return !stream.stopped();
 }
 
