@@ -91,13 +91,13 @@ rewrite::RewriteResult rewriteRetrying(rewrite::BatchJob& job, QByteArray bytes)
     };
     if (bytes.size() > kKeptForRetry)
         return attempt(std::move(bytes));
-    try {
+    return rewrite::retriedIfDamaged([&] {
+        if (job.library->image().isSetAside()) {
+            const auto store = store::Store::open(job.databasePath, store::Store::Access::ReadOnly);
+            job.library = rewrite::prepareLibrary(*store).library;
+        }
         return attempt(bytes);
-    } catch (const rewrite::DamagedImageError&) {
-        const auto store = store::Store::open(job.databasePath, store::Store::Access::ReadOnly);
-        job.library = rewrite::prepareLibrary(*store).library;
-    }
-    return attempt(std::move(bytes));
+    });
 }
 
 // The one article: the file named (whatever its name), or standard input

@@ -33,4 +33,18 @@ private:
 // engine's paths stay a compare and a branch.
 [[noreturn, gnu::cold, gnu::noinline]] void throwDamaged(const char* what);
 
+// Runs `attempt`, and once more when the compiled library it used proves
+// damaged: that library is set aside by then, so an attempt that takes its
+// library afresh each time gets one prepared again from the database. The
+// substitution fails before any keyword is drawn, so both attempts draw
+// alike. A second failure goes to the caller.
+template <typename Attempt>
+auto retriedIfDamaged(Attempt&& attempt) -> decltype(attempt()) {
+    try {
+        return attempt();
+    } catch (const DamagedImageError&) {
+    }
+    return attempt();
+}
+
 }  // namespace zv::rewrite

@@ -93,11 +93,7 @@ RewriteAnswer RewriteService::rewriteWith(const Snapshot& snapshot, const Articl
 // rewritten once more with the library read afresh, as the command line does.
 RewriteAnswer RewriteService::rewrite(const ArticleRequest& request) {
     try {
-        try {
-            return rewriteWith(*current(), request);
-        } catch (const rewrite::DamagedImageError&) {
-            return rewriteWith(*current(), request);
-        }
+        return rewrite::retriedIfDamaged([&] { return rewriteWith(*current(), request); });
     } catch (const rewrite::DamagedImageError& e) {
         throw RequestError(500, rewrite::articleFailureReason(e));
     } catch (const rewrite::SegmenterError& e) {

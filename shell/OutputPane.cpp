@@ -173,24 +173,17 @@ void OutputPane::rewrite(const QString& article, const rewrite::RewriteOptions& 
     setBusy(false);
 }
 
-// A compiled library found damaged is set aside by then, and the cache
-// prepares the library again from the database for the second try. The
-// substitution fails before any draw, so both tries draw alike.
+// The cache prepares a library found damaged again from the database.
 rewrite::RewriteResult OutputPane::rewriteWith(
     const rewrite::RewriteRequest& request,
     std::shared_ptr<const rewrite::SubstitutionLibrary>& library) {
-    for (int attempt = 0;; ++attempt) {
+    return rewrite::retriedIfDamaged([&] {
         library = store_.compiled();
         rewrite::RewriteRequest attempted = request;
         attempted.segmenter = segmenter();
         attempted.protectedWords = store_.require().protectedWords();
-        try {
-            return rewrite::rewriteTraced(std::move(attempted), *library, *context_.random);
-        } catch (const rewrite::DamagedImageError&) {
-            if (attempt > 0)
-                throw;
-        }
-    }
+        return rewrite::rewriteTraced(std::move(attempted), *library, *context_.random);
+    });
 }
 
 void OutputPane::tellFailure(const std::exception_ptr& failure) {
