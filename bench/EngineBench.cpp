@@ -118,7 +118,7 @@ std::vector<QString> articlePieces() {
 // The whole rewrite, traced, on one thread with the report a stream
 // gives of each article (whole text, no keywords), over 10 KB articles: the
 // work of one core of a batch or a stream, without reading or writing.
-void BM_Generate_Articles10KB(benchmark::State& state) {
+void BM_Rewrite_Articles10KB(benchmark::State& state) {
     const std::vector<QString> pieces = articlePieces();
     qsizetype bytes = 0;
     for (const QString& piece : pieces)
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Engine/PerClause", BM_Engine_PerClause)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Generate/10KB", BM_Generate_Articles10KB)
+    benchmark::RegisterBenchmark("Rewrite/10KB", BM_Rewrite_Articles10KB)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("RowByRow/WholeText", BM_RowByRow_WholeText)

@@ -120,7 +120,7 @@ void BM_WindowStart200k(benchmark::State& state) {
 // The first rewrite right after the window's start, with 200,000 pairs
 // and a 100 KB article: with the compiled library file beside the database
 // (argument 1), and without it, as after a change by another program (0).
-void BM_WindowFirstGenerate(benchmark::State& state) {
+void BM_WindowFirstRewrite(benchmark::State& state) {
     const Program program(gLibrary200k);
     const QString db = program.database();
     const QString text = articleText(gArticle100k);
@@ -151,7 +151,7 @@ void BM_WindowFirstGenerate(benchmark::State& state) {
 // A rewrite of the 1 MB article in the window with the real library:
 // substitution, the report, the text into the output editor and, on the
 // next turn of the event loop, the colours of every replacement.
-void BM_WindowGenerateHighlighted(benchmark::State& state) {
+void BM_WindowRewriteHighlighted(benchmark::State& state) {
     const Program program(gLibraryReal);
     rewrite::SeededRandom random(1);
     shell::MainWindow window(shell::AppContext{program.path(), nullptr, &random});
@@ -214,14 +214,14 @@ int main(int argc, char** argv) {
     if (argc > 8) {
         gArticle1m = QString::fromLocal8Bit(argv[8]);
         benchmark::RegisterBenchmark("Window/rewrite/42536pairs/1MB/highlighted",
-                                     BM_WindowGenerateHighlighted)
+                                     BM_WindowRewriteHighlighted)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
     if (argc > 7) {
         gArticle100k = QString::fromLocal8Bit(argv[7]);
-        benchmark::RegisterBenchmark("Window/firstGenerate/200000pairs/100KB",
-                                     BM_WindowFirstGenerate)
+        benchmark::RegisterBenchmark("Window/firstRewrite/200000pairs/100KB",
+                                     BM_WindowFirstRewrite)
             ->ArgName("compiledFile")
             ->Arg(1)
             ->Arg(0)
