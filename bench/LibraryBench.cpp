@@ -220,8 +220,7 @@ int main(int argc, char** argv) {
     }
     if (argc > 7) {
         gArticle100k = QString::fromLocal8Bit(argv[7]);
-        benchmark::RegisterBenchmark("Window/firstRewrite/200000pairs/100KB",
-                                     BM_WindowFirstRewrite)
+        benchmark::RegisterBenchmark("Window/firstRewrite/200000pairs/100KB", BM_WindowFirstRewrite)
             ->ArgName("compiledFile")
             ->Arg(1)
             ->Arg(0)
