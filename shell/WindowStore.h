@@ -9,9 +9,9 @@
 
 namespace zv::shell {
 
-// The word library as the parts of the main window share it: the connection
-// from the window's load until it closes, the library compiled for
-// rewriting, and whether the library may change just now.
+// The store as the parts of the main window share it: open from the
+// window's load until it closes, with the library compiled for rewriting,
+// and whether the library may change just now.
 class WindowStore {
 public:
     explicit WindowStore(QString programFolder) : programFolder_(std::move(programFolder)) {}

@@ -12,7 +12,7 @@ class QListView;
 namespace zv::shell {
 
 // What the entry dialogs work on: the main window's word list (its entries
-// and the view that shows them), its count label, the connection and the
+// and the view that shows them), its count label, the store and the
 // message boxes. Entries are numbered by their place in the whole list.
 struct WordListContext {
     WordListModel* model = nullptr;
