@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -166,7 +165,7 @@ struct SubstitutionLibrary::Scratch {
         QStringView word() const { return {text, length}; }
     };
     // Beyond this many words met (or four times as many places of words in
-    // replacements), the table starts again with the next lease, so that a
+    // replacements), the table starts again when the lease ends, so that a
     // long stream of articles does not keep every word it ever met.
     static constexpr std::size_t kKeptWords = 16384;
 
@@ -194,9 +193,13 @@ struct SubstitutionLibrary::Scratch {
         return entry;
     }
 
-    void forgetWords() {
-        met.clear();
-        wordsInReplacements.clear();
+    // Lets go of the words met once they are more than a spare should keep,
+    // their room with them.
+    void forgetWordsBeyondKept() {
+        if (met.size() <= kKeptWords && wordsInReplacements.size() <= 4 * kKeptWords)
+            return;
+        met = {};
+        wordsInReplacements = {};
     }
 
     // A new pass: no word has flags in it.
@@ -242,6 +245,10 @@ struct SubstitutionLibrary::Scratch {
 // of texts of ordinary length, whose lists beside the table are small.
 class SubstitutionLibrary::ScratchPool {
 public:
+    // Room for every spare from the start: handing one back, from a
+    // destructor, never allocates.
+    ScratchPool() { spare_.reserve(kept_); }
+
     std::unique_ptr<Scratch> take() {
         const std::lock_guard lock(mutex_);
         if (spare_.empty())
@@ -254,6 +261,7 @@ public:
         if (scratch->chunks.capacity() > std::size_t(kLongText / kChunkLength))
             return;
         scratch->chunks.clear();  // they may hold the text
+        scratch->forgetWordsBeyondKept();
         const std::lock_guard lock(mutex_);
         if (spare_.size() < kept_)
             spare_.push_back(std::move(scratch));
@@ -274,9 +282,6 @@ public:
         : pool_(*library.spareScratch_), scratch_(pool_.take()) {
         if (!scratch_)
             scratch_ = std::make_unique<Scratch>(library.image_->wordCount());
-        else if (scratch_->met.size() > Scratch::kKeptWords ||
-                 scratch_->wordsInReplacements.size() > 4 * Scratch::kKeptWords)
-            scratch_->forgetWords();
     }
     ~ScratchLease() { pool_.giveBack(std::move(scratch_)); }
     ScratchLease(const ScratchLease&) = delete;
