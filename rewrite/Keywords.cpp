@@ -1,5 +1,4 @@
 #include "rewrite/Keywords.h"
-#include "rewrite/RewriteOptions.h"
 
 #include "rewrite/Substitution.h"
 #include "util/Text.h"
@@ -115,14 +114,6 @@ qsizetype drawPosition(qsizetype commas, RandomSource& random) {
 }
 
 }  // namespace
-
-bool lacksKeyword(const RewriteOptions& options) {
-    return options.insertKeywords && !anyKeyword(options.keywords);
-}
-
-QString noKeywordMessage() {
-    return QStringLiteral("关键词不能为空！");
-}
 
 bool anyKeyword(const KeywordRows& rows) {
     for (const auto& row : rows)

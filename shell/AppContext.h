@@ -45,6 +45,11 @@ struct AppContext {
     // The program folder whose word segmentation dictionaries rewriting by
     // words maps; empty: the program folder.
     QString segmentFolder = {};
+
+    // The folder whose segmentation dictionaries are mapped.
+    const QString& segmentationFolder() const {
+        return segmentFolder.isEmpty() ? programFolder : segmentFolder;
+    }
 };
 
 }  // namespace zv::shell

@@ -191,11 +191,11 @@ std::optional<rewrite::BatchJob> MainWindow::batchJob(bool currentPanel, bool ht
     rewrite::BatchJob job;
     try {
         store::Store& store = store_.require();
-        auto prepared = store_.compiled();
+        // Refused without keywords before the library is compiled for nothing.
         job = rewrite::batchJobFor(
             store, currentPanel ? settings_->options() : settings::storedRewriteOptions(store),
             htmlView);
-        job.library = std::move(prepared);
+        job.library = store_.compiled();
         job.base.segmenter = output_->segmenter();
     } catch (const rewrite::SegmenterError& e) {
         context_.messages->inform(kNoticeTitle,
@@ -259,10 +259,7 @@ void MainWindow::showService() {
     if (!store)
         return;
     if (!service_)
-        service_ = new ServiceDialog(
-            *store,
-            context_.segmentFolder.isEmpty() ? context_.programFolder : context_.segmentFolder,
-            this);
+        service_ = new ServiceDialog(*store, context_.segmentationFolder(), this);
     service_->show();
     service_->raise();
     service_->activateWindow();

@@ -145,8 +145,7 @@ void OutputPane::setRewriteByWords(bool byWords) {
 std::shared_ptr<const rewrite::WordSegmenter> OutputPane::segmenter() const {
     if (!rewriteByWords_->isChecked())
         return nullptr;
-    return rewrite::programSegmenter(context_.segmentFolder.isEmpty() ? context_.programFolder
-                                                                      : context_.segmentFolder);
+    return rewrite::programSegmenter(context_.segmentationFolder());
 }
 
 void OutputPane::setBusy(bool busy) {

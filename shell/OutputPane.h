@@ -24,8 +24,6 @@ namespace zv::shell {
 class ReplacementHighlighter;
 class WindowStore;
 
-// The preference that keeps whether replacements are shown in colour.
-
 // The output pane: the output editor with its view (text or HTML), the
 // command row under it, what the last rewrite put where in colour, and
 // the line of figures right of "伪原创：", which always describes what the
