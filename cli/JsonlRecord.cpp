@@ -222,10 +222,9 @@ std::optional<PlainRecord> readPlainRecord(const QByteArray& line) {
     // The reader's blocks of sixteen bytes stay within the line's own room,
     // which holds the NUL after its end too; a line with less room past it
     // is read from a copy with room.
-    constexpr qsizetype kBlock = 16;
-    if (line.capacity() < line.size() + kBlock) {
+    if (line.capacity() < line.size() + kPlainRecordRoom) {
         QByteArray roomy;
-        roomy.reserve(line.size() + kBlock);
+        roomy.reserve(line.size() + kPlainRecordRoom);
         roomy.append(line);
         return readPlainRecord(roomy);
     }

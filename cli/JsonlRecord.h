@@ -24,6 +24,9 @@ struct PlainRecord {
 
 // The record on a line that is an object with an id (a string, or a whole
 // number that a 64-bit integer holds) and a text; nothing for any other line.
+// A line with this much room past its end is read in place; any other is
+// copied first.
+inline constexpr qsizetype kPlainRecordRoom = 16;
 std::optional<PlainRecord> readPlainRecord(const QByteArray& line);
 
 }  // namespace zv::cli

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -100,10 +101,12 @@ private:
             line = {QByteArray(), true};
             return;
         }
-        // Grown to the limit at most, where appending would double past it.
-        if (needed > line.bytes.capacity())
+        // Grown to the limit at most, where appending would double past it,
+        // with the room past its end that reading it in place wants.
+        if (needed + kPlainRecordRoom > line.bytes.capacity())
             line.bytes.reserve(
-                std::min<qsizetype>(maxLineBytes_, std::max(needed, 2 * line.bytes.capacity())));
+                std::min<qsizetype>(maxLineBytes_, std::max(needed, 2 * line.bytes.capacity())) +
+                kPlainRecordRoom);
         line.bytes.append(piece);
     }
 
@@ -174,14 +177,20 @@ public:
     RecordRewriter(const rewrite::BatchJob& job, bool withSpans)
         : job_(job), withSpans_(withSpans) {}
 
+    // Never throws: the stream's workers may not. Reading a line takes room
+    // as long as the line, which may run short.
     RewrittenLine rewrite(const InputLine& line) const {
         if (line.tooLong)
             return failedLine(kNullId, QStringLiteral("这一行超过 %1 MB 的上限，没有改写。")
                                                .arg(job_.maxInputBytes / (1024 * 1024)) +
                                            job_.tooLargeAdvice);
-        if (std::optional<PlainRecord> record = readPlainRecord(line.bytes))
-            return rewritten(record->idJson, record->idName, std::move(record->article));
-        return readByQt(line.bytes);
+        try {
+            if (std::optional<PlainRecord> record = readPlainRecord(line.bytes))
+                return rewritten(record->idJson, record->idName, std::move(record->article));
+            return readByQt(line.bytes);
+        } catch (const std::exception& e) {
+            return failedLine(kNullId, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
+        }
     }
 
 private:
@@ -243,14 +252,17 @@ class LineWriter {
 public:
     bool write(const RewrittenLine& line, bool more) {
         failed_ += line.failed ? 1 : 0;
-        pending_ += line.json;
-        pending_ += '\n';
-        if (more && pending_.size() < kFlushBytes)
-            return true;
         try {
+            pending_ += line.json;
+            pending_ += '\n';
+            if (more && pending_.size() < kFlushBytes)
+                return true;
             writeStandardOutput(std::exchange(pending_, QByteArray()));
         } catch (const Failure& failure) {
             error_ = failure.message;
+            return false;
+        } catch (const std::bad_alloc&) {
+            error_ = QStringLiteral("内存不足，输出没有写完。");
             return false;
         }
         return true;
