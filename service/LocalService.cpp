@@ -399,12 +399,11 @@ ArticleRequest LocalService::Http::readArticle(const httplib::Request& req,
         form = charset;
         return formArticle(articleFromForm(QByteArray::fromStdString(body), charset));
     }
-    const std::string_view media = std::string_view(type).substr(0, type.find(';'));
-    if (!media.empty() && media.find("json") == std::string_view::npos)
+    if (!isJsonOrUntyped(type))
         throw RequestError(415, QStringLiteral("不认识的请求体类型 %1：请发送 application/json，"
                                                "或表单（application/x-www-form-urlencoded、"
                                                "multipart/form-data）。")
-                                    .arg(QString::fromStdString(std::string(media))));
+                                    .arg(QString::fromStdString(type.substr(0, type.find(';')))));
     return articleFromJson(QByteArray::fromStdString(body));
 }
 
@@ -468,14 +467,14 @@ void LocalService::Http::log(const httplib::Request& req, const httplib::Respons
         took = QString::number(double(micros.count()) / 1000, 'f', 2) + QStringLiteral(" ms");
     }
     requestStart.reset();
-    owner.log_(QStringLiteral("%1 %2 %3 %4 B → %5 %6 B %7")
-                   .arg(timeNow(), QString::fromStdString(req.method), loggedPath(req.path),
-                        QString::fromStdString(req.get_header_value("Content-Length", 0).empty()
-                                                   ? "0"
-                                                   : req.get_header_value("Content-Length")))
-                   .arg(res.status)
-                   .arg(res.body.empty() ? res.content_length_ : res.body.size())
-                   .arg(took));
+    owner.log_(
+        QStringLiteral("%1 %2 %3 %4 B → %5 %6 B %7")
+            .arg(timeNow(), QString::fromStdString(req.method), loggedPath(req.path),
+                 // As understood, never as sent: the log shows no client's bytes.
+                 contentLength(req) ? QString::number(*contentLength(req)) : QStringLiteral("-"))
+            .arg(res.status)
+            .arg(res.body.empty() ? res.content_length_ : res.body.size())
+            .arg(took));
 }
 
 LocalService::LocalService(std::shared_ptr<RewriteService> rewriter, ServiceSettings settings,

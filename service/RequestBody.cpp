@@ -183,6 +183,14 @@ Charset charsetOf(std::string_view contentType, Charset otherwise) {
     return otherwise;
 }
 
+bool isJsonOrUntyped(std::string_view contentType) {
+    const std::string_view type = mediaType(contentType);
+    for (std::size_t at = 0; at + 4 <= type.size(); ++at)
+        if (startsWithNoCase(type.substr(at), "json"))
+            return true;
+    return type.empty();
+}
+
 bool isUrlEncodedForm(std::string_view contentType) {
     const std::string_view type = mediaType(contentType);
     return type.size() == 33 && startsWithNoCase(type, "application/x-www-form-urlencoded");

@@ -61,6 +61,9 @@ Charset charsetOf(std::string_view contentType, Charset otherwise = {});
 
 // Whether a Content-Type is that of a form: URL-encoded or multipart.
 bool isUrlEncodedForm(std::string_view contentType);
+// Whether a body is to be read as JSON: its media type names JSON (any
+// case: application/json, text/json, …), or there is none.
+bool isJsonOrUntyped(std::string_view contentType);
 bool isMultipartForm(std::string_view contentType);
 
 // The article of a URL-encoded form: the field `text`, else `content`,

@@ -226,6 +226,15 @@ private slots:
         QTest::newRow("multipart, a part's type without charset: the request's")
             << "multipart/form-data; charset=gbk; boundary=XyZ"_ba << partTypeOnly << "GBK"_ba;
     }
+    // Media types are read without regard to case, as HTTP has them.
+    void theBodysType_isReadInAnyCase() {
+        startService({});
+        const QByteArray body = jsonBody({{"text", kArticle}});
+        QCOMPARE(post(body, "Application/JSON; charset=UTF-8")->status, 200);
+        QCOMPARE(post(body, "text/json")->status, 200);
+        QCOMPARE(post(body, "text/xml")->status, 415);
+    }
+
     void formAnswer_isTheCommandLinesRewrite_inTheRequestsCharset() {
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
