@@ -1,5 +1,6 @@
 #include "service/RewriteService.h"
 
+#include "rewrite/Articles.h"
 #include "rewrite/Batch.h"
 #include "rewrite/DamagedImage.h"
 #include "rewrite/LibraryCache.h"
@@ -83,8 +84,7 @@ RewriteAnswer RewriteService::rewriteWith(const Snapshot& snapshot, const Articl
     // Traced always: the answer carries the figures.
     rewrite::RewriteResult result =
         rewrite::rewriteTraced(std::move(rewriteRequest), library, random);
-    QString text = std::move(result.output);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString text = rewrite::articleText(std::move(result.output), LineBreaks::Lf);
     QByteArray record = articleRecord(request.id, text, result, library, request.spans);
     return {std::move(text), std::move(record)};
 }
