@@ -226,17 +226,21 @@ std::optional<PlainRecord> readPlainRecord(const QByteArray& line) {
         QByteArray roomy;
         roomy.reserve(line.size() + kPlainRecordRoom);
         roomy.append(line);
-        return readPlainRecord(roomy);
+        return readPlainRecordInPlace(roomy);
     }
+    return readPlainRecordInPlace(line);
+}
+
+std::optional<PlainRecord> readPlainRecordInPlace(QByteArrayView line) {
     constexpr unsigned kFlags =
         rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag;
     // No string is longer than the line: the reader's stack is made once.
     rapidjson::Reader reader(nullptr, std::size_t(line.size()) + 1);
-    rapidjson::StringStream stream(line.constData());
+    rapidjson::StringStream stream(line.data());
     RecordHandler handler;
     const rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, handler);
-    // The reader takes a NUL byte for the end (QByteArray ends with one): the
-    // line must be read to its last byte.
+    // The reader takes a NUL byte for the end: the line must be read to its
+    // last byte.
     if (parsed.IsError() || stream.Tell() != std::size_t(line.size()) || !handler.complete())
         return std::nullopt;
     return handler.take();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -28,5 +29,9 @@ struct PlainRecord {
 // copied first.
 inline constexpr qsizetype kPlainRecordRoom = 16;
 std::optional<PlainRecord> readPlainRecord(const QByteArray& line);
+
+// The same for a line that a NUL ends, with kPlainRecordRoom bytes from its
+// end on (the NUL first) that may be read: lines kept together in one buffer.
+std::optional<PlainRecord> readPlainRecordInPlace(QByteArrayView line);
 
 }  // namespace zv::cli

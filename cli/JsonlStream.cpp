@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -32,11 +33,62 @@ using namespace Qt::StringLiterals;
 const QString kRecordForm =
     QStringLiteral("每行应是一个 JSON 对象，如 {\"id\": 1, \"text\": \"文章\"}。");
 
-// One line of the stream, without its line break; a line over the limit
-// keeps none of its bytes.
-struct InputLine {
-    QByteArray bytes;
-    bool tooLong = false;
+// Lines of the stream taken together, so that a worker is handed several at
+// a time and one allocation holds them all: each line without its break,
+// then kPlainRecordRoom NUL bytes, so that it is read in place. A line over
+// the limit keeps none of its bytes.
+class LineGroup {
+public:
+    static constexpr int kMaxLines = 16;
+    static constexpr qsizetype kMaxBytes = 64 * 1024;
+
+    struct Line {
+        qsizetype start = 0;
+        qsizetype size = 0;
+        bool tooLong = false;
+    };
+
+    int count() const { return count_; }
+    bool full() const { return count_ == kMaxLines || bytes_.size() >= kMaxBytes; }
+    Line line(int i) const { return lines_[std::size_t(i)]; }
+    QByteArrayView bytesOf(const Line& line) const {
+        return QByteArrayView(bytes_.constData() + line.start, line.size);
+    }
+    std::size_t weight() const { return std::size_t(bytes_.size()); }
+
+    // The line being read: begun, pieces added, then kept or dropped.
+    qsizetype begin() const { return bytes_.size(); }
+    void add(qsizetype start, QByteArrayView piece, qint64 maxLineBytes, bool& tooLong) {
+        if (tooLong)
+            return;
+        const qsizetype lineSize = bytes_.size() - start + piece.size();
+        if (lineSize > maxLineBytes) {
+            bytes_.truncate(start);
+            tooLong = true;
+            return;
+        }
+        // A line grows to the limit at most, where appending would double past it.
+        const qsizetype needed = start + lineSize + kPlainRecordRoom;
+        if (needed > bytes_.capacity())
+            bytes_.reserve(std::min<qsizetype>(start + maxLineBytes + kPlainRecordRoom,
+                                               std::max(needed, 2 * bytes_.capacity())));
+        bytes_.append(piece);
+    }
+    QByteArrayView pending(qsizetype start) const {
+        return QByteArrayView(bytes_.constData() + start, bytes_.size() - start);
+    }
+    void dropFrom(qsizetype start, qsizetype count) { bytes_.remove(start, count); }
+    void chopLast() { bytes_.chop(1); }
+    void drop(qsizetype start) { bytes_.truncate(start); }
+    void keep(qsizetype start, bool tooLong) {
+        lines_[std::size_t(count_++)] = Line{start, bytes_.size() - start, tooLong};
+        bytes_.append(kPlainRecordRoom, '\0');
+    }
+
+private:
+    QByteArray bytes_;
+    std::array<Line, kMaxLines> lines_{};
+    int count_ = 0;
 };
 
 // The lines of a stream, read a block at a time, so that a line is never
@@ -46,13 +98,16 @@ public:
     LineReader(int fd, QString name, qint64 maxLineBytes)
         : fd_(fd), name_(std::move(name)), maxLineBytes_(maxLineBytes) {}
 
-    // The next line that is not blank; nothing at the end of the stream.
-    std::optional<InputLine> next() {
-        for (;;) {
-            std::optional<InputLine> line = nextLine();
-            if (!line || line->tooLong || !isBlank(line->bytes))
-                return line;
+    // The next lines that are not blank: one at least, and more only while
+    // they are whole in what was read already, so that a peer that writes a
+    // line and waits for its answer gets it. Nothing at the end of the stream.
+    std::optional<LineGroup> next() {
+        LineGroup group;
+        while (!group.full() && (group.count() == 0 || wholeLineInHand()) && addLine(group)) {
         }
+        if (group.count() == 0)
+            return std::nullopt;
+        return group;
     }
 
     // Why the stream ended before its end; empty when it did not.
@@ -66,48 +121,55 @@ private:
                            [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
     }
 
-    std::optional<InputLine> nextLine() {
-        InputLine line;
+    bool wholeLineInHand() const {
+        return std::memchr(block_.constData() + at_, '\n', std::size_t(block_.size() - at_)) !=
+               nullptr;
+    }
+
+    // Adds the next line that is not blank; false at the end of the stream,
+    // or when the group has lines and no whole line is left in hand.
+    bool addLine(LineGroup& group) {
+        for (;;) {
+            const qsizetype start = group.begin();
+            bool tooLong = false;
+            if (!readLine(group, start, tooLong))
+                return false;
+            if (!tooLong && isBlank(group.pending(start))) {
+                group.drop(start);
+                if (group.count() > 0 && !wholeLineInHand())
+                    return false;
+                continue;
+            }
+            group.keep(start, tooLong);
+            return true;
+        }
+    }
+
+    // The line's bytes, into the group from `start`; false when the stream
+    // has no more.
+    bool readLine(LineGroup& group, qsizetype start, bool& tooLong) {
         bool any = false;
         for (;;) {
             if (at_ == block_.size() && !fill())
                 break;
-            const char* start = block_.constData() + at_;
-            const auto* end = static_cast<const char*>(
-                std::memchr(start, '\n', std::size_t(block_.size() - at_)));
-            const qsizetype length = end ? end - start : block_.size() - at_;
-            take(line, QByteArrayView(start, length));
+            const char* from = block_.constData() + at_;
+            const auto* end =
+                static_cast<const char*>(std::memchr(from, '\n', std::size_t(block_.size() - at_)));
+            const qsizetype length = end ? end - from : block_.size() - at_;
+            group.add(start, QByteArrayView(from, length), maxLineBytes_, tooLong);
             at_ += length + (end ? 1 : 0);
             any = true;
             if (end)
                 break;
         }
         if (!any)
-            return std::nullopt;
-        if (line.bytes.endsWith('\r'))
-            line.bytes.chop(1);
-        if (first_ && line.bytes.startsWith("\xEF\xBB\xBF"))
-            line.bytes.remove(0, 3);  // a byte order mark, as some editors write
+            return false;
+        if (!tooLong && group.pending(start).endsWith('\r'))
+            group.chopLast();
+        if (first_ && !tooLong && group.pending(start).startsWith("\xEF\xBB\xBF"))
+            group.dropFrom(start, 3);  // a byte order mark, as some editors write
         first_ = false;
-        return line;
-    }
-
-    // A piece of a line: added, unless the line goes over the limit.
-    void take(InputLine& line, QByteArrayView piece) {
-        if (line.tooLong)
-            return;
-        const qsizetype needed = line.bytes.size() + piece.size();
-        if (needed > maxLineBytes_) {
-            line = {QByteArray(), true};
-            return;
-        }
-        // Grown to the limit at most, where appending would double past it,
-        // with the room past its end that reading it in place wants.
-        if (needed + kPlainRecordRoom > line.bytes.capacity())
-            line.bytes.reserve(
-                std::min<qsizetype>(maxLineBytes_, std::max(needed, 2 * line.bytes.capacity())) +
-                kPlainRecordRoom);
-        line.bytes.append(piece);
+        return true;
     }
 
     bool fill() {
@@ -141,6 +203,12 @@ private:
 struct RewrittenLine {
     QByteArray json;
     bool failed = false;
+};
+
+struct RewrittenGroup {
+    QByteArray json;  // a line each
+    std::size_t failed = 0;
+    bool outOfMemory = false;
 };
 
 RewrittenLine failedLine(QByteArrayView idJson, const QString& reason) {
@@ -179,18 +247,39 @@ public:
 
     // Never throws: the stream's workers may not. Reading a line takes room
     // as long as the line, which may run short.
-    RewrittenLine rewrite(const InputLine& line) const {
-        if (line.tooLong)
+    RewrittenLine rewrite(QByteArrayView line, bool tooLong) const {
+        if (tooLong)
             return failedLine(kNullId, QStringLiteral("这一行超过 %1 MB 的上限，没有改写。")
                                                .arg(job_.maxInputBytes / (1024 * 1024)) +
                                            job_.tooLargeAdvice);
         try {
-            if (std::optional<PlainRecord> record = readPlainRecord(line.bytes))
+            if (std::optional<PlainRecord> record = readPlainRecordInPlace(line))
                 return rewritten(record->idJson, record->idName, std::move(record->article));
-            return readByQt(line.bytes);
+            return readByQt(QByteArray::fromRawData(line.data(), line.size()));
         } catch (const std::exception& e) {
             return failedLine(kNullId, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
         }
+    }
+
+    // The group's answers, a line each in its order. Never throws either:
+    // answers that cannot be held together end the stream with the reason.
+    RewrittenGroup rewrite(const LineGroup& group) const {
+        RewrittenGroup answers;
+        try {
+            for (int i = 0; i < group.count(); ++i) {
+                const LineGroup::Line line = group.line(i);
+                RewrittenLine answer = rewrite(group.bytesOf(line), line.tooLong);
+                if (answers.json.isEmpty())
+                    answers.json = std::move(answer.json);
+                else
+                    answers.json += answer.json;
+                answers.json += '\n';
+                answers.failed += answer.failed ? 1 : 0;
+            }
+        } catch (const std::bad_alloc&) {
+            answers.outOfMemory = true;
+        }
+        return answers;
     }
 
 private:
@@ -250,11 +339,15 @@ private:
 // at the other end of a pipe gets each answer as soon as it is in order.
 class LineWriter {
 public:
-    bool write(const RewrittenLine& line, bool more) {
-        failed_ += line.failed ? 1 : 0;
+    bool write(RewrittenGroup answers, bool more) {
+        failed_ += answers.failed;
         try {
-            pending_ += line.json;
-            pending_ += '\n';
+            if (answers.outOfMemory)
+                throw std::bad_alloc();
+            if (pending_.isEmpty())
+                pending_ = std::move(answers.json);
+            else
+                pending_ += answers.json;
             if (more && pending_.size() < kFlushBytes)
                 return true;
             writeStandardOutput(std::exchange(pending_, QByteArray()));
@@ -310,15 +403,15 @@ int rewriteJsonl(const rewrite::BatchJob& job, const JsonlStreamOptions& options
     const unsigned workers = threadsFor(job.threads);
     const RecordRewriter rewriter(job, options.withSpans);
     LineWriter writer;
-    // A few records a worker keeps every worker busy while the oldest is
-    // still being rewritten; a limit's worth of bytes keeps long records
-    // from piling up.
+    // A few groups of records a worker keeps every worker busy while the
+    // oldest is still being rewritten; a limit's worth of bytes keeps long
+    // records from piling up.
     const WorkWindow window{4 * std::size_t(workers), std::size_t(job.maxInputBytes)};
-    runInOrder<InputLine>(
+    runInOrder<LineGroup>(
         workers, window, [&] { return reader.next(); },
-        [&](InputLine line) { return rewriter.rewrite(line); },
-        [](const InputLine& line) { return std::size_t(line.bytes.size()); },
-        [&](RewrittenLine line, bool more) { return writer.write(line, more); });
+        [&](const LineGroup& group) { return rewriter.rewrite(group); },
+        [](const LineGroup& group) { return group.weight(); },
+        [&](RewrittenGroup answers, bool more) { return writer.write(std::move(answers), more); });
     if (!writer.error().isEmpty())
         throw Failure{writer.error()};
     if (!reader.error().isEmpty())

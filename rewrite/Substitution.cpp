@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <span>
+#include <thread>
 #include <type_traits>
 
 #ifdef __SSE2__
@@ -249,12 +250,18 @@ public:
     // destructor, never allocates.
     ScratchPool() { spare_.reserve(kept_); }
 
+    // The spare this thread handed back last, if it is still here: its
+    // tables are in this processor's caches, where another thread's are not.
     std::unique_ptr<Scratch> take() {
         const std::lock_guard lock(mutex_);
         if (spare_.empty())
             return nullptr;
-        std::unique_ptr<Scratch> scratch = std::move(spare_.back());
-        spare_.pop_back();
+        const auto own = std::find_if(spare_.begin(), spare_.end(), [](const Spare& spare) {
+            return spare.handedBackBy == std::this_thread::get_id();
+        });
+        const auto taken = own != spare_.end() ? own : spare_.end() - 1;
+        std::unique_ptr<Scratch> scratch = std::move(taken->scratch);
+        spare_.erase(taken);
         return scratch;
     }
     void giveBack(std::unique_ptr<Scratch> scratch) {
@@ -264,14 +271,19 @@ public:
         scratch->forgetWordsBeyondKept();
         const std::lock_guard lock(mutex_);
         if (spare_.size() < kept_)
-            spare_.push_back(std::move(scratch));
+            spare_.push_back(Spare{std::move(scratch), std::this_thread::get_id()});
     }
 
 private:
+    struct Spare {
+        std::unique_ptr<Scratch> scratch;
+        std::thread::id handedBackBy;
+    };
+
     // Asked of the system once, not at the end of every pass.
     const std::size_t kept_ = allowedProcessors();
     std::mutex mutex_;
-    std::vector<std::unique_ptr<Scratch>> spare_;
+    std::vector<Spare> spare_;
 };
 
 // The bookkeeping of one pass or run of passes: a spare one, or a fresh one

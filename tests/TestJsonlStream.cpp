@@ -241,6 +241,30 @@ private slots:
                                      "\"entries\":1,\"keywords\":0,\"replacements\":1}\n"));
     }
 
+    // Records of many lengths, blank lines and CR LF ends, over several of
+    // the blocks the stream is read in, so that lines are cut at every
+    // place: each comes out whole, once, in its place.
+    void linesAcrossTheBlocksReadAtOnce_comeOutWholeInTheirOrder() {
+        QByteArray input;
+        int count = 0;
+        for (; input.size() < 3 * 1024 * 1024; ++count) {
+            const QByteArray padding((count * 7919) % 40000, 'x');
+            QByteArray line = record(count, QString::fromLatin1(padding) + u"面对"_s);
+            if (count % 5 == 0)
+                line.replace('\n', "\r\n");
+            input += line + (count % 7 == 0 ? "\n \n" : "");
+        }
+        const Run run = cli(jsonl({u"--no-keywords"_s, u"--jobs"_s, u"2"_s}), input);
+        QCOMPARE(run.status, 0);
+        const QList<QJsonObject> written = records(run.out);
+        QCOMPARE(written.size(), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(written[i][u"id"_s].toInt(), i);
+            QCOMPARE(written[i][u"text"_s].toString(),
+                     QString((i * 7919) % 40000, u'x') + u"面临"_s);
+        }
+    }
+
     void theStream_comesFromAFileOrStandardInput() {
         QTemporaryDir dir;
         const QString file = dir.filePath(u"records.jsonl"_s);
