@@ -173,12 +173,15 @@ void replaceAllCarrying(QString& text, QStringView from, QStringView to, Spans* 
 
 QString withCrLfBreaksCarrying(QString text, Spans& spans) {
     std::vector<Edit> edits;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        else if (text[i] == u'\n')
+    const char16_t* const units = QStringView(text).utf16();
+    const char16_t* const end = units + text.size();
+    for (const char16_t* p = nextUnitUpToCr(units, end); p < end; p = nextUnitUpToCr(p + 1, end)) {
+        const qsizetype i = p - units;
+        if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
+            ++p;
+        else if (*p == u'\n')
             edits.push_back({i, 0, 1});  // a CR before it
-        else if (text[i] == u'\r')
+        else if (*p == u'\r')
             edits.push_back({i + 1, 0, 1});  // an LF after it
     }
     applyEdits(spans, edits, {EditKind::LineBreak});

@@ -1,5 +1,6 @@
 #include "util/Text.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace zv;
@@ -43,6 +44,26 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QCOMPARE(withCrLfBreaks(input), expected);
+    }
+
+    // Texts are searched for breaks several units at a stroke: a break (or a
+    // unit just around CR) at every place of a longer text, among units far
+    // above CR as Chinese is.
+    void withCrLfBreaks_findsBreaksAtEveryPlace() {
+        for (const QString& mark : {u"\r"_s, u"\n"_s, u"\r\n"_s, u"\t"_s, u"\x0E"_s, u"\n\r"_s}) {
+            for (int at = 0; at <= 40; ++at) {
+                QString text(40, u'面');
+                text.insert(at, mark);
+                QString expected = text;
+                expected.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+                expected.replace(u"\n"_s, u"\r\n"_s);
+                QCOMPARE(withCrLfBreaks(text), expected);
+                const char16_t* const begin = QStringView(text).utf16();
+                const qsizetype first = text.indexOf(QRegularExpression(u"[\\x00-\\r]"_s));
+                QCOMPARE(nextUnitUpToCr(begin, begin + text.size()) - begin,
+                         first < 0 ? text.size() : first);
+            }
+        }
     }
 
     void numberValue_readsWholeTrimmedNumbers_data() {

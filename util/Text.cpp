@@ -5,7 +5,11 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <bit>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zv {
 
@@ -26,16 +30,36 @@ namespace {
 // The line breaks that are a lone CR or a lone LF.
 qsizetype loneBreaks(QStringView text) {
     qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        else if (text[i] == u'\r' || text[i] == u'\n')
+    const char16_t* const end = text.utf16() + text.size();
+    for (const char16_t* p = nextUnitUpToCr(text.utf16(), end); p < end;
+         p = nextUnitUpToCr(p + 1, end)) {
+        if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
+            ++p;
+        else if (*p == u'\r' || *p == u'\n')
             ++count;
     }
     return count;
 }
 
 }  // namespace
+
+const char16_t* nextUnitUpToCr(const char16_t* from, const char16_t* end) {
+#if defined(__SSE2__)
+    // Eight units at a time: a unit minus CR, saturated at zero, is zero
+    // where the unit is CR or below.
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - from >= 8; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int atMostCr = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, cr), zero));
+        if (atMostCr != 0)
+            return from + std::countr_zero(unsigned(atMostCr)) / 2;
+    }
+#endif
+    while (from<end&& * from> u'\r')
+        ++from;
+    return from;
+}
 
 QString withCrLfBreaks(QString text) {
     const qsizetype lone = loneBreaks(text);

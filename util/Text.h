@@ -18,6 +18,11 @@ QStringView spacesTrimmed(QStringView text);
 // the editors hand out their text.
 QString withCrLfBreaks(QString text);
 
+// The first unit from `from` on that is CR or below (a line break or a
+// control character), or `end`: what a search for line breaks passes over
+// at a stroke, as nearly every unit of a text is above CR.
+const char16_t* nextUnitUpToCr(const char16_t* from, const char16_t* end);
+
 // The numeric value of a whole text such as a stored id ("1", " 1 ", "1.0"),
 // or nothing when the text, trimmed, is not one number.
 std::optional<double> numberValue(QStringView text);
