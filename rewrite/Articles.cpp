@@ -26,11 +26,9 @@ Article readArticle(const QString& path, std::optional<TextEncoding> encoding, q
 }
 
 QString articleText(QString text, LineBreaks lineBreaks) {
-    if (lineBreaks == LineBreaks::Lf)
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));  // in place: it only shrinks
-    else if (lineBreaks == LineBreaks::Cr)
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-    return text;
+    if (lineBreaks == LineBreaks::CrLf)
+        return text;
+    return withCrLfAs(std::move(text), lineBreaks == LineBreaks::Lf ? u'\n' : u'\r');
 }
 
 QByteArray articleBytes(QString text, TextEncoding encoding, LineBreaks lineBreaks) {

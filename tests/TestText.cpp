@@ -49,8 +49,9 @@ private slots:
     // Texts are searched for breaks several units at a stroke: a break (or a
     // unit just around CR) at every place of a longer text, among units far
     // above CR as Chinese is.
-    void withCrLfBreaks_findsBreaksAtEveryPlace() {
-        for (const QString& mark : {u"\r"_s, u"\n"_s, u"\r\n"_s, u"\t"_s, u"\x0E"_s, u"\n\r"_s}) {
+    void lineBreaks_areFoundAtEveryPlace() {
+        for (const QString& mark : {u"\r"_s, u"\n"_s, u"\r\n"_s, u"\t"_s, u"\x0E"_s, u"\n\r"_s,
+                                    u"\r\n\r\n"_s, u"\r\r\n\n"_s}) {
             for (int at = 0; at <= 40; ++at) {
                 QString text(40, u'面');
                 text.insert(at, mark);
@@ -58,6 +59,9 @@ private slots:
                 expected.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
                 expected.replace(u"\n"_s, u"\r\n"_s);
                 QCOMPARE(withCrLfBreaks(text), expected);
+                QCOMPARE(withCrLfAs(text, u'\n'), QString(text).replace(u"\r\n"_s, u"\n"_s));
+                QCOMPARE(withCrLfAs(expected, u'\r'),
+                         QString(expected).replace(u"\r\n"_s, u"\r"_s));
                 const char16_t* const begin = QStringView(text).utf16();
                 const qsizetype first = text.indexOf(QRegularExpression(u"[\\x00-\\r]"_s));
                 QCOMPARE(nextUnitUpToCr(begin, begin + text.size()) - begin,

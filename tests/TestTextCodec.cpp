@@ -2,11 +2,15 @@
 #include "TestSupport.h"
 #include "util/Files.h"
 #include "util/TextCodec.h"
+#include "util/Utf8.h"
 
 #include <unistd.h>
+#include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <functional>
 
 using namespace zv;
@@ -17,6 +21,18 @@ Q_DECLARE_METATYPE(zv::LineBreaks)
 Q_DECLARE_METATYPE(std::optional<zv::TextEncoding>)
 
 using test::gbk;
+
+void checkAgainstQt(const QByteArray& bytes) {
+    QStringDecoder qt(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                QStringConverter::Flag::ConvertInitialBom);
+    const QString expected = qt.decode(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    const char16_t* const end = decodedUtf8(bytes, begin);
+    QVERIFY2((end != nullptr) == !qt.hasError(), bytes.toHex(' ').constData());
+    if (end)
+        QCOMPARE(QStringView(begin, end - begin), QStringView(expected));
+}
 
 namespace {
 
@@ -324,6 +340,20 @@ private slots:
         QTest::newRow("LF") << u"a\nb\n"_s << LineBreaks::Lf;
         QTest::newRow("CR LF") << u"a\r\nb\r\nc\n"_s << LineBreaks::CrLf;
         QTest::newRow("CR") << u"a\rb\r"_s << LineBreaks::Cr;
+        // Long lines, searched several units at a stroke.
+        const QString line(37, u'面');
+        QTest::newRow("long CR LF")
+            << line + u"\r\n"_s + line + u"\r\n"_s + line + u"\n"_s << LineBreaks::CrLf;
+        QTest::newRow("long CR") << line + u"\r"_s + line + u"\r\n"_s + line + u"\r"_s
+                                 << LineBreaks::Cr;
+    }
+
+    // A NUL anywhere in a long text, after whole runs of Chinese.
+    void decode_refusesANulAtAnyPlace() {
+        const QByteArray text = QString(40, u'面').toUtf8();
+        for (qsizetype at = 0; at <= text.size(); at += 3)
+            QVERIFY_THROWS_EXCEPTION(
+                NotTextError, decodeText(QByteArray(text).insert(at, '\0'), TextEncoding::Utf8));
     }
     void lineBreaks_theMostCommonKindWins() {
         QFETCH(QString, text);
@@ -345,6 +375,66 @@ private slots:
         QCOMPARE(unencodable(lone, TextEncoding::Utf8), QString(QChar(0xD842)));
         QCOMPARE(unencodable(lone, TextEncoding::Gbk), QString(QChar(0xD842)));
         QCOMPARE(encodeText(u"面对", TextEncoding::Gbk), gbk(u"面对"_s));
+    }
+
+    // The fast UTF-8 decoder takes exactly what Qt's decoder takes without
+    // complaint, to the same text: each odd sequence at every place of a
+    // text long enough for runs taken several characters at a stroke, and
+    // Chinese text with bytes changed at random.
+    void decodedUtf8_takesWhatQtsDecoderTakes() {
+        const QList<QByteArray> odd = {"\xC0\x80",
+                                       "\xC1\xBF",
+                                       "\xC2\x80",
+                                       "\xDF\xBF",
+                                       "\xE0\x80\x80",
+                                       "\xE0\xA0\x80",
+                                       "\xED\x9F\xBF",
+                                       "\xED\xA0\x80",
+                                       "\xED\xBF\xBF",
+                                       "\xEF\xBB\xBF",
+                                       "\xEF\xBF\xBF",
+                                       "\xF0\x8F\xBF\xBF",
+                                       "\xF0\x90\x80\x80",
+                                       "\xF4\x8F\xBF\xBF",
+                                       "\xF4\x90\x80\x80",
+                                       "\xF5\x80\x80\x80",
+                                       "\x80",
+                                       "\xBF\xBF",
+                                       "\xE4\xB8",
+                                       "\xF0\x9F\x98",
+                                       QByteArray(1, '\0'),
+                                       "\xFF",
+                                       "\xFE"};
+        const QByteArray text = u"面对a终点，bc系统软件"_s.toUtf8();
+        for (const QByteArray& sequence : odd) {
+            for (qsizetype at = 0; at <= text.size(); ++at)
+                checkAgainstQt(QByteArray(text).insert(at, sequence));
+        }
+        QRandomGenerator random(7);
+        const QByteArray article = QString(u"面对终点，系统 abc\r\n"_s).repeated(20).toUtf8();
+        for (int i = 0; i < 5000; ++i) {
+            QByteArray bytes = article;
+            for (int changes = random.bounded(1, 4); changes > 0; --changes)
+                bytes[random.bounded(bytes.size())] = char(random.bounded(256));
+            checkAgainstQt(bytes.left(random.bounded(bytes.size() + 1)));
+        }
+    }
+
+    // Text from units of every length in UTF-8, pairs and halves of pairs:
+    // the same bytes as Qt's encoder writes, with or without a mark.
+    void encodeUtf8_writesWhatQtsEncoderWrites() {
+        const std::array<char16_t, 10> units = {u'a',  u'\r',  u'\n',  0xE9,   0x7FF,
+                                                0x800, 0x9762, 0xFFFF, 0xD83D, 0xDE00};
+        QRandomGenerator random(3);
+        for (int i = 0; i < 20000; ++i) {
+            QString text;
+            for (int n = random.bounded(12); n > 0; --n)
+                text += QChar(units[random.bounded(int(units.size()))]);
+            QStringEncoder qt(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+            const QByteArray expected = qt.encode(text);
+            QCOMPARE(encodeText(text, TextEncoding::Utf8), expected);
+            QCOMPARE(encodeText(text, TextEncoding::Utf8WithBom), "\xEF\xBB\xBF" + expected);
+        }
     }
 
     void names_ofEncodings() {

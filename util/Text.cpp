@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 #include <bit>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,6 +62,23 @@ const char16_t* nextUnitUpToCr(const char16_t* from, const char16_t* end) {
     return from;
 }
 
+const char16_t* lastUnitUpToCr(const char16_t* begin, const char16_t* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - begin >= 8; end -= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 8));
+        const int atMostCr = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, cr), zero));
+        if (atMostCr != 0)
+            return end - 8 + (31 - std::countl_zero(unsigned(atMostCr))) / 2;
+    }
+#endif
+    while (end > begin)
+        if (*--end <= u'\r')
+            return end;
+    return nullptr;
+}
+
 QString withCrLfBreaks(QString text) {
     const qsizetype lone = loneBreaks(text);
     if (lone == 0)
@@ -70,20 +88,57 @@ QString withCrLfBreaks(QString text) {
     qsizetype to = from + lone;
     text.reserve(to);  // exactly: a plain resize would leave room to grow
     text.resize(to);
-    QChar* units = text.data();
+    char16_t* const units = reinterpret_cast<char16_t*>(text.data());
     while (from > 0) {
-        const QChar c = units[--from];
-        if (c == u'\n' && from > 0 && units[from - 1] == u'\r') {
-            units[--to] = u'\n';
-            units[--to] = u'\r';
-            --from;
-        } else if (c == u'\n' || c == u'\r') {
+        // The run after the last unit that may be a break moves whole.
+        const char16_t* const mark = lastUnitUpToCr(units, units + from);
+        const qsizetype at = mark ? mark - units : -1;
+        const qsizetype run = from - (at + 1);
+        to -= run;
+        std::memmove(units + to, units + at + 1, std::size_t(run) * sizeof(char16_t));
+        if (at < 0)
+            break;
+        from = at;
+        const char16_t c = units[at];
+        if (c == u'\n' || c == u'\r') {
+            if (c == u'\n' && at > 0 && units[at - 1] == u'\r')
+                --from;
             units[--to] = u'\n';
             units[--to] = u'\r';
         } else {
             units[--to] = c;
         }
     }
+    return text;
+}
+
+QString withCrLfAs(QString text, char16_t lineBreak) {
+    const QStringView view = text;
+    const char16_t* const begin = view.utf16();
+    const char16_t* const end = begin + view.size();
+    const char16_t* p = nextUnitUpToCr(begin, end);
+    while (p < end && !(*p == u'\r' && p + 1 < end && p[1] == u'\n'))
+        p = nextUnitUpToCr(p + 1, end);
+    if (p == end)
+        return text;  // no CR LF: untouched, unshared
+    const qsizetype first = p - begin;
+    char16_t* const units = reinterpret_cast<char16_t*>(text.data());  // detached here
+    qsizetype write = first;
+    qsizetype read = first;
+    const qsizetype size = text.size();
+    while (read < size) {
+        if (units[read] == u'\r' && read + 1 < size && units[read + 1] == u'\n') {
+            units[write++] = lineBreak;
+            read += 2;
+            continue;
+        }
+        const char16_t* const next = nextUnitUpToCr(units + read + 1, units + size);
+        const qsizetype run = next - (units + read);
+        std::memmove(units + write, units + read, std::size_t(run) * sizeof(char16_t));
+        write += run;
+        read += run;
+    }
+    text.truncate(write);
     return text;
 }
 

@@ -18,10 +18,16 @@ QStringView spacesTrimmed(QStringView text);
 // the editors hand out their text.
 QString withCrLfBreaks(QString text);
 
+// Every CR LF becomes the one unit `lineBreak` (LF or CR), in place: the
+// text only shrinks. Lone CRs and LFs stay as they are.
+QString withCrLfAs(QString text, char16_t lineBreak);
+
 // The first unit from `from` on that is CR or below (a line break or a
 // control character), or `end`: what a search for line breaks passes over
 // at a stroke, as nearly every unit of a text is above CR.
 const char16_t* nextUnitUpToCr(const char16_t* from, const char16_t* end);
+// The last unit before `end` that is CR or below, or nullptr.
+const char16_t* lastUnitUpToCr(const char16_t* begin, const char16_t* end);
 
 // The numeric value of a whole text such as a stored id ("1", " 1 ", "1.0"),
 // or nothing when the text, trimmed, is not one number.

@@ -1,6 +1,8 @@
 #include "util/TextCodec.h"
 
 #include "util/Files.h"
+#include "util/Text.h"
+#include "util/Utf8.h"
 
 #include <unicode/ucsdet.h>
 #include <QStringDecoder>
@@ -70,13 +72,15 @@ std::optional<Candidate> markedEncoding(QByteArrayView bytes) {
 
 LineBreaks lineBreaksOf(QStringView text) {
     std::array<qsizetype, 3> counts{};  // LF, CR LF, CR
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+    const char16_t* const end = text.utf16() + text.size();
+    for (const char16_t* p = nextUnitUpToCr(text.utf16(), end); p < end;
+         p = nextUnitUpToCr(p + 1, end)) {
+        if (*p == u'\r' && p + 1 < end && p[1] == u'\n') {
             ++counts[1];
-            ++i;
-        } else if (text[i] == u'\n') {
+            ++p;
+        } else if (*p == u'\n') {
             ++counts[0];
-        } else if (text[i] == u'\r') {
+        } else if (*p == u'\r') {
             ++counts[2];
         }
     }
@@ -220,7 +224,8 @@ void FileBytes::read(qint64 skip, TextEncoding encoding, const Take& take) {
 class PieceDecoder {
 public:
     PieceDecoder(TextEncoding encoding, qint64 bytes)
-        : first_(decoderFor(encoding)),
+        : utf8_(encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8WithBom),
+          first_(decoderFor(encoding)),
           // The UTF-8 decoder skips a byte order mark at the start of every
           // call, the UTF-16 ones at the start of their first. At the start
           // of a later piece it is a character of the text (U+FEFF), as it
@@ -229,6 +234,8 @@ public:
           text_(first_.requiredSpace(bytes), Qt::Uninitialized) {}
 
     void take(QByteArrayView piece) {
+        if (utf8_ && takeValidUtf8(piece))
+            return;
         QStringDecoder& decoder = started_ ? rest_ : first_;
         started_ = true;
         // Only a file grown since its size was taken needs more room.
@@ -245,6 +252,24 @@ public:
     }
 
 private:
+    // UTF-8 that is valid, as nearly all is, by the fast decoder; any other
+    // piece by Qt's, which says what is wrong. Qt's first decoder drops a
+    // byte order mark opening the text: such a piece is left to it.
+    bool takeValidUtf8(QByteArrayView piece) {
+        if (!started_ && piece.startsWith("\xEF\xBB\xBF"))
+            return false;
+        if (text_.size() - used_ < piece.size())
+            text_.resize(used_ + piece.size());
+        char16_t* const begin = reinterpret_cast<char16_t*>(text_.data());
+        char16_t* const end = decodedUtf8(piece, begin + used_);
+        if (!end)
+            return false;
+        used_ = end - begin;
+        started_ = true;
+        return true;
+    }
+
+    bool utf8_;
     QStringDecoder first_;
     QStringDecoder rest_;
     QString text_;
@@ -287,8 +312,18 @@ std::vector<qsizetype> malformedUnits(QStringView text, bool oddByte) {
     return at;
 }
 
+// NUL is below CR, which a search passes over whole units at a stroke.
+bool containsNul(QStringView text) {
+    const char16_t* const end = text.utf16() + text.size();
+    for (const char16_t* p = nextUnitUpToCr(text.utf16(), end); p < end;
+         p = nextUnitUpToCr(p + 1, end))
+        if (*p == 0)
+            return true;
+    return false;
+}
+
 DecodedText checked(QString text, TextEncoding encoding, qint64 byteCount, Malformed malformed) {
-    if (text.contains(QChar(u'\0')))
+    if (containsNul(text))
         throw NotTextError(QStringLiteral("含有空字符（NUL），不是文本文件"));
     std::vector<qsizetype> broken;
     // Qt's decoder drops a lone byte given alone, where after a whole unit
@@ -519,9 +554,28 @@ QString unencodable(QStringView text, TextEncoding encoding) {
     return lacking;
 }
 
-QByteArray encodeText(QStringView text, TextEncoding encoding) {
+namespace {
+
+// UTF-8 without a lone surrogate, as nearly every text is, by the plain
+// encoder; anything else by Qt's.
+QByteArray encodedBody(QStringView text, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf8WithBom) {
+        QByteArray body(3 * text.size(), Qt::Uninitialized);
+        if (const char* end = encodedUtf8(text, body.data())) {
+            body.truncate(end - body.constData());
+            if (body.capacity() > body.size() + body.size() / 4)
+                body.squeeze();  // Chinese takes three bytes a unit, ASCII one
+            return body;
+        }
+    }
     QStringEncoder encoder = encoderFor(encoding);
-    const QByteArray body = encoder(text);
+    return encoder(text);
+}
+
+}  // namespace
+
+QByteArray encodeText(QStringView text, TextEncoding encoding) {
+    const QByteArray body = encodedBody(text, encoding);
     switch (encoding) {
         case TextEncoding::Utf8WithBom:
             return "\xEF\xBB\xBF" + body;
