@@ -14,12 +14,14 @@ namespace {
 // span in the new text.
 class Sweep {
 public:
-    Sweep(const Spans& spans, std::span<const Edit> edits, EditKind kind)
-        : spans_(spans), edits_(edits), kind_(kind) {
+    // The new spans go into `out`, emptied first.
+    Sweep(const Spans& spans, std::span<const Edit> edits, EditKind kind, Spans& out)
+        : spans_(spans), edits_(edits), kind_(kind), out_(out) {
+        out_.clear();
         out_.reserve(spans.size() + (kind.what == EditKind::Rendering ? 0 : edits.size()));
     }
 
-    Spans run() {
+    void run() {
         while (nextSpan_ < spans_.size() || nextEdit_ < edits_.size()) {
             if (editComesFirst())
                 takeEdit();
@@ -27,7 +29,6 @@ public:
                 takeSpan();
         }
         closeGroup();
-        return std::move(out_);
     }
 
 private:
@@ -130,7 +131,7 @@ private:
     EditKind kind_;
     std::size_t nextSpan_ = 0;
     std::size_t nextEdit_ = 0;
-    Spans out_;
+    Spans& out_;
 
     qsizetype delta_ = 0;  // new minus old length, over the groups closed so far
     // The end of the last span passed, in the old text and in the source: in
@@ -154,7 +155,15 @@ private:
 void applyEdits(Spans& spans, std::span<const Edit> edits, EditKind kind) {
     if (edits.empty())
         return;
-    spans = Sweep(spans, edits, kind).run();
+    // The list before a sweep is the room of the thread's next one: a rewrite
+    // sweeps a short list for every row it applies, and allocates nothing for
+    // it. A long text's list is let go.
+    thread_local Spans room;
+    Sweep(spans, edits, kind, room).run();
+    spans.swap(room);
+    constexpr std::size_t kKeptRoom = 4096;
+    if (room.capacity() > kKeptRoom)
+        room = Spans();
 }
 
 void replaceAllCarrying(QString& text, QStringView from, QStringView to, Spans* spans) {
