@@ -166,13 +166,32 @@ void applyEdits(Spans& spans, std::span<const Edit> edits, EditKind kind) {
         room = Spans();
 }
 
+namespace {
+
+// Where `word` stands in `text` from `from` on, or -1. Its first unit is
+// searched for alone, which Qt does many units at a stroke: an article
+// seldom holds the '&' or '<' that the markup this looks for opens with.
+qsizetype indexOfWord(QStringView text, QStringView word, qsizetype from) {
+    for (qsizetype at = text.indexOf(word.front(), from); at >= 0;
+         at = text.indexOf(word.front(), at + 1)) {
+        if (text.sliced(at).startsWith(word))
+            return at;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void replaceAllCarrying(QString& text, QStringView from, QStringView to, Spans* spans) {
+    if (from.isEmpty() || indexOfWord(text, from, 0) < 0)
+        return;
     if (!spans) {
         text.replace(from.toString(), to.toString());
         return;
     }
     std::vector<Edit> edits;
-    for (qsizetype at = text.indexOf(from); at >= 0; at = text.indexOf(from, at + from.size()))
+    for (qsizetype at = indexOfWord(text, from, 0); at >= 0;
+         at = indexOfWord(text, from, at + from.size()))
         edits.push_back({at, from.size(), to.size()});
     if (edits.empty())
         return;

@@ -88,6 +88,8 @@ private slots:
                  u"a&nbsp;&nbsp;<a href=http://a.example/ target=_blank>SEO</a>&nbsp;<br>"
                  u"站&nbsp;长\rx\n"_s);
         QCOMPARE(htmlToText(u"a&nbsp;<br><a href=u>k</a>"_s), u"a \r\n<a href=u>k</a>"_s);
+        // A '<' or '&' that opens nothing, right before what it looks for.
+        QCOMPARE(htmlToText(u"<<br>&&nbsp;<b<br>&nbsp"_s), u"<\r\n& <b\r\n&nbsp"_s);
         QCOMPARE(htmlToTextWithoutLinks(textToHtml(text, &rows)), text);
         QCOMPARE(htmlToTextWithoutLinks(textToHtml(u"x&nbsp;<br>y"_s, nullptr)), u"x \r\ny"_s);
     }
