@@ -1,6 +1,7 @@
 #include "cli/JsonlRecord.h"
 
 #include "util/JsonWriter.h"
+#include "util/Utf8.h"
 
 // Strings are copied sixteen bytes at a time (SSE2 is in every x86-64),
 // aligned blocks that may reach 15 bytes past a line's end: see
@@ -9,7 +10,6 @@
 #define RAPIDJSON_SSE2
 #endif
 #include <rapidjson/reader.h>
-#include <QtEndian>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -73,28 +73,6 @@ private:
     char16_t* at_;
 };
 
-// Chinese is three bytes a character: two such characters are taken at
-// once when the eight bytes from `at` hold them (neither overlong nor a
-// surrogate), and the caller goes a character at a time otherwise.
-bool putTwoThreeByteCharacters(const unsigned char* at, Utf16Out& out) {
-    const quint64 bytes = qFromLittleEndian<quint64>(at);  // at[0] lowest
-    constexpr quint64 kShape = 0xC0C0F0C0C0F0;             // lead 1110xxxx, trails 10xxxxxx
-    constexpr quint64 kTwoCharacters = 0x8080E08080E0;
-    if ((bytes & kShape) != kTwoCharacters)
-        return false;
-    const auto unit = [](unsigned lead, unsigned trail1, unsigned trail2) {
-        return char16_t((lead & 0x0F) << 12 | (trail1 & 0x3F) << 6 | (trail2 & 0x3F));
-    };
-    const char16_t first = unit(at[0], at[1], at[2]);
-    const char16_t second = unit(at[3], at[4], at[5]);
-    const auto plain = [](char16_t u) { return u >= 0x800 && (u & 0xF800) != 0xD800; };
-    if (!plain(first) || !plain(second))
-        return false;
-    out.put(first);
-    out.put(second);
-    return true;
-}
-
 // A record's text as the rewrite takes an article, decoded in one pass: UTF-16
 // with every lone CR or LF made CR LF. Valid UTF-8 as Qt has it (no overlong
 // forms, no surrogates, nothing past U+10FFFF) and no NUL, else nothing:
@@ -104,7 +82,9 @@ std::optional<QString> articleFromUtf8(const char* bytes, std::size_t size) {
     const auto* const end = at + size;
     Utf16Out out{qsizetype(size)};
     while (at < end) {
-        if (end - at >= 8 && putTwoThreeByteCharacters(at, out)) {
+        if (char16_t two[2]; end - at >= 8 && decodedTwoThreeByteCharacters(at, two)) {
+            out.put(two[0]);
+            out.put(two[1]);
             at += 6;
             continue;
         }
