@@ -86,6 +86,7 @@ namespace {
 struct Holding {
     std::int32_t chunk;
     qsizetype first;  // where the word first occurs in it
+    bool alone;       // it occurs there nowhere else
     // Rewriting by words: where the occurrences to replace are, in
     // Scratch::aligned.
     std::size_t alignedBegin = 0;
@@ -127,7 +128,7 @@ struct SubstitutionLibrary::Scratch {
     enum Flag : std::uint8_t {
         kBlocked = 1,  // the word occurs in the guard
         kQueued = 2,   // its row queuedRow waits in the queue
-        kSeen = 4,     // firstSeen and lastSeen hold where it was seen
+        kSeen = 4,     // firstSeen and lastSeen (or, in one chunk, firstAt) hold where it was seen
         kCounted = 8,  // its occurrences inside words are counted
     };
     enum Known : std::uint8_t {
@@ -150,6 +151,14 @@ struct SubstitutionLibrary::Scratch {
         // where it is now. One list per word, linked through one pool (kSeen).
         std::int32_t firstSeen;
         std::int32_t lastSeen;
+        // A pass over one chunk keeps instead a bound no occurrence of the
+        // word starts before, as the chunk stood after `firstAtEdits` of the
+        // pass's edits, and how many occurrences were noted since it was
+        // last seen nowhere: none is ever missed, so with one noted, the one
+        // at the bound is the only one there is.
+        std::int32_t firstAt;
+        std::uint32_t firstAtEdits;
+        std::uint32_t noted;
         // From the image, checked once (known).
         const std::int32_t* rows;  // the word's rows, ascending
         std::uint32_t rowCount;
@@ -217,6 +226,14 @@ struct SubstitutionLibrary::Scratch {
         std::int32_t next;
     };
 
+    // A replacement of another length than its word in a pass over one
+    // chunk, placed as the chunk stood just before it.
+    struct OneChunkEdit {
+        std::int32_t begin;
+        std::int32_t end;    // of the word it replaced
+        std::int32_t shift;  // the replacement's length less the word's
+    };
+
     std::uint32_t pass = 0;
     ZeroedArray<std::uint32_t> slotOf;  // where each word is in met
     std::vector<Word> met;
@@ -225,6 +242,7 @@ struct SubstitutionLibrary::Scratch {
     // article run to a few bytes for each code unit.
     std::deque<Link> links;
     std::vector<std::int32_t> chunkMark;  // the last row that looked at each chunk
+    std::vector<OneChunkEdit> oneChunkEdits;
 
     std::vector<QString> chunks;
     std::vector<qsizetype> chunkStart;  // where each chunk began in the pass's text
@@ -373,33 +391,31 @@ qsizetype findWord(QStringView text, QStringView word, qsizetype from) {
     return -1;
 }
 
-// Replaces every occurrence of `word` from `first` on, left to right without
-// overlap, and records where each replacement now stands. A replacement as
-// long as its word is written over it in place; any other makes a new text.
-void replaceAll(QString& text, QStringView word, QStringView replacement, qsizetype first,
+// Replaces every occurrence of `word` in the chunk that holds it, left to
+// right without overlap, and records where each replacement now stands
+// (`inserted` starts empty). The occurrences are found once, before any is
+// replaced. A replacement as long as its word is written over it in place;
+// any other makes a new text, allocated at its size: a long article holds
+// most of its chunks rewritten at once.
+void replaceAll(QString& text, QStringView word, QStringView replacement, const Holding& holding,
                 std::vector<TextRange>& inserted) {
-    if (word.size() == replacement.size()) {
-        for (qsizetype found = first; found >= 0;
-             found = findWord(text, word, found + word.size())) {
-            std::copy(replacement.begin(), replacement.end(), text.begin() + found);
-            inserted.push_back({found, found + replacement.size()});
-        }
+    for (qsizetype found = holding.first; found >= 0;
+         found = holding.alone ? -1 : findWord(text, word, found + word.size()))
+        inserted.push_back({found, found + word.size()});
+    const qsizetype shift = replacement.size() - word.size();
+    if (shift == 0) {
+        for (const TextRange& span : inserted)
+            std::copy(replacement.begin(), replacement.end(), text.begin() + span.begin);
         return;
     }
-    // Counted first, so that the chunk's new text is allocated at its size:
-    // a long article holds most of its chunks rewritten at once.
-    std::size_t count = 0;
-    for (qsizetype found = first; found >= 0; found = findWord(text, word, found + word.size()))
-        ++count;
-    QString out(text.size() + qsizetype(count) * (replacement.size() - word.size()),
-                Qt::Uninitialized);
+    QString out(text.size() + qsizetype(inserted.size()) * shift, Qt::Uninitialized);
     QChar* to = out.data();
     qsizetype at = 0;
-    for (qsizetype found = first; found >= 0; found = findWord(text, word, at)) {
-        to = std::copy(text.cbegin() + at, text.cbegin() + found, to);
-        inserted.push_back({to - out.data(), to - out.data() + replacement.size()});
+    for (TextRange& span : inserted) {
+        to = std::copy(text.cbegin() + at, text.cbegin() + span.begin, to);
+        at = span.end;
+        span = {to - out.data(), to - out.data() + replacement.size()};
         to = std::copy(replacement.begin(), replacement.end(), to);
-        at = found + word.size();
     }
     std::copy(text.cbegin() + at, text.cend(), to);
     text = std::move(out);
@@ -442,6 +458,7 @@ struct SubstitutionLibrary::Pass {
           boundaryOffset(wordBoundaryOffset) {
         s.nextPass();
         s.links.clear();
+        s.oneChunkEdits.clear();
         s.queue.clear();
         chunks.clear();
         s.chunkStart.clear();
@@ -529,7 +546,7 @@ struct SubstitutionLibrary::Pass {
                     std::rethrow_exception(failure);
             for (const auto& part : found)
                 for (const Seen& seen : part)
-                    noteOccurrence(state(seen.word), seen.chunk, -1);
+                    noteOccurrence(state(seen.word), seen.chunk, -1, -1);
         }
     }
 
@@ -574,9 +591,11 @@ struct SubstitutionLibrary::Pass {
     // each word was seen: the chunk is all there is.
     bool oneChunk() const { return chunks.size() == 1; }
 
-    void noteSeen(Scratch::Word& word, std::int32_t chunk) {
+    // `start`: where the occurrence starts in the chunk as it stands now;
+    // -1 when not known.
+    void noteSeen(Scratch::Word& word, std::int32_t chunk, qsizetype start) {
         if (oneChunk()) {
-            word.flags |= Scratch::kSeen;
+            noteSeenInOneChunk(word, start);
             return;
         }
         const auto link = static_cast<std::int32_t>(s.links.size());
@@ -612,16 +631,57 @@ struct SubstitutionLibrary::Pass {
         }
     }
 
-    // Finds the words in a chunk and queues, for each, its first row.
-    void scan(std::int32_t chunk) {
-        lib.automaton_.forEachMatch(chunks[std::size_t(chunk)],
-                                    [&](int w, qsizetype) { noteOccurrence(state(w), chunk, -1); });
+    // The bound under the occurrences is kept: the first noted, lowered
+    // by any noted later further left.
+    void noteSeenInOneChunk(Scratch::Word& word, qsizetype start) {
+        start = std::max<qsizetype>(start, 0);
+        if (!(word.flags & Scratch::kSeen)) {
+            word.flags |= Scratch::kSeen;
+            word.noted = 1;
+            placeFirst(word, start);
+            return;
+        }
+        ++word.noted;
+        if (start < lowestStartNow(word))
+            placeFirst(word, start);
     }
 
-    void noteOccurrence(Scratch::Word& word, std::int32_t chunk, std::int32_t after) {
+    void placeFirst(Scratch::Word& word, qsizetype start) {
+        word.firstAt = std::int32_t(start);
+        word.firstAtEdits = std::uint32_t(s.oneChunkEdits.size());
+    }
+
+    // The word's bound in a pass over one chunk, brought through the edits
+    // that moved text since it was placed. An occurrence to the right of an
+    // edit moves with it; one to its left stays; one across it is gone.
+    qsizetype lowestStartNow(Scratch::Word& word) {
+        qsizetype at = word.firstAt;
+        if (word.firstAtEdits == s.oneChunkEdits.size())
+            return at;
+        for (std::size_t e = word.firstAtEdits; e < s.oneChunkEdits.size(); ++e) {
+            const Scratch::OneChunkEdit& edit = s.oneChunkEdits[e];
+            if (edit.end <= at)
+                at += edit.shift;
+            else if (edit.begin < at)
+                at = edit.begin;
+        }
+        placeFirst(word, at);
+        return at;
+    }
+
+    // Finds the words in a chunk and queues, for each, its first row.
+    void scan(std::int32_t chunk) {
+        lib.automaton_.forEachMatch(chunks[std::size_t(chunk)], [&](int w, qsizetype end) {
+            Scratch::Word& word = state(w);
+            noteOccurrence(word, chunk, -1, end - textOf(word).size());
+        });
+    }
+
+    void noteOccurrence(Scratch::Word& word, std::int32_t chunk, std::int32_t after,
+                        qsizetype start) {
         if (word.flags & Scratch::kBlocked)
             return;
-        noteSeen(word, chunk);
+        noteSeen(word, chunk, start);
         queueNextRow(word, after);
     }
 
@@ -686,13 +746,14 @@ struct SubstitutionLibrary::Pass {
         const QStringView text(chunks[std::size_t(chunk)]);
         qsizetype begin = -1, end = -1;
         auto scanWindow = [&] {
-            lib.automaton_.forEachMatch(
-                text.mid(begin, end - begin), [&](int w, qsizetype matchEnd) {
-                    matchEnd += begin;
-                    Scratch::Word& word = state(w);
-                    if (overlapsInserted(matchEnd - textOf(word).size(), matchEnd))
-                        noteOccurrence(word, chunk, after);
-                });
+            lib.automaton_.forEachMatch(text.mid(begin, end - begin),
+                                        [&](int w, qsizetype matchEnd) {
+                                            matchEnd += begin;
+                                            Scratch::Word& word = state(w);
+                                            const qsizetype start = matchEnd - textOf(word).size();
+                                            if (overlapsInserted(start, matchEnd))
+                                                noteOccurrence(word, chunk, after, start);
+                                        });
         };
         for (const TextRange& span : inserted) {
             const auto [from, to] = windowAround(text, span);
@@ -824,11 +885,7 @@ struct SubstitutionLibrary::Pass {
             return;
         const QStringView text = textOf(word);
         if (oneChunk()) {
-            const qsizetype first = findWord(chunks.front(), text, 0);
-            if (first < 0)
-                word.flags &= ~Scratch::kSeen;
-            else
-                holding.push_back({0, first});
+            findInOneChunk(word, text);
             return;
         }
         std::int32_t kept = -1;
@@ -841,7 +898,7 @@ struct SubstitutionLibrary::Pass {
             const qsizetype first = findWord(chunks[std::size_t(chunk)], text, 0);
             if (first < 0)
                 continue;
-            holding.push_back({chunk, first});
+            holding.push_back({chunk, first, false});
             if (kept < 0)
                 word.firstSeen = link;
             else
@@ -854,6 +911,38 @@ struct SubstitutionLibrary::Pass {
             s.links[std::size_t(kept)].next = -1;
             word.lastSeen = kept;
         }
+    }
+
+    // The word's occurrences in a pass over one chunk. Every occurrence
+    // is noted, none starts before the bound, and the leftmost is looked for
+    // at the bound first: a replacement seldom moves or cuts it. Searched for
+    // further only when others were noted.
+    void findInOneChunk(Scratch::Word& word, QStringView text) {
+        const QString& chunk = chunks.front();
+        const qsizetype from = lowestStartNow(word);
+        const bool atBound = from + text.size() <= chunk.size() &&
+                             std::equal(text.begin(), text.end(), chunk.begin() + from);
+        qsizetype first = atBound ? from : -1;
+        if (first < 0 && word.noted > 1)
+            first = findWord(chunk, text, from);
+        if (first < 0) {
+            word.flags &= ~Scratch::kSeen;
+            return;
+        }
+        placeFirst(word, first);
+        s.holding.push_back({0, first, word.noted == 1 && first == from});
+    }
+
+    // The replacements just put into the one chunk of a pass that moved
+    // the text after them, in the order made, each placed as the chunk stood
+    // before it: the k-th stands now where it stood then, the earlier ones
+    // all being to its left.
+    void logOneChunkEdits(qsizetype wordLength) {
+        for (const TextRange& span : inserted)
+            if (span.end - span.begin != wordLength)
+                s.oneChunkEdits.push_back({std::int32_t(span.begin),
+                                           std::int32_t(span.begin + wordLength),
+                                           std::int32_t(span.end - span.begin - wordLength)});
     }
 
     bool boundaryAt(std::int32_t chunk, qsizetype at) const {
@@ -877,13 +966,13 @@ struct SubstitutionLibrary::Pass {
             const QStringView text(chunks[std::size_t(h.chunk)]);
             h.alignedBegin = s.aligned.size();
             for (qsizetype at = h.first; at >= 0;) {
-                if (boundaryAt(h.chunk, at) && boundaryAt(h.chunk, at + word.size())) {
+                const bool aligned =
+                    boundaryAt(h.chunk, at) && boundaryAt(h.chunk, at + word.size());
+                if (aligned)
                     s.aligned.push_back(at);
-                    at = findWord(text, word, at + word.size());
-                } else {
+                else
                     skipped += count ? 1 : 0;
-                    at = findWord(text, word, at + 1);
-                }
+                at = h.alone ? -1 : findWord(text, word, at + (aligned ? word.size() : 1));
             }
             h.alignedEnd = s.aligned.size();
         }
@@ -952,11 +1041,22 @@ struct SubstitutionLibrary::Pass {
             if (boundaries)
                 replaceAligned(h, word.size(), replacement.text);
             else
-                replaceAll(chunks[std::size_t(h.chunk)], word, replacement.text, h.first, inserted);
+                replaceAll(chunks[std::size_t(h.chunk)], word, replacement.text, h, inserted);
             if (tracking)
                 recordReplacements(h.chunk, word.size(), row);
+            if (oneChunk())
+                afterOneChunkReplaced(s.met[slot], word.size());
             scanAroundInserted(h.chunk, row);
         }
+    }
+
+    // Replacing the plain way leaves no occurrence of the word but those
+    // that overlap a replacement, which the scan around them notes next.
+    // By words, the occurrences that would cut a word stay where they are.
+    void afterOneChunkReplaced(Scratch::Word& word, qsizetype wordLength) {
+        logOneChunkEdits(wordLength);
+        if (!boundaries)
+            word.flags &= ~Scratch::kSeen;
     }
 
     // The replacements just put into a chunk, as spans of it: the k-th stood
