@@ -252,7 +252,10 @@ struct SubstitutionLibrary::Scratch {
     // a flag for each position; empty while the chunk is the text's own.
     std::vector<std::vector<std::uint8_t>> chunkBoundaries;
     std::vector<qsizetype> aligned;  // occurrences that stand as words, per holding chunk
-    // A heap of rows, the lowest on top, each with the place of its word in met.
+    // The rows to apply, each with the place of its word in met: those the
+    // first scan queued, sorted once, the lowest last; and a heap of those
+    // queued since, the lowest on top.
+    std::vector<std::uint64_t> firstRows;
     std::vector<std::uint64_t> queue;
     std::vector<TextRange> inserted;
     std::vector<Edit> edits;
@@ -438,6 +441,7 @@ struct SubstitutionLibrary::Pass {
     AhoCorasick::State guard = AhoCorasick::kRoot;
     bool changed = false;
     bool tracking = false;
+    bool applying = false;  // the first scan is over, the rows are being applied
     // Rewriting by words: the boundaries of a text the pass's text is part
     // of, from `boundaryOffset` on; null for the plain way.
     const WordBoundaries* boundaries = nullptr;
@@ -459,6 +463,7 @@ struct SubstitutionLibrary::Pass {
         s.nextPass();
         s.links.clear();
         s.oneChunkEdits.clear();
+        s.firstRows.clear();
         s.queue.clear();
         chunks.clear();
         s.chunkStart.clear();
@@ -782,18 +787,25 @@ struct SubstitutionLibrary::Pass {
 
     // The queue holds each row with the place of its word among those met,
     // so that applying it looks neither the row nor the word up again.
+    // Before the rows are applied, a word's next row is its first.
     void queueNextRow(Scratch::Word& word, std::int32_t after) {
         if ((word.flags & Scratch::kQueued) && word.queuedRow > after)
             return;
         const std::span<const std::int32_t> rows = rowsOf(word);
-        const auto next = std::upper_bound(rows.begin(), rows.end(), after);
+        const auto next =
+            applying ? std::upper_bound(rows.begin(), rows.end(), after) : rows.begin();
         if (next == rows.end())
             return;
         checkQueued(word, rows, next, after);
         word.flags |= Scratch::kQueued;
         word.queuedRow = *next;
-        s.queue.push_back(std::uint64_t(std::uint32_t(*next)) << 32 |
-                          std::uint32_t(&word - s.met.data()));
+        const std::uint64_t queued =
+            std::uint64_t(std::uint32_t(*next)) << 32 | std::uint32_t(&word - s.met.data());
+        if (!applying) {
+            s.firstRows.push_back(queued);
+            return;
+        }
+        s.queue.push_back(queued);
         std::push_heap(s.queue.begin(), s.queue.end(), std::greater<>());
     }
 
@@ -1075,10 +1087,18 @@ struct SubstitutionLibrary::Pass {
     // Applies the rows; afterwards the chunks hold the text. Returns whether
     // any replacement was made.
     bool run() {
-        while (!s.queue.empty()) {
-            std::pop_heap(s.queue.begin(), s.queue.end(), std::greater<>());
-            const std::uint64_t row = s.queue.back();
-            s.queue.pop_back();
+        std::sort(s.firstRows.begin(), s.firstRows.end(), std::greater<>());
+        applying = true;
+        while (!s.firstRows.empty() || !s.queue.empty()) {
+            std::uint64_t row;
+            if (!s.queue.empty() && (s.firstRows.empty() || s.queue.front() < s.firstRows.back())) {
+                std::pop_heap(s.queue.begin(), s.queue.end(), std::greater<>());
+                row = s.queue.back();
+                s.queue.pop_back();
+            } else {
+                row = s.firstRows.back();
+                s.firstRows.pop_back();
+            }
             applyRow(row);
         }
         s.links.clear();  // before the joined text is made beside the chunks
