@@ -46,13 +46,9 @@ std::vector<QStringView> clausesOf(QStringView text) {
     if (text.isEmpty())
         return clauses;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == kClauseComma) {
-            clauses.push_back(text.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    clauses.push_back(text.mid(start));
+    for (qsizetype comma; (comma = text.indexOf(kClauseComma, start)) >= 0; start = comma + 1)
+        clauses.push_back(text.sliced(start, comma - start));
+    clauses.push_back(text.sliced(start));
     return clauses;
 }
 
@@ -182,11 +178,16 @@ struct SubstitutionLibrary::Scratch {
     // The bookkeeping of `w` for the current pass, met now if not before.
     // The table of slots is never cleared: a slot counts when the word there
     // is the one that points to it.
-    Word& word(std::int32_t w) {
-        std::uint32_t& slot = slotOf[std::size_t(w)];
+    // Inline: every occurrence found asks for its word.
+    [[gnu::always_inline]] Word& word(std::int32_t w) {
+        const std::uint32_t slot = slotOf[std::size_t(w)];
         if (slot < met.size() && met[slot].id == w)
             return touch(slot);
-        slot = std::uint32_t(met.size());
+        return meet(w);
+    }
+
+    [[gnu::noinline]] Word& meet(std::int32_t w) {
+        slotOf[std::size_t(w)] = std::uint32_t(met.size());
         Word& entry = met.emplace_back();
         entry.id = w;
         entry.pass = pass;
@@ -951,10 +952,9 @@ struct SubstitutionLibrary::Pass {
     // all being to its left.
     void logOneChunkEdits(qsizetype wordLength) {
         for (const TextRange& span : inserted)
-            if (span.end - span.begin != wordLength)
-                s.oneChunkEdits.push_back({std::int32_t(span.begin),
-                                           std::int32_t(span.begin + wordLength),
-                                           std::int32_t(span.end - span.begin - wordLength)});
+            s.oneChunkEdits.push_back({std::int32_t(span.begin),
+                                       std::int32_t(span.begin + wordLength),
+                                       std::int32_t(span.end - span.begin - wordLength)});
     }
 
     bool boundaryAt(std::int32_t chunk, qsizetype at) const {
@@ -1057,7 +1057,7 @@ struct SubstitutionLibrary::Pass {
             if (tracking)
                 recordReplacements(h.chunk, word.size(), row);
             if (oneChunk())
-                afterOneChunkReplaced(s.met[slot], word.size());
+                afterOneChunkReplaced(s.met[slot], word.size(), replacement.text.size());
             scanAroundInserted(h.chunk, row);
         }
     }
@@ -1065,8 +1065,10 @@ struct SubstitutionLibrary::Pass {
     // Replacing the plain way leaves no occurrence of the word but those
     // that overlap a replacement, which the scan around them notes next.
     // By words, the occurrences that would cut a word stay where they are.
-    void afterOneChunkReplaced(Scratch::Word& word, qsizetype wordLength) {
-        logOneChunkEdits(wordLength);
+    void afterOneChunkReplaced(Scratch::Word& word, qsizetype wordLength,
+                               qsizetype replacementLength) {
+        if (replacementLength != wordLength)
+            logOneChunkEdits(wordLength);
         if (!boundaries)
             word.flags &= ~Scratch::kSeen;
     }
