@@ -436,6 +436,7 @@ void replaceAll(QString& text, QStringView word, QStringView replacement, const 
 struct SubstitutionLibrary::Pass {
     const SubstitutionLibrary& lib;
     const LibraryImage& image;
+    const LibraryImage::Reach reach;
     Scratch& s;
     std::vector<QString>& chunks;  // in text order; unchanged ones refer to the text
     std::vector<TextRange>& inserted;
@@ -455,6 +456,7 @@ struct SubstitutionLibrary::Pass {
          const WordBoundaries* wordBoundaries = nullptr, qsizetype wordBoundaryOffset = 0)
         : lib(library),
           image(*library.image_),
+          reach(library.image_->reach()),
           s(scratch),
           chunks(scratch.chunks),
           inserted(scratch.inserted),
@@ -683,20 +685,19 @@ struct SubstitutionLibrary::Pass {
         });
     }
 
-    void noteOccurrence(Scratch::Word& word, std::int32_t chunk, std::int32_t after,
-                        qsizetype start) {
+    // Inline in the scans: most words found are met again, and queued already.
+    [[gnu::always_inline]] void noteOccurrence(Scratch::Word& word, std::int32_t chunk,
+                                               std::int32_t after, qsizetype start) {
         if (word.flags & Scratch::kBlocked)
             return;
         noteSeen(word, chunk, start);
-        queueNextRow(word, after);
+        if (!(word.flags & Scratch::kQueued) || word.queuedRow <= after)
+            queueNextRow(word, after);
     }
 
     // The length of the longest word that holds the code unit, as far as
     // the image tells it.
-    qsizetype longestWith(QChar c) const {
-        const qsizetype longest = image.longestWordWith(c.unicode());
-        return longest == 255 ? image.longestWord() : longest;
-    }
+    qsizetype longestWith(QChar c) const { return reach.longestWith(c.unicode()); }
 
     // How far before `edge` a word that holds the units on both its sides
     // may start; `edge` itself when no word does. Such a word holds every
@@ -708,7 +709,7 @@ struct SubstitutionLibrary::Pass {
         for (; start > 0; --start) {
             longest = std::min(longest, longestWith(chunk[start - 1]));
             if (longest < edge - start + 2 ||
-                !image.mayHoldPair(chunk[start - 1].unicode(), chunk[start].unicode()))
+                !reach.mayHoldPair(chunk[start - 1].unicode(), chunk[start].unicode()))
                 break;
         }
         return start;
@@ -720,7 +721,7 @@ struct SubstitutionLibrary::Pass {
         for (; end < chunk.size(); ++end) {
             longest = std::min(longest, longestWith(chunk[end]));
             if (longest < end - edge + 2 ||
-                !image.mayHoldPair(chunk[end - 1].unicode(), chunk[end].unicode()))
+                !reach.mayHoldPair(chunk[end - 1].unicode(), chunk[end].unicode()))
                 break;
         }
         return end;
