@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -96,6 +95,32 @@ struct Holding {
 // pass's own lists live here too, so that they keep their room from clause to
 // clause.
 struct SubstitutionLibrary::Scratch {
+    // A list that grows in blocks of a fixed size, so that finding an item
+    // is a shift and a mask. Clearing keeps the first block only.
+    template <typename T>
+    class BlockList {
+    public:
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::size_t size() const { return size_; }
+        T& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
+        void push_back(const T& item) {
+            if ((size_ >> kShift) == blocks_.size())
+                blocks_.push_back(std::make_unique_for_overwrite<T[]>(kMask + 1));
+            (*this)[size_++] = item;
+        }
+        void clear() {
+            if (blocks_.size() > 1)
+                blocks_.resize(1);
+            size_ = 0;
+        }
+
+    private:
+        static constexpr unsigned kShift = 12;
+        static constexpr std::size_t kMask = (std::size_t(1) << kShift) - 1;
+        std::vector<std::unique_ptr<T[]>> blocks_;
+        std::size_t size_ = 0;
+    };
+
     explicit Scratch(std::size_t wordCount) : slotOf(wordCount) {}
 
     // All zero, and obtained zeroed from the system: a large library's table
@@ -241,7 +266,7 @@ struct SubstitutionLibrary::Scratch {
     std::vector<std::uint32_t> wordsInReplacements;  // places in met, a run for each Word
     // In blocks: growing never copies the links there, which for a long
     // article run to a few bytes for each code unit.
-    std::deque<Link> links;
+    BlockList<Link> links;
     std::vector<std::int32_t> chunkMark;  // the last row that looked at each chunk
     std::vector<OneChunkEdit> oneChunkEdits;
 
