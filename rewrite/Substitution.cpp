@@ -202,8 +202,7 @@ struct SubstitutionLibrary::Scratch {
 
     // The bookkeeping of `w` for the current pass, met now if not before.
     // The table of slots is never cleared: a slot counts when the word there
-    // is the one that points to it.
-    // Inline: every occurrence found asks for its word.
+    // is the one that points to it. Inline: every occurrence found asks.
     [[gnu::always_inline]] Word& word(std::int32_t w) {
         const std::uint32_t slot = slotOf[std::size_t(w)];
         if (slot < met.size() && met[slot].id == w)
@@ -665,16 +664,19 @@ struct SubstitutionLibrary::Pass {
     }
 
     // The bound under the occurrences is kept: the first noted, lowered
-    // by any noted later further left.
+    // by any noted later further left. An occurrence whose start is not
+    // known lowers it to the chunk's start and counts as two, so that the
+    // word is searched for.
     void noteSeenInOneChunk(Scratch::Word& word, qsizetype start) {
+        const std::uint32_t count = start < 0 ? 2 : 1;
         start = std::max<qsizetype>(start, 0);
         if (!(word.flags & Scratch::kSeen)) {
             word.flags |= Scratch::kSeen;
-            word.noted = 1;
+            word.noted = count;
             placeFirst(word, start);
             return;
         }
-        ++word.noted;
+        word.noted += count;
         if (start < lowestStartNow(word))
             placeFirst(word, start);
     }
