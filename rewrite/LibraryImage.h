@@ -158,8 +158,38 @@ public:
     // Whether some word may hold `first` followed by `second`: false means
     // surely none does.
     bool mayHoldPair(char16_t first, char16_t second) const {
-        const std::size_t bit = pairBit(first, second, header().pairBitsLog2);
-        return (section<std::uint64_t>(kPairs)[bit / 64] >> (bit % 64)) & 1u;
+        return reach().mayHoldPair(first, second);
+    }
+
+    // The two tables above, read straight: a pass asks them of every code
+    // unit around every replacement, and through the image each question
+    // would find its section again.
+    class Reach {
+    public:
+        // The length of the longest word that holds the code unit.
+        qsizetype longestWith(char16_t c) const {
+            const qsizetype longest = longestWith_[c];
+            return longest == 255 ? longestWord_ : longest;
+        }
+        bool mayHoldPair(char16_t first, char16_t second) const {
+            const std::size_t bit = pairBit(first, second, pairBitsLog2_);
+            return (pairs_[bit / 64] >> (bit % 64)) & 1u;
+        }
+
+    private:
+        friend class LibraryImage;
+        const std::uint8_t* longestWith_;
+        const std::uint64_t* pairs_;
+        std::uint32_t pairBitsLog2_;
+        qsizetype longestWord_;
+    };
+    Reach reach() const {
+        Reach r;
+        r.longestWith_ = section<std::uint8_t>(kUnitInfo).data();
+        r.pairs_ = section<std::uint64_t>(kPairs).data();
+        r.pairBitsLog2_ = header().pairBitsLog2;
+        r.longestWord_ = longestWord();
+        return r;
     }
     // Whether some word holds a space; then a word may span two parts of a
     // pass's guard, and the words in each replacement do not tell which

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -46,13 +45,9 @@ std::vector<QStringView> clausesOf(QStringView text) {
     if (text.isEmpty())
         return clauses;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == kClauseComma) {
-            clauses.push_back(text.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    clauses.push_back(text.mid(start));
+    for (qsizetype comma; (comma = text.indexOf(kClauseComma, start)) >= 0; start = comma + 1)
+        clauses.push_back(text.sliced(start, comma - start));
+    clauses.push_back(text.sliced(start));
     return clauses;
 }
 
@@ -86,6 +81,7 @@ namespace {
 struct Holding {
     std::int32_t chunk;
     qsizetype first;  // where the word first occurs in it
+    bool alone;       // it occurs there nowhere else
     // Rewriting by words: where the occurrences to replace are, in
     // Scratch::aligned.
     std::size_t alignedBegin = 0;
@@ -99,6 +95,32 @@ struct Holding {
 // pass's own lists live here too, so that they keep their room from clause to
 // clause.
 struct SubstitutionLibrary::Scratch {
+    // A list that grows in blocks of a fixed size, so that finding an item
+    // is a shift and a mask. Clearing keeps the first block only.
+    template <typename T>
+    class BlockList {
+    public:
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::size_t size() const { return size_; }
+        T& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
+        void push_back(const T& item) {
+            if ((size_ >> kShift) == blocks_.size())
+                blocks_.push_back(std::make_unique_for_overwrite<T[]>(kMask + 1));
+            (*this)[size_++] = item;
+        }
+        void clear() {
+            if (blocks_.size() > 1)
+                blocks_.resize(1);
+            size_ = 0;
+        }
+
+    private:
+        static constexpr unsigned kShift = 12;
+        static constexpr std::size_t kMask = (std::size_t(1) << kShift) - 1;
+        std::vector<std::unique_ptr<T[]>> blocks_;
+        std::size_t size_ = 0;
+    };
+
     explicit Scratch(std::size_t wordCount) : slotOf(wordCount) {}
 
     // All zero, and obtained zeroed from the system: a large library's table
@@ -127,7 +149,7 @@ struct SubstitutionLibrary::Scratch {
     enum Flag : std::uint8_t {
         kBlocked = 1,  // the word occurs in the guard
         kQueued = 2,   // its row queuedRow waits in the queue
-        kSeen = 4,     // firstSeen and lastSeen hold where it was seen
+        kSeen = 4,     // firstSeen and lastSeen (or, in one chunk, firstAt) hold where it was seen
         kCounted = 8,  // its occurrences inside words are counted
     };
     enum Known : std::uint8_t {
@@ -150,6 +172,14 @@ struct SubstitutionLibrary::Scratch {
         // where it is now. One list per word, linked through one pool (kSeen).
         std::int32_t firstSeen;
         std::int32_t lastSeen;
+        // A pass over one chunk keeps instead a bound no occurrence of the
+        // word starts before, as the chunk stood after `firstAtEdits` of the
+        // pass's edits, and how many occurrences were noted since it was
+        // last seen nowhere: none is ever missed, so with one noted, the one
+        // at the bound is the only one there is.
+        std::int32_t firstAt;
+        std::uint32_t firstAtEdits;
+        std::uint32_t noted;
         // From the image, checked once (known).
         const std::int32_t* rows;  // the word's rows, ascending
         std::uint32_t rowCount;
@@ -172,12 +202,16 @@ struct SubstitutionLibrary::Scratch {
 
     // The bookkeeping of `w` for the current pass, met now if not before.
     // The table of slots is never cleared: a slot counts when the word there
-    // is the one that points to it.
-    Word& word(std::int32_t w) {
-        std::uint32_t& slot = slotOf[std::size_t(w)];
+    // is the one that points to it. Inline: every occurrence found asks.
+    [[gnu::always_inline]] Word& word(std::int32_t w) {
+        const std::uint32_t slot = slotOf[std::size_t(w)];
         if (slot < met.size() && met[slot].id == w)
             return touch(slot);
-        slot = std::uint32_t(met.size());
+        return meet(w);
+    }
+
+    [[gnu::noinline]] Word& meet(std::int32_t w) {
+        slotOf[std::size_t(w)] = std::uint32_t(met.size());
         Word& entry = met.emplace_back();
         entry.id = w;
         entry.pass = pass;
@@ -217,14 +251,23 @@ struct SubstitutionLibrary::Scratch {
         std::int32_t next;
     };
 
+    // A replacement of another length than its word in a pass over one
+    // chunk, placed as the chunk stood just before it.
+    struct OneChunkEdit {
+        std::int32_t begin;
+        std::int32_t end;    // of the word it replaced
+        std::int32_t shift;  // the replacement's length less the word's
+    };
+
     std::uint32_t pass = 0;
     ZeroedArray<std::uint32_t> slotOf;  // where each word is in met
     std::vector<Word> met;
     std::vector<std::uint32_t> wordsInReplacements;  // places in met, a run for each Word
     // In blocks: growing never copies the links there, which for a long
     // article run to a few bytes for each code unit.
-    std::deque<Link> links;
+    BlockList<Link> links;
     std::vector<std::int32_t> chunkMark;  // the last row that looked at each chunk
+    std::vector<OneChunkEdit> oneChunkEdits;
 
     std::vector<QString> chunks;
     std::vector<qsizetype> chunkStart;  // where each chunk began in the pass's text
@@ -234,7 +277,10 @@ struct SubstitutionLibrary::Scratch {
     // a flag for each position; empty while the chunk is the text's own.
     std::vector<std::vector<std::uint8_t>> chunkBoundaries;
     std::vector<qsizetype> aligned;  // occurrences that stand as words, per holding chunk
-    // A heap of rows, the lowest on top, each with the place of its word in met.
+    // The rows to apply, each with the place of its word in met: those the
+    // first scan queued, sorted once, the lowest last; and a heap of those
+    // queued since, the lowest on top.
+    std::vector<std::uint64_t> firstRows;
     std::vector<std::uint64_t> queue;
     std::vector<TextRange> inserted;
     std::vector<Edit> edits;
@@ -373,33 +419,31 @@ qsizetype findWord(QStringView text, QStringView word, qsizetype from) {
     return -1;
 }
 
-// Replaces every occurrence of `word` from `first` on, left to right without
-// overlap, and records where each replacement now stands. A replacement as
-// long as its word is written over it in place; any other makes a new text.
-void replaceAll(QString& text, QStringView word, QStringView replacement, qsizetype first,
+// Replaces every occurrence of `word` in the chunk that holds it, left to
+// right without overlap, and records where each replacement now stands
+// (`inserted` starts empty). The occurrences are found once, before any is
+// replaced. A replacement as long as its word is written over it in place;
+// any other makes a new text, allocated at its size: a long article holds
+// most of its chunks rewritten at once.
+void replaceAll(QString& text, QStringView word, QStringView replacement, const Holding& holding,
                 std::vector<TextRange>& inserted) {
-    if (word.size() == replacement.size()) {
-        for (qsizetype found = first; found >= 0;
-             found = findWord(text, word, found + word.size())) {
-            std::copy(replacement.begin(), replacement.end(), text.begin() + found);
-            inserted.push_back({found, found + replacement.size()});
-        }
+    for (qsizetype found = holding.first; found >= 0;
+         found = holding.alone ? -1 : findWord(text, word, found + word.size()))
+        inserted.push_back({found, found + word.size()});
+    const qsizetype shift = replacement.size() - word.size();
+    if (shift == 0) {
+        for (const TextRange& span : inserted)
+            std::copy(replacement.begin(), replacement.end(), text.begin() + span.begin);
         return;
     }
-    // Counted first, so that the chunk's new text is allocated at its size:
-    // a long article holds most of its chunks rewritten at once.
-    std::size_t count = 0;
-    for (qsizetype found = first; found >= 0; found = findWord(text, word, found + word.size()))
-        ++count;
-    QString out(text.size() + qsizetype(count) * (replacement.size() - word.size()),
-                Qt::Uninitialized);
+    QString out(text.size() + qsizetype(inserted.size()) * shift, Qt::Uninitialized);
     QChar* to = out.data();
     qsizetype at = 0;
-    for (qsizetype found = first; found >= 0; found = findWord(text, word, at)) {
-        to = std::copy(text.cbegin() + at, text.cbegin() + found, to);
-        inserted.push_back({to - out.data(), to - out.data() + replacement.size()});
+    for (TextRange& span : inserted) {
+        to = std::copy(text.cbegin() + at, text.cbegin() + span.begin, to);
+        at = span.end;
+        span = {to - out.data(), to - out.data() + replacement.size()};
         to = std::copy(replacement.begin(), replacement.end(), to);
-        at = found + word.size();
     }
     std::copy(text.cbegin() + at, text.cend(), to);
     text = std::move(out);
@@ -416,12 +460,14 @@ void replaceAll(QString& text, QStringView word, QStringView replacement, qsizet
 struct SubstitutionLibrary::Pass {
     const SubstitutionLibrary& lib;
     const LibraryImage& image;
+    const LibraryImage::Reach reach;
     Scratch& s;
     std::vector<QString>& chunks;  // in text order; unchanged ones refer to the text
     std::vector<TextRange>& inserted;
     AhoCorasick::State guard = AhoCorasick::kRoot;
     bool changed = false;
     bool tracking = false;
+    bool applying = false;  // the first scan is over, the rows are being applied
     // Rewriting by words: the boundaries of a text the pass's text is part
     // of, from `boundaryOffset` on; null for the plain way.
     const WordBoundaries* boundaries = nullptr;
@@ -434,6 +480,7 @@ struct SubstitutionLibrary::Pass {
          const WordBoundaries* wordBoundaries = nullptr, qsizetype wordBoundaryOffset = 0)
         : lib(library),
           image(*library.image_),
+          reach(library.image_->reach()),
           s(scratch),
           chunks(scratch.chunks),
           inserted(scratch.inserted),
@@ -442,6 +489,8 @@ struct SubstitutionLibrary::Pass {
           boundaryOffset(wordBoundaryOffset) {
         s.nextPass();
         s.links.clear();
+        s.oneChunkEdits.clear();
+        s.firstRows.clear();
         s.queue.clear();
         chunks.clear();
         s.chunkStart.clear();
@@ -529,7 +578,7 @@ struct SubstitutionLibrary::Pass {
                     std::rethrow_exception(failure);
             for (const auto& part : found)
                 for (const Seen& seen : part)
-                    noteOccurrence(state(seen.word), seen.chunk, -1);
+                    noteOccurrence(state(seen.word), seen.chunk, -1, -1);
         }
     }
 
@@ -574,9 +623,11 @@ struct SubstitutionLibrary::Pass {
     // each word was seen: the chunk is all there is.
     bool oneChunk() const { return chunks.size() == 1; }
 
-    void noteSeen(Scratch::Word& word, std::int32_t chunk) {
+    // `start`: where the occurrence starts in the chunk as it stands now;
+    // -1 when not known.
+    void noteSeen(Scratch::Word& word, std::int32_t chunk, qsizetype start) {
         if (oneChunk()) {
-            word.flags |= Scratch::kSeen;
+            noteSeenInOneChunk(word, start);
             return;
         }
         const auto link = static_cast<std::int32_t>(s.links.size());
@@ -612,25 +663,68 @@ struct SubstitutionLibrary::Pass {
         }
     }
 
-    // Finds the words in a chunk and queues, for each, its first row.
-    void scan(std::int32_t chunk) {
-        lib.automaton_.forEachMatch(chunks[std::size_t(chunk)],
-                                    [&](int w, qsizetype) { noteOccurrence(state(w), chunk, -1); });
+    // The bound under the occurrences is kept: the first noted, lowered
+    // by any noted later further left. An occurrence whose start is not
+    // known lowers it to the chunk's start and counts as two, so that the
+    // word is searched for.
+    void noteSeenInOneChunk(Scratch::Word& word, qsizetype start) {
+        const std::uint32_t count = start < 0 ? 2 : 1;
+        start = std::max<qsizetype>(start, 0);
+        if (!(word.flags & Scratch::kSeen)) {
+            word.flags |= Scratch::kSeen;
+            word.noted = count;
+            placeFirst(word, start);
+            return;
+        }
+        word.noted += count;
+        if (start < lowestStartNow(word))
+            placeFirst(word, start);
     }
 
-    void noteOccurrence(Scratch::Word& word, std::int32_t chunk, std::int32_t after) {
+    void placeFirst(Scratch::Word& word, qsizetype start) {
+        word.firstAt = std::int32_t(start);
+        word.firstAtEdits = std::uint32_t(s.oneChunkEdits.size());
+    }
+
+    // The word's bound in a pass over one chunk, brought through the edits
+    // that moved text since it was placed. An occurrence to the right of an
+    // edit moves with it; one to its left stays; one across it is gone.
+    qsizetype lowestStartNow(Scratch::Word& word) {
+        qsizetype at = word.firstAt;
+        if (word.firstAtEdits == s.oneChunkEdits.size())
+            return at;
+        for (std::size_t e = word.firstAtEdits; e < s.oneChunkEdits.size(); ++e) {
+            const Scratch::OneChunkEdit& edit = s.oneChunkEdits[e];
+            if (edit.end <= at)
+                at += edit.shift;
+            else if (edit.begin < at)
+                at = edit.begin;
+        }
+        placeFirst(word, at);
+        return at;
+    }
+
+    // Finds the words in a chunk and queues, for each, its first row.
+    void scan(std::int32_t chunk) {
+        lib.automaton_.forEachMatch(chunks[std::size_t(chunk)], [&](int w, qsizetype end) {
+            Scratch::Word& word = state(w);
+            noteOccurrence(word, chunk, -1, end - textOf(word).size());
+        });
+    }
+
+    // Inline in the scans: most words found are met again, and queued already.
+    [[gnu::always_inline]] void noteOccurrence(Scratch::Word& word, std::int32_t chunk,
+                                               std::int32_t after, qsizetype start) {
         if (word.flags & Scratch::kBlocked)
             return;
-        noteSeen(word, chunk);
-        queueNextRow(word, after);
+        noteSeen(word, chunk, start);
+        if (!(word.flags & Scratch::kQueued) || word.queuedRow <= after)
+            queueNextRow(word, after);
     }
 
     // The length of the longest word that holds the code unit, as far as
     // the image tells it.
-    qsizetype longestWith(QChar c) const {
-        const qsizetype longest = image.longestWordWith(c.unicode());
-        return longest == 255 ? image.longestWord() : longest;
-    }
+    qsizetype longestWith(QChar c) const { return reach.longestWith(c.unicode()); }
 
     // How far before `edge` a word that holds the units on both its sides
     // may start; `edge` itself when no word does. Such a word holds every
@@ -642,7 +736,7 @@ struct SubstitutionLibrary::Pass {
         for (; start > 0; --start) {
             longest = std::min(longest, longestWith(chunk[start - 1]));
             if (longest < edge - start + 2 ||
-                !image.mayHoldPair(chunk[start - 1].unicode(), chunk[start].unicode()))
+                !reach.mayHoldPair(chunk[start - 1].unicode(), chunk[start].unicode()))
                 break;
         }
         return start;
@@ -654,7 +748,7 @@ struct SubstitutionLibrary::Pass {
         for (; end < chunk.size(); ++end) {
             longest = std::min(longest, longestWith(chunk[end]));
             if (longest < end - edge + 2 ||
-                !image.mayHoldPair(chunk[end - 1].unicode(), chunk[end].unicode()))
+                !reach.mayHoldPair(chunk[end - 1].unicode(), chunk[end].unicode()))
                 break;
         }
         return end;
@@ -686,13 +780,14 @@ struct SubstitutionLibrary::Pass {
         const QStringView text(chunks[std::size_t(chunk)]);
         qsizetype begin = -1, end = -1;
         auto scanWindow = [&] {
-            lib.automaton_.forEachMatch(
-                text.mid(begin, end - begin), [&](int w, qsizetype matchEnd) {
-                    matchEnd += begin;
-                    Scratch::Word& word = state(w);
-                    if (overlapsInserted(matchEnd - textOf(word).size(), matchEnd))
-                        noteOccurrence(word, chunk, after);
-                });
+            lib.automaton_.forEachMatch(text.mid(begin, end - begin),
+                                        [&](int w, qsizetype matchEnd) {
+                                            matchEnd += begin;
+                                            Scratch::Word& word = state(w);
+                                            const qsizetype start = matchEnd - textOf(word).size();
+                                            if (overlapsInserted(start, matchEnd))
+                                                noteOccurrence(word, chunk, after, start);
+                                        });
         };
         for (const TextRange& span : inserted) {
             const auto [from, to] = windowAround(text, span);
@@ -721,18 +816,25 @@ struct SubstitutionLibrary::Pass {
 
     // The queue holds each row with the place of its word among those met,
     // so that applying it looks neither the row nor the word up again.
+    // Before the rows are applied, a word's next row is its first.
     void queueNextRow(Scratch::Word& word, std::int32_t after) {
         if ((word.flags & Scratch::kQueued) && word.queuedRow > after)
             return;
         const std::span<const std::int32_t> rows = rowsOf(word);
-        const auto next = std::upper_bound(rows.begin(), rows.end(), after);
+        const auto next =
+            applying ? std::upper_bound(rows.begin(), rows.end(), after) : rows.begin();
         if (next == rows.end())
             return;
         checkQueued(word, rows, next, after);
         word.flags |= Scratch::kQueued;
         word.queuedRow = *next;
-        s.queue.push_back(std::uint64_t(std::uint32_t(*next)) << 32 |
-                          std::uint32_t(&word - s.met.data()));
+        const std::uint64_t queued =
+            std::uint64_t(std::uint32_t(*next)) << 32 | std::uint32_t(&word - s.met.data());
+        if (!applying) {
+            s.firstRows.push_back(queued);
+            return;
+        }
+        s.queue.push_back(queued);
         std::push_heap(s.queue.begin(), s.queue.end(), std::greater<>());
     }
 
@@ -824,11 +926,7 @@ struct SubstitutionLibrary::Pass {
             return;
         const QStringView text = textOf(word);
         if (oneChunk()) {
-            const qsizetype first = findWord(chunks.front(), text, 0);
-            if (first < 0)
-                word.flags &= ~Scratch::kSeen;
-            else
-                holding.push_back({0, first});
+            findInOneChunk(word, text);
             return;
         }
         std::int32_t kept = -1;
@@ -841,7 +939,7 @@ struct SubstitutionLibrary::Pass {
             const qsizetype first = findWord(chunks[std::size_t(chunk)], text, 0);
             if (first < 0)
                 continue;
-            holding.push_back({chunk, first});
+            holding.push_back({chunk, first, false});
             if (kept < 0)
                 word.firstSeen = link;
             else
@@ -854,6 +952,37 @@ struct SubstitutionLibrary::Pass {
             s.links[std::size_t(kept)].next = -1;
             word.lastSeen = kept;
         }
+    }
+
+    // The word's occurrences in a pass over one chunk. Every occurrence
+    // is noted, none starts before the bound, and the leftmost is looked for
+    // at the bound first: a replacement seldom moves or cuts it. Searched for
+    // further only when others were noted.
+    void findInOneChunk(Scratch::Word& word, QStringView text) {
+        const QString& chunk = chunks.front();
+        const qsizetype from = lowestStartNow(word);
+        const bool atBound = from + text.size() <= chunk.size() &&
+                             std::equal(text.begin(), text.end(), chunk.begin() + from);
+        qsizetype first = atBound ? from : -1;
+        if (first < 0 && word.noted > 1)
+            first = findWord(chunk, text, from);
+        if (first < 0) {
+            word.flags &= ~Scratch::kSeen;
+            return;
+        }
+        placeFirst(word, first);
+        s.holding.push_back({0, first, word.noted == 1 && first == from});
+    }
+
+    // The replacements just put into the one chunk of a pass that moved
+    // the text after them, in the order made, each placed as the chunk stood
+    // before it: the k-th stands now where it stood then, the earlier ones
+    // all being to its left.
+    void logOneChunkEdits(qsizetype wordLength) {
+        for (const TextRange& span : inserted)
+            s.oneChunkEdits.push_back({std::int32_t(span.begin),
+                                       std::int32_t(span.begin + wordLength),
+                                       std::int32_t(span.end - span.begin - wordLength)});
     }
 
     bool boundaryAt(std::int32_t chunk, qsizetype at) const {
@@ -877,13 +1006,13 @@ struct SubstitutionLibrary::Pass {
             const QStringView text(chunks[std::size_t(h.chunk)]);
             h.alignedBegin = s.aligned.size();
             for (qsizetype at = h.first; at >= 0;) {
-                if (boundaryAt(h.chunk, at) && boundaryAt(h.chunk, at + word.size())) {
+                const bool aligned =
+                    boundaryAt(h.chunk, at) && boundaryAt(h.chunk, at + word.size());
+                if (aligned)
                     s.aligned.push_back(at);
-                    at = findWord(text, word, at + word.size());
-                } else {
+                else
                     skipped += count ? 1 : 0;
-                    at = findWord(text, word, at + 1);
-                }
+                at = h.alone ? -1 : findWord(text, word, at + (aligned ? word.size() : 1));
             }
             h.alignedEnd = s.aligned.size();
         }
@@ -952,11 +1081,24 @@ struct SubstitutionLibrary::Pass {
             if (boundaries)
                 replaceAligned(h, word.size(), replacement.text);
             else
-                replaceAll(chunks[std::size_t(h.chunk)], word, replacement.text, h.first, inserted);
+                replaceAll(chunks[std::size_t(h.chunk)], word, replacement.text, h, inserted);
             if (tracking)
                 recordReplacements(h.chunk, word.size(), row);
+            if (oneChunk())
+                afterOneChunkReplaced(s.met[slot], word.size(), replacement.text.size());
             scanAroundInserted(h.chunk, row);
         }
+    }
+
+    // Replacing the plain way leaves no occurrence of the word but those
+    // that overlap a replacement, which the scan around them notes next.
+    // By words, the occurrences that would cut a word stay where they are.
+    void afterOneChunkReplaced(Scratch::Word& word, qsizetype wordLength,
+                               qsizetype replacementLength) {
+        if (replacementLength != wordLength)
+            logOneChunkEdits(wordLength);
+        if (!boundaries)
+            word.flags &= ~Scratch::kSeen;
     }
 
     // The replacements just put into a chunk, as spans of it: the k-th stood
@@ -975,10 +1117,18 @@ struct SubstitutionLibrary::Pass {
     // Applies the rows; afterwards the chunks hold the text. Returns whether
     // any replacement was made.
     bool run() {
-        while (!s.queue.empty()) {
-            std::pop_heap(s.queue.begin(), s.queue.end(), std::greater<>());
-            const std::uint64_t row = s.queue.back();
-            s.queue.pop_back();
+        std::sort(s.firstRows.begin(), s.firstRows.end(), std::greater<>());
+        applying = true;
+        while (!s.firstRows.empty() || !s.queue.empty()) {
+            std::uint64_t row;
+            if (!s.queue.empty() && (s.firstRows.empty() || s.queue.front() < s.firstRows.back())) {
+                std::pop_heap(s.queue.begin(), s.queue.end(), std::greater<>());
+                row = s.queue.back();
+                s.queue.pop_back();
+            } else {
+                row = s.firstRows.back();
+                s.firstRows.pop_back();
+            }
             applyRow(row);
         }
         s.links.clear();  // before the joined text is made beside the chunks

@@ -285,6 +285,46 @@ private slots:
         QCOMPARE(library.substituteClauses(text), test::referenceClauses(rows, text));
     }
 
+    // A pass over a short clause keeps where each word was noted instead of
+    // searching the clause for it: replacements of another length move the
+    // place, cut the word there, or make it anew further left.
+    void placeKeptInAClause_followsTheReplacementsBeforeIt_data() {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a longer replacement before it moves it right")
+            << Rows{row(u"a", u"xyz"), row(u"b", u"Q")} << u"ab，ba"_s << u"xyzQ，Qxyz"_s;
+        QTest::newRow("a shorter replacement before it moves it left")
+            << Rows{row(u"ab", u"x"), row(u"c", u"Q")} << u"abc，cab"_s << u"xQ，Qx"_s;
+        QTest::newRow("an empty replacement before it moves it to the start")
+            << Rows{row(u"ab", u""), row(u"c", u"Q")} << u"abc"_s << u"Q"_s;
+        QTest::newRow("a replacement across it leaves nothing to replace")
+            << Rows{row(u"ab", u"xyz"), row(u"bc", u"Q")} << u"abc"_s << u"xyzc"_s;
+        QTest::newRow("a replacement makes it anew left of where it was noted")
+            << Rows{row(u"q", u"a"), row(u"ab", u"Z")} << u"qb ab"_s << u"Z Z"_s;
+        QTest::newRow("of two noted, the left one cut, the right one is found")
+            << Rows{row(u"xa", u"y"), row(u"ab", u"Z")} << u"xab ab"_s << u"yb Z"_s;
+        QTest::newRow("of two noted, the left one moved, both are replaced")
+            << Rows{row(u"x", u"yy"), row(u"ab", u"Z")} << u"xab ab"_s << u"yyZ Z"_s;
+        QTest::newRow("of two noted, the right one moved before the place of the left")
+            << Rows{row(u"xaab", u"y"), row(u"ab", u"Z")} << u"xaabab"_s << u"yZ"_s;
+        QTest::newRow("noted once and overlapping itself, replaced once")
+            << Rows{row(u"q", u"xyz"), row(u"aa", u"Z")} << u"qaaa"_s << u"xyzZa"_s;
+    }
+    void placeKeptInAClause_followsTheReplacementsBeforeIt() {
+        QFETCH(Rows, rows);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const SubstitutionLibrary library(rows);
+        QCOMPARE(test::referenceClauses(rows, text), expected);
+        QCOMPARE(library.substituteClauses(text), expected);
+        // By words, with a word boundary everywhere: the same occurrences count.
+        const WordBoundaries everywhere = boundariesOf(std::vector<bool>(text.size() + 1, true));
+        PassOptions options;
+        options.wordBoundaries = &everywhere;
+        QCOMPARE(library.substituteClauses(text, options), expected);
+    }
+
     void missingReplacement_failsOnlyWhenItsRowWouldApply() {
         const SubstitutionLibrary library(
             {row(u"a", u"b"), row(u"b", nullptr), row(u"zz", nullptr), row(u"c", nullptr)});
