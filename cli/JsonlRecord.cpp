@@ -1,6 +1,7 @@
 #include "cli/JsonlRecord.h"
 
 #include "util/JsonWriter.h"
+#include "util/Text.h"
 #include "util/Utf8.h"
 
 // Strings are copied sixteen bytes at a time (SSE2 is in every x86-64),
@@ -37,91 +38,24 @@ bool opensWithByteOrderMark(const char* text, std::size_t size) {
     return QByteArrayView(text, qsizetype(size)).startsWith("\xEF\xBB\xBF");
 }
 
-bool isTrail(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The decoded text, written a unit at a time. Every byte gives at most one
-// unit, but for a lone CR or LF, which gives two: room for as many units as
-// there are bytes left is made where such a break is written.
-class Utf16Out {
-public:
-    explicit Utf16Out(qsizetype bytes) : text_(bytes, Qt::Uninitialized) { at_ = begin(); }
-
-    void put(char16_t unit) { *at_++ = unit; }
-    void putBreak(qsizetype bytesLeft) {
-        const qsizetype written = at_ - begin();
-        if (written + 2 + bytesLeft > text_.size()) {
-            text_.resize(written + 2 + bytesLeft + text_.size() / 8);
-            at_ = begin() + written;
-        }
-        put(u'\r');
-        put(u'\n');
-    }
-    QString take() {
-        text_.resize(at_ - begin());
-        // Chinese takes three bytes a character: the room left is given back.
-        if (text_.capacity() > text_.size() + text_.size() / 4)
-            text_.squeeze();
-        return std::move(text_);
-    }
-
-private:
-    char16_t* begin() { return reinterpret_cast<char16_t*>(text_.data()); }
-
-    QString text_;
-    char16_t* at_;
-};
-
-// A record's text as the rewrite takes an article, decoded in one pass: UTF-16
-// with every lone CR or LF made CR LF. Valid UTF-8 as Qt has it (no overlong
-// forms, no surrogates, nothing past U+10FFFF) and no NUL, else nothing:
-// Qt's reading then says what is wrong.
+// A record's text as the rewrite takes an article: UTF-16 with every lone CR
+// or LF made CR LF. Valid UTF-8 as Qt has it (no overlong forms, no
+// surrogates, nothing past U+10FFFF) and no NUL, else nothing: Qt's reading
+// then says what is wrong.
 std::optional<QString> articleFromUtf8(const char* bytes, std::size_t size) {
-    const auto* at = reinterpret_cast<const unsigned char*>(bytes);
-    const auto* const end = at + size;
-    Utf16Out out{qsizetype(size)};
-    while (at < end) {
-        if (char16_t two[2]; end - at >= 8 && decodedTwoThreeByteCharacters(at, two)) {
-            out.put(two[0]);
-            out.put(two[1]);
-            at += 6;
-            continue;
-        }
-        const unsigned c = *at;
-        if (c >= 0xE0 && c < 0xF0 && end - at >= 3 && isTrail(at[1]) && isTrail(at[2])) {
-            const char32_t u = (c & 0x0F) << 12 | (at[1] & 0x3F) << 6 | (at[2] & 0x3F);
-            if (u < 0x800 || (u >= 0xD800 && u < 0xE000))
-                return std::nullopt;
-            out.put(char16_t(u));
-            at += 3;
-        } else if (c < 0x80) {
-            ++at;
-            if (c == 0)
-                return std::nullopt;
-            if (c != '\r' && c != '\n') {
-                out.put(char16_t(c));
-                continue;
-            }
-            at += c == '\r' && at < end && *at == '\n';
-            out.putBreak(end - at);
-        } else if (c >= 0xC2 && c < 0xE0 && end - at >= 2 && isTrail(at[1])) {
-            out.put(char16_t((c & 0x1F) << 6 | (at[1] & 0x3F)));
-            at += 2;
-        } else if (c >= 0xF0 && c < 0xF5 && end - at >= 4 && isTrail(at[1]) && isTrail(at[2]) &&
-                   isTrail(at[3])) {
-            const char32_t u =
-                (c & 0x07) << 18 | (at[1] & 0x3F) << 12 | (at[2] & 0x3F) << 6 | (at[3] & 0x3F);
-            if (u < 0x10000 || u > 0x10FFFF)
-                return std::nullopt;
-            out.put(QChar::highSurrogate(u));
-            out.put(QChar::lowSurrogate(u));
-            at += 4;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out.take();
+    QString text(qsizetype(size), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    const char16_t* const end = decodedUtf8(QByteArrayView(bytes, qsizetype(size)), begin);
+    if (!end)
+        return std::nullopt;
+    text.truncate(end - begin);
+    if (containsNul(text))
+        return std::nullopt;
+    text = withCrLfBreaks(std::move(text));
+    // Chinese takes three bytes a character: the room left is given back.
+    if (text.capacity() > text.size() + text.size() / 4)
+        text.squeeze();
+    return text;
 }
 
 // A number without fraction or exponent that a 64-bit integer holds, as Qt

@@ -12,7 +12,7 @@ Article articleFromBytes(QByteArray bytes, std::optional<TextEncoding> encoding)
 }
 
 Article articleFromText(QString text) {
-    if (text.contains(QChar(u'\0')))
+    if (containsNul(text))
         throw NotTextError(QStringLiteral("含有空字符（NUL），不是文本"));
     // The only characters UTF-8 cannot hold are halves of surrogate pairs.
     if (!unencodable(text, TextEncoding::Utf8).isEmpty())

@@ -201,17 +201,10 @@ void replaceAllCarrying(QString& text, QStringView from, QStringView to, Spans* 
 
 QString withCrLfBreaksCarrying(QString text, Spans& spans) {
     std::vector<Edit> edits;
-    const char16_t* const units = QStringView(text).utf16();
-    const char16_t* const end = units + text.size();
-    for (const char16_t* p = nextUnitUpToCr(units, end); p < end; p = nextUnitUpToCr(p + 1, end)) {
-        const qsizetype i = p - units;
-        if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
-            ++p;
-        else if (*p == u'\n')
-            edits.push_back({i, 0, 1});  // a CR before it
-        else if (*p == u'\r')
-            edits.push_back({i + 1, 0, 1});  // an LF after it
-    }
+    forEachLineBreak(text, [&](qsizetype at, qsizetype size) {
+        if (size == 1)  // a CR before a lone LF, an LF after a lone CR
+            edits.push_back({text[at] == u'\n' ? at : at + 1, 0, 1});
+    });
     applyEdits(spans, edits, {EditKind::LineBreak});
     return withCrLfBreaks(std::move(text));
 }

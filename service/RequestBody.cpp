@@ -1,5 +1,7 @@
 #include "service/RequestBody.h"
 
+#include "util/Text.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <array>
@@ -51,7 +53,7 @@ void readField(const QString& key, const QJsonValue& value, ArticleRequest& into
             throw badRequest(QStringLiteral("字段 \"text\" 须为字符串。"));
         into.text = value.toString();
         // As the command line refuses such an article read from a file.
-        if (into.text.contains(QChar(u'\0')))
+        if (containsNul(into.text))
             throw badRequest(QStringLiteral("字段 \"text\" 含有空字符（NUL），不是文本。"));
         if (!into.text.isValidUtf16())
             throw badRequest(

@@ -31,14 +31,7 @@ namespace {
 // The line breaks that are a lone CR or a lone LF.
 qsizetype loneBreaks(QStringView text) {
     qsizetype count = 0;
-    const char16_t* const end = text.utf16() + text.size();
-    for (const char16_t* p = nextUnitUpToCr(text.utf16(), end); p < end;
-         p = nextUnitUpToCr(p + 1, end)) {
-        if (*p == u'\r' && p + 1 < end && p[1] == u'\n')
-            ++p;
-        else if (*p == u'\r' || *p == u'\n')
-            ++count;
-    }
+    forEachLineBreak(text, [&count](qsizetype, qsizetype size) { count += size == 1 ? 1 : 0; });
     return count;
 }
 
@@ -77,6 +70,16 @@ const char16_t* lastUnitUpToCr(const char16_t* begin, const char16_t* end) {
         if (*--end <= u'\r')
             return end;
     return nullptr;
+}
+
+// NUL is below CR, which the search passes over whole units at a stroke.
+bool containsNul(QStringView text) {
+    const char16_t* const end = text.utf16() + text.size();
+    for (const char16_t* p = nextUnitUpToCr(text.utf16(), end); p < end;
+         p = nextUnitUpToCr(p + 1, end))
+        if (*p == 0)
+            return true;
+    return false;
 }
 
 QString withCrLfBreaks(QString text) {

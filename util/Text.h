@@ -29,6 +29,24 @@ const char16_t* nextUnitUpToCr(const char16_t* from, const char16_t* end);
 // The last unit before `end` that is CR or below, or nullptr.
 const char16_t* lastUnitUpToCr(const char16_t* begin, const char16_t* end);
 
+// Calls `visit(at, size)` for each line break of `text` in order: a CR LF
+// (size 2), or a lone CR or LF (size 1).
+template <typename Visit>
+void forEachLineBreak(QStringView text, Visit&& visit) {
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    for (const char16_t* p = nextUnitUpToCr(begin, end); p < end; p = nextUnitUpToCr(p + 1, end)) {
+        if (*p != u'\r' && *p != u'\n')
+            continue;
+        const bool pair = *p == u'\r' && p + 1 < end && p[1] == u'\n';
+        visit(qsizetype(p - begin), qsizetype(pair ? 2 : 1));
+        p += pair ? 1 : 0;
+    }
+}
+
+// Whether the text holds a NUL, which no text file or article may.
+bool containsNul(QStringView text);
+
 // The numeric value of a whole text such as a stored id ("1", " 1 ", "1.0"),
 // or nothing when the text, trimmed, is not one number.
 std::optional<double> numberValue(QStringView text);

@@ -72,18 +72,9 @@ std::optional<Candidate> markedEncoding(QByteArrayView bytes) {
 
 LineBreaks lineBreaksOf(QStringView text) {
     std::array<qsizetype, 3> counts{};  // LF, CR LF, CR
-    const char16_t* const end = text.utf16() + text.size();
-    for (const char16_t* p = nextUnitUpToCr(text.utf16(), end); p < end;
-         p = nextUnitUpToCr(p + 1, end)) {
-        if (*p == u'\r' && p + 1 < end && p[1] == u'\n') {
-            ++counts[1];
-            ++p;
-        } else if (*p == u'\n') {
-            ++counts[0];
-        } else if (*p == u'\r') {
-            ++counts[2];
-        }
-    }
+    forEachLineBreak(text, [&](qsizetype at, qsizetype size) {
+        ++counts[size == 2 ? 1 : text[at] == u'\n' ? 0 : 2];
+    });
     if (counts[1] >= counts[0] && counts[1] >= counts[2] && counts[1] > 0)
         return LineBreaks::CrLf;
     return counts[2] > counts[0] ? LineBreaks::Cr : LineBreaks::Lf;
@@ -310,16 +301,6 @@ std::vector<qsizetype> malformedUnits(QStringView text, bool oddByte) {
     if (oddByte && !text.isEmpty() && (at.empty() || at.back() != text.size() - 1))
         at.push_back(text.size() - 1);
     return at;
-}
-
-// NUL is below CR, which a search passes over whole units at a stroke.
-bool containsNul(QStringView text) {
-    const char16_t* const end = text.utf16() + text.size();
-    for (const char16_t* p = nextUnitUpToCr(text.utf16(), end); p < end;
-         p = nextUnitUpToCr(p + 1, end))
-        if (*p == 0)
-            return true;
-    return false;
 }
 
 DecodedText checked(QString text, TextEncoding encoding, qint64 byteCount, Malformed malformed) {

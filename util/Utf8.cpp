@@ -19,6 +19,24 @@ bool putEightAscii(const unsigned char* at, char16_t*& out) {
     return true;
 }
 
+// Chinese is three bytes a character: the two characters that the eight
+// bytes from `at` open with, when they are two such characters (neither
+// overlong nor a surrogate), written to `out`; false otherwise.
+bool decodedTwoThreeByteCharacters(const unsigned char* at, char16_t* out) {
+    const quint64 bytes = qFromLittleEndian<quint64>(at);  // at[0] lowest
+    constexpr quint64 kShape = 0xC0C0F0C0C0F0;             // lead 1110xxxx, trails 10xxxxxx
+    constexpr quint64 kTwoCharacters = 0x8080E08080E0;
+    if ((bytes & kShape) != kTwoCharacters)
+        return false;
+    const auto unit = [](unsigned lead, unsigned trail1, unsigned trail2) {
+        return char16_t((lead & 0x0F) << 12 | (trail1 & 0x3F) << 6 | (trail2 & 0x3F));
+    };
+    out[0] = unit(at[0], at[1], at[2]);
+    out[1] = unit(at[3], at[4], at[5]);
+    const auto plain = [](char16_t u) { return u >= 0x800 && (u & 0xF800) != 0xD800; };
+    return plain(out[0]) && plain(out[1]);
+}
+
 // One character: the bytes it took, or 0 when it is not valid.
 int putCharacter(const unsigned char* at, const unsigned char* end, char16_t*& out) {
     const unsigned c = *at;
@@ -55,21 +73,6 @@ bool isSurrogate(char16_t u) {
 }
 
 }  // namespace
-
-bool decodedTwoThreeByteCharacters(const unsigned char* at, char16_t* out) {
-    const quint64 bytes = qFromLittleEndian<quint64>(at);  // at[0] lowest
-    constexpr quint64 kShape = 0xC0C0F0C0C0F0;             // lead 1110xxxx, trails 10xxxxxx
-    constexpr quint64 kTwoCharacters = 0x8080E08080E0;
-    if ((bytes & kShape) != kTwoCharacters)
-        return false;
-    const auto unit = [](unsigned lead, unsigned trail1, unsigned trail2) {
-        return char16_t((lead & 0x0F) << 12 | (trail1 & 0x3F) << 6 | (trail2 & 0x3F));
-    };
-    out[0] = unit(at[0], at[1], at[2]);
-    out[1] = unit(at[3], at[4], at[5]);
-    const auto plain = [](char16_t u) { return u >= 0x800 && (u & 0xF800) != 0xD800; };
-    return plain(out[0]) && plain(out[1]);
-}
 
 char* encodedUtf8(QStringView text, char* out) {
     const char16_t* const end = text.utf16() + text.size();

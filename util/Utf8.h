@@ -14,12 +14,6 @@ namespace zv {
 // characters at a stroke, where Qt's decoder takes them one by one.
 char16_t* decodedUtf8(QByteArrayView bytes, char16_t* out);
 
-// Chinese is three bytes a character: the two characters that the eight
-// bytes from `at` open with, when they are two such characters (neither
-// overlong nor a surrogate), written to `out`; false otherwise, for the
-// caller to go a character at a time.
-bool decodedTwoThreeByteCharacters(const unsigned char* at, char16_t* out);
-
 // UTF-16 encoded as UTF-8 into `out`, which has room for three bytes a
 // unit: the end of what was written, or nullptr at a lone half of a
 // surrogate pair, which UTF-8 cannot hold and Qt's encoder then writes as
