@@ -48,6 +48,8 @@ public:
         bool tooLong = false;
     };
 
+    explicit LineGroup(qint64 maxLineBytes) : maxLineBytes_(maxLineBytes) {}
+
     int count() const { return count_; }
     bool full() const { return count_ == kMaxLines || bytes_.size() >= kMaxBytes; }
     Line line(int i) const { return lines_[std::size_t(i)]; }
@@ -57,31 +59,36 @@ public:
     std::size_t weight() const { return std::size_t(bytes_.size()); }
 
     // The line being read: begun, pieces added, then kept or dropped.
-    qsizetype begin() const { return bytes_.size(); }
-    void add(qsizetype start, QByteArrayView piece, qint64 maxLineBytes, bool& tooLong) {
-        if (tooLong)
+    void beginLine() {
+        lineStart_ = bytes_.size();
+        lineTooLong_ = false;
+    }
+    void add(QByteArrayView piece) {
+        if (lineTooLong_)
             return;
-        const qsizetype lineSize = bytes_.size() - start + piece.size();
-        if (lineSize > maxLineBytes) {
-            bytes_.truncate(start);
-            tooLong = true;
+        const qsizetype lineSize = bytes_.size() - lineStart_ + piece.size();
+        if (lineSize > maxLineBytes_) {
+            bytes_.truncate(lineStart_);
+            lineTooLong_ = true;
             return;
         }
         // A line grows to the limit at most, where appending would double past it.
-        const qsizetype needed = start + lineSize + kPlainRecordRoom;
+        const qsizetype needed = lineStart_ + lineSize + kPlainRecordRoom;
         if (needed > bytes_.capacity())
-            bytes_.reserve(std::min<qsizetype>(start + maxLineBytes + kPlainRecordRoom,
+            bytes_.reserve(std::min<qsizetype>(lineStart_ + maxLineBytes_ + kPlainRecordRoom,
                                                std::max(needed, 2 * bytes_.capacity())));
         bytes_.append(piece);
     }
-    QByteArrayView pending(qsizetype start) const {
-        return QByteArrayView(bytes_.constData() + start, bytes_.size() - start);
+    bool lineTooLong() const { return lineTooLong_; }
+    QByteArrayView lineSoFar() const {
+        return QByteArrayView(bytes_.constData() + lineStart_, bytes_.size() - lineStart_);
     }
-    void dropFrom(qsizetype start, qsizetype count) { bytes_.remove(start, count); }
-    void chopLast() { bytes_.chop(1); }
-    void drop(qsizetype start) { bytes_.truncate(start); }
-    void keep(qsizetype start, bool tooLong) {
-        lines_[std::size_t(count_++)] = Line{start, bytes_.size() - start, tooLong};
+    void removeFromLine(qsizetype from, qsizetype count) {
+        bytes_.remove(lineStart_ + from, count);
+    }
+    void dropLine() { bytes_.truncate(lineStart_); }
+    void keepLine() {
+        lines_[std::size_t(count_++)] = Line{lineStart_, bytes_.size() - lineStart_, lineTooLong_};
         bytes_.append(kPlainRecordRoom, '\0');
     }
 
@@ -89,6 +96,9 @@ private:
     QByteArray bytes_;
     std::array<Line, kMaxLines> lines_{};
     int count_ = 0;
+    qint64 maxLineBytes_;
+    qsizetype lineStart_ = 0;
+    bool lineTooLong_ = false;
 };
 
 // The lines of a stream, read a block at a time, so that a line is never
@@ -102,7 +112,7 @@ public:
     // they are whole in what was read already, so that a peer that writes a
     // line and waits for its answer gets it. Nothing at the end of the stream.
     std::optional<LineGroup> next() {
-        LineGroup group;
+        LineGroup group(maxLineBytes_);
         while (!group.full() && (group.count() == 0 || wholeLineInHand()) && addLine(group)) {
         }
         if (group.count() == 0)
@@ -130,24 +140,23 @@ private:
     // or when the group has lines and no whole line is left in hand.
     bool addLine(LineGroup& group) {
         for (;;) {
-            const qsizetype start = group.begin();
-            bool tooLong = false;
-            if (!readLine(group, start, tooLong))
+            group.beginLine();
+            if (!readLine(group))
                 return false;
-            if (!tooLong && isBlank(group.pending(start))) {
-                group.drop(start);
+            if (!group.lineTooLong() && isBlank(group.lineSoFar())) {
+                group.dropLine();
                 if (group.count() > 0 && !wholeLineInHand())
                     return false;
                 continue;
             }
-            group.keep(start, tooLong);
+            group.keepLine();
             return true;
         }
     }
 
-    // The line's bytes, into the group from `start`; false when the stream
+    // The line's bytes, into the group's line begun; false when the stream
     // has no more.
-    bool readLine(LineGroup& group, qsizetype start, bool& tooLong) {
+    bool readLine(LineGroup& group) {
         bool any = false;
         for (;;) {
             if (at_ == block_.size() && !fill())
@@ -156,7 +165,7 @@ private:
             const auto* end =
                 static_cast<const char*>(std::memchr(from, '\n', std::size_t(block_.size() - at_)));
             const qsizetype length = end ? end - from : block_.size() - at_;
-            group.add(start, QByteArrayView(from, length), maxLineBytes_, tooLong);
+            group.add(QByteArrayView(from, length));
             at_ += length + (end ? 1 : 0);
             any = true;
             if (end)
@@ -164,10 +173,10 @@ private:
         }
         if (!any)
             return false;
-        if (!tooLong && group.pending(start).endsWith('\r'))
-            group.chopLast();
-        if (first_ && !tooLong && group.pending(start).startsWith("\xEF\xBB\xBF"))
-            group.dropFrom(start, 3);  // a byte order mark, as some editors write
+        if (group.lineSoFar().endsWith('\r'))
+            group.removeFromLine(group.lineSoFar().size() - 1, 1);
+        if (first_ && group.lineSoFar().startsWith("\xEF\xBB\xBF"))
+            group.removeFromLine(0, 3);  // a byte order mark, as some editors write
         first_ = false;
         return true;
     }
