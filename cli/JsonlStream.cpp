@@ -6,6 +6,7 @@
 #include "rewrite/Articles.h"
 #include "rewrite/RewriteJson.h"
 #include "util/Files.h"
+#include "util/Heap.h"
 #include "util/JsonWriter.h"
 #include "util/OrderedWork.h"
 #include "util/Threads.h"
@@ -23,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace zv::cli {
 
@@ -48,7 +50,10 @@ public:
         bool tooLong = false;
     };
 
-    explicit LineGroup(qint64 maxLineBytes) : maxLineBytes_(maxLineBytes) {}
+    // Room for a full group at once: a group that grows is copied each time.
+    explicit LineGroup(qint64 maxLineBytes) : maxLineBytes_(maxLineBytes) {
+        bytes_.reserve(kMaxBytes + kMaxBytes / 4);
+    }
 
     int count() const { return count_; }
     bool full() const { return count_ == kMaxLines || bytes_.size() >= kMaxBytes; }
@@ -124,7 +129,7 @@ public:
     const QString& error() const { return error_; }
 
 private:
-    static constexpr qsizetype kBlockBytes = 1024 * 1024;
+    static constexpr qsizetype kBlockBytes = 128 * 1024;
 
     static bool isBlank(QByteArrayView bytes) {
         return std::all_of(bytes.begin(), bytes.end(),
@@ -209,26 +214,22 @@ private:
     QString error_;
 };
 
-struct RewrittenLine {
-    QByteArray json;
-    bool failed = false;
-};
-
 struct RewrittenGroup {
     QByteArray json;  // a line each
     std::size_t failed = 0;
     bool outOfMemory = false;
 };
 
-RewrittenLine failedLine(QByteArrayView idJson, const QString& reason) {
-    QByteArray line;
-    JsonWriter json(line);
+// Writes a failed line's answer at the end of `out`; false, for the caller
+// to return.
+bool failedLine(QByteArray& out, QByteArrayView idJson, const QString& reason) {
+    JsonWriter json(out);
     json.beginObject();
     json.key("id"_L1);
     json.rawValue(idJson);
     json.field("error"_L1, reason);
     json.endObject();
-    return {std::move(line), true};
+    return false;
 }
 
 const QByteArray kNullId = QByteArrayLiteral("null");
@@ -254,36 +255,20 @@ public:
     RecordRewriter(const rewrite::BatchJob& job, bool withSpans)
         : job_(job), withSpans_(withSpans) {}
 
-    // Never throws: the stream's workers may not. Reading a line takes room
-    // as long as the line, which may run short.
-    RewrittenLine rewrite(QByteArrayView line, bool tooLong) const {
-        if (tooLong)
-            return failedLine(kNullId, QStringLiteral("这一行超过 %1 MB 的上限，没有改写。")
-                                               .arg(job_.maxInputBytes / (1024 * 1024)) +
-                                           job_.tooLargeAdvice);
-        try {
-            if (std::optional<PlainRecord> record = readPlainRecordInPlace(line))
-                return rewritten(record->idJson, record->idName, std::move(record->article));
-            return readByQt(QByteArray::fromRawData(line.data(), line.size()));
-        } catch (const std::exception& e) {
-            return failedLine(kNullId, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
-        }
-    }
-
-    // The group's answers, a line each in its order. Never throws either:
-    // answers that cannot be held together end the stream with the reason.
+    // The group's answers, a line each in its order, in one buffer. Never
+    // throws: answers that cannot be held together end the stream with the
+    // reason.
     RewrittenGroup rewrite(const LineGroup& group) const {
         RewrittenGroup answers;
         try {
+            // Each answer is about as long as its line, and its text is
+            // written into room for three bytes a character.
+            answers.json.reserve(qsizetype(group.weight()) * 3 / 2 + group.count() * 256);
             for (int i = 0; i < group.count(); ++i) {
                 const LineGroup::Line line = group.line(i);
-                RewrittenLine answer = rewrite(group.bytesOf(line), line.tooLong);
-                if (answers.json.isEmpty())
-                    answers.json = std::move(answer.json);
-                else
-                    answers.json += answer.json;
+                if (!answer(answers.json, group.bytesOf(line), line.tooLong))
+                    ++answers.failed;
                 answers.json += '\n';
-                answers.failed += answer.failed ? 1 : 0;
             }
         } catch (const std::bad_alloc&) {
             answers.outOfMemory = true;
@@ -292,37 +277,59 @@ public:
     }
 
 private:
+    // Writes the line's answer at the end of `out`; whether it was
+    // rewritten. Reading a line takes room as long as the line, which may
+    // run short: what a failure left half written goes again.
+    bool answer(QByteArray& out, QByteArrayView line, bool tooLong) const {
+        if (tooLong)
+            return failedLine(out, kNullId,
+                              QStringLiteral("这一行超过 %1 MB 的上限，没有改写。")
+                                      .arg(job_.maxInputBytes / (1024 * 1024)) +
+                                  job_.tooLargeAdvice);
+        const qsizetype start = out.size();
+        try {
+            if (std::optional<PlainRecord> record = readPlainRecordInPlace(line))
+                return rewritten(out, record->idJson, record->idName, std::move(record->article));
+            return readByQt(out, QByteArray::fromRawData(line.data(), line.size()));
+        } catch (const std::exception& e) {
+            out.truncate(start);
+            return failedLine(out, kNullId, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
+        }
+    }
+
     // Every line the fast reader leaves: Qt's reader says what is wrong
     // with it, or reads what it holds.
-    RewrittenLine readByQt(const QByteArray& bytes) const {
+    bool readByQt(QByteArray& out, const QByteArray& bytes) const {
         QJsonParseError parsed{};
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &parsed);
         if (parsed.error != QJsonParseError::NoError)
-            return failedLine(kNullId, unreadableReason(parsed));
+            return failedLine(out, kNullId, unreadableReason(parsed));
         if (!document.isObject())
-            return failedLine(kNullId, QStringLiteral("这一行不是 JSON 对象。") + kRecordForm);
+            return failedLine(out, kNullId, QStringLiteral("这一行不是 JSON 对象。") + kRecordForm);
         const QJsonObject record = document.object();
         const QJsonValue id = record.value(QLatin1StringView("id"));
         if (!id.isString() && !id.isDouble())
             return failedLine(
-                kNullId, QStringLiteral("这一行没有 id，或 id 不是字符串或数字。") + kRecordForm);
+                out, kNullId,
+                QStringLiteral("这一行没有 id，或 id 不是字符串或数字。") + kRecordForm);
         const QByteArray idJson = compactJson(id);
         const QJsonValue text = record.value(QLatin1StringView("text"));
         if (!text.isString())
             return failedLine(
-                idJson, QStringLiteral("这一行没有 text，或 text 不是字符串。") + kRecordForm);
+                out, idJson, QStringLiteral("这一行没有 text，或 text 不是字符串。") + kRecordForm);
         QString article;
         try {
             article = rewrite::articleFromText(text.toString()).text;
         } catch (const std::exception& e) {
-            return failedLine(idJson, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
+            return failedLine(out, idJson, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
         }
-        return rewritten(idJson, idName(id), std::move(article));
+        return rewritten(out, idJson, idName(id), std::move(article));
     }
 
     // `article` is the record's text as articleFromText makes it.
-    RewrittenLine rewritten(const QByteArray& idJson, const QString& idName,
-                            QString article) const {
+    bool rewritten(QByteArray& out, const QByteArray& idJson, const QString& idName,
+                   QString article) const {
+        const qsizetype start = out.size();
         try {
             rewrite::RewriteRequest request = job_.base;
             // The stream's workers share the cores; a record never adds threads.
@@ -332,11 +339,12 @@ private:
             rewrite::RewriteResult result =
                 rewrite::rewriteTraced(std::move(request), *job_.library, random);
             // The record writes the output's CR LF breaks as LF.
-            return {rewrite::recordJson(idJson, result.output, result, *job_.library, withSpans_,
-                                        rewrite::RecordOrder::IdAndTextFirst),
-                    false};
+            rewrite::appendRecordJson(out, idJson, result.output, result, *job_.library, withSpans_,
+                                      rewrite::RecordOrder::IdAndTextFirst);
+            return true;
         } catch (const std::exception& e) {
-            return failedLine(idJson, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
+            out.truncate(start);
+            return failedLine(out, idJson, rewrite::articleFailureReason(e, job_.tooLargeAdvice));
         }
     }
 
@@ -346,6 +354,7 @@ private:
 
 // Standard output, written a run of ready lines at a time, so that a reader
 // at the other end of a pipe gets each answer as soon as it is in order.
+// The groups' answers go out as they are, without being joined first.
 class LineWriter {
 public:
     bool write(RewrittenGroup answers, bool more) {
@@ -353,13 +362,13 @@ public:
         try {
             if (answers.outOfMemory)
                 throw std::bad_alloc();
-            if (pending_.isEmpty())
-                pending_ = std::move(answers.json);
-            else
-                pending_ += answers.json;
-            if (more && pending_.size() < kFlushBytes)
+            pendingBytes_ += answers.json.size();
+            pending_.push_back(std::move(answers.json));
+            if (more && pendingBytes_ < kFlushBytes && pending_.size() < kMaxPieces)
                 return true;
-            writeStandardOutput(std::exchange(pending_, QByteArray()));
+            writeStandardOutput(pending_);
+            pending_.clear();
+            pendingBytes_ = 0;
         } catch (const Failure& failure) {
             error_ = failure.message;
             return false;
@@ -374,7 +383,9 @@ public:
 
 private:
     static constexpr qsizetype kFlushBytes = 1024 * 1024;
-    QByteArray pending_;
+    static constexpr std::size_t kMaxPieces = 64;
+    std::vector<QByteArray> pending_;
+    qsizetype pendingBytes_ = 0;
     std::size_t failed_ = 0;
     QString error_;
 };
@@ -408,6 +419,9 @@ private:
 
 int rewriteJsonl(const rewrite::BatchJob& job, const JsonlStreamOptions& options) {
     const InputStream input(options.input);
+    // The records' buffers are made and freed again and again: a few lines'
+    // worth of them is kept for the next records.
+    keepFreedMemory(std::size_t(16) * 1024 * 1024);
     LineReader reader(input.fd(), input.name(), job.maxInputBytes);
     const unsigned workers = threadsFor(job.threads);
     const RecordRewriter rewriter(job, options.withSpans);
@@ -415,7 +429,7 @@ int rewriteJsonl(const rewrite::BatchJob& job, const JsonlStreamOptions& options
     // A few groups of records a worker keeps every worker busy while the
     // oldest is still being rewritten; a limit's worth of bytes keeps long
     // records from piling up.
-    const WorkWindow window{4 * std::size_t(workers), std::size_t(job.maxInputBytes)};
+    const WorkWindow window{16 * std::size_t(workers), std::size_t(job.maxInputBytes)};
     runInOrder<LineGroup>(
         workers, window, [&] { return reader.next(); },
         [&](const LineGroup& group) { return rewriter.rewrite(group); },

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <span>
 
 // What the command line says: messages on standard error, results on
 // standard output, and the program's failures in the user's language.
@@ -32,6 +33,8 @@ bool quiet();
 void printLine(const QString& text);
 // Bytes on standard output; a failure to write them is a Failure.
 void writeStandardOutput(const QByteArray& bytes);
+// The pieces one after another, without joining them first.
+void writeStandardOutput(std::span<const QByteArray> pieces);
 
 // Runs a command and turns every failure into a message and exit status 1.
 template <typename Command>

@@ -144,6 +144,13 @@ QJsonObject recordFigures(const RewriteResult& result, const SubstitutionLibrary
 QByteArray recordJson(QByteArrayView idJson, QStringView text, const RewriteResult& result,
                       const SubstitutionLibrary& library, bool withSpans, RecordOrder order) {
     QByteArray record;
+    appendRecordJson(record, idJson, text, result, library, withSpans, order);
+    return record;
+}
+
+void appendRecordJson(QByteArray& record, QByteArrayView idJson, QStringView text,
+                      const RewriteResult& result, const SubstitutionLibrary& library,
+                      bool withSpans, RecordOrder order) {
     JsonWriter json(record);
     const bool byName = order == RecordOrder::ByName;
     const auto id = [&] {
@@ -174,7 +181,6 @@ QByteArray recordJson(QByteArrayView idJson, QStringView text, const RewriteResu
         json.valueWithLfBreaks(text);
     }
     json.endObject();
-    return record;
 }
 
 }  // namespace zv::rewrite

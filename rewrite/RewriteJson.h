@@ -33,5 +33,9 @@ enum class RecordOrder { IdAndTextFirst, ByName };
 // same bytes as Qt's writer gives them.
 QByteArray recordJson(QByteArrayView idJson, QStringView text, const RewriteResult& result,
                       const SubstitutionLibrary& library, bool withSpans, RecordOrder order);
+// The same record written at the end of `record`.
+void appendRecordJson(QByteArray& record, QByteArrayView idJson, QStringView text,
+                      const RewriteResult& result, const SubstitutionLibrary& library,
+                      bool withSpans, RecordOrder order);
 
 }  // namespace zv::rewrite
