@@ -426,9 +426,10 @@ int rewriteJsonl(const rewrite::BatchJob& job, const JsonlStreamOptions& options
     const unsigned workers = threadsFor(job.threads);
     const RecordRewriter rewriter(job, options.withSpans);
     LineWriter writer;
-    // A few groups of records a worker keeps every worker busy while the
-    // oldest is still being rewritten; a limit's worth of bytes keeps long
-    // records from piling up.
+    // Groups of records enough to keep every worker busy while the oldest
+    // is still being rewritten, even when the thread at it is set aside by
+    // the system for a few milliseconds (the reader shares the cores); a
+    // limit's worth of bytes keeps long records from piling up.
     const WorkWindow window{16 * std::size_t(workers), std::size_t(job.maxInputBytes)};
     runInOrder<LineGroup>(
         workers, window, [&] { return reader.next(); },
