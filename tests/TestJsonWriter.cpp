@@ -94,6 +94,20 @@ private slots:
         }
     }
 
+    // Runs of Chinese, written eight units at once, broken by each kind of
+    // unit at every place.
+    void chineseRuns_areEscapedAsQtEscapesThem() {
+        const QString chinese = u"面对终点，系统软件。"_s.repeated(3);
+        for (const char16_t unit :
+             {u'\r', u'\n', u'"', u'a', char16_t(0x7FF), char16_t(0x800), char16_t(0xD7FF),
+              char16_t(0xD83D), char16_t(0xDE00), char16_t(0xE000), char16_t(0xFFFF)}) {
+            for (qsizetype at = 0; at <= chinese.size(); ++at) {
+                const QString text = QString(chinese).insert(at, QChar(unit));
+                QCOMPARE(written(QStringView(text)), byQt(text));
+            }
+        }
+    }
+
     void numbers_areWrittenAsQtWritesThem() {
         for (const qint64 n :
              {qint64(0), qint64(-1), qint64(42), qint64(1) << 53,

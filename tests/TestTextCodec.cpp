@@ -405,10 +405,14 @@ private slots:
                                        QByteArray(1, '\0'),
                                        "\xFF",
                                        "\xFE"};
-        const QByteArray text = u"面对a终点，bc系统软件"_s.toUtf8();
-        for (const QByteArray& sequence : odd) {
-            for (qsizetype at = 0; at <= text.size(); ++at)
-                checkAgainstQt(QByteArray(text).insert(at, sequence));
+        // Short runs, and runs long enough to be taken four characters at once.
+        for (const QString& chinese :
+             {u"面对a终点，bc系统软件"_s, u"面对终点，系统软件。"_s.repeated(3)}) {
+            const QByteArray text = chinese.toUtf8();
+            for (const QByteArray& sequence : odd) {
+                for (qsizetype at = 0; at <= text.size(); ++at)
+                    checkAgainstQt(QByteArray(text).insert(at, sequence));
+            }
         }
         QRandomGenerator random(7);
         const QByteArray article = QString(u"面对终点，系统 abc\r\n"_s).repeated(20).toUtf8();
@@ -434,6 +438,16 @@ private slots:
             const QByteArray expected = qt.encode(text);
             QCOMPARE(encodeText(text, TextEncoding::Utf8), expected);
             QCOMPARE(encodeText(text, TextEncoding::Utf8WithBom), "\xEF\xBB\xBF" + expected);
+        }
+        // Runs of Chinese, taken eight units at once, broken by each kind of
+        // unit at every place.
+        const QString chinese = u"面对终点，系统软件。"_s.repeated(3);
+        for (const char16_t unit : units) {
+            for (qsizetype at = 0; at <= chinese.size(); ++at) {
+                const QString text = QString(chinese).insert(at, QChar(unit));
+                QStringEncoder qt(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+                QCOMPARE(encodeText(text, TextEncoding::Utf8), qt.encode(text));
+            }
         }
     }
 

@@ -2,9 +2,83 @@
 
 #include <QtEndian>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZV_UTF8_SSSE3 1
+#endif
+
 namespace zv {
 
 namespace {
+
+#if defined(ZV_UTF8_SSSE3)
+
+// SSSE3's byte shuffle moves the bytes of several Chinese characters into
+// place at once. Every x86-64 processor made since 2011 has it; the program
+// is built for the first ones, so it is asked for once, at the first text.
+bool hasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+__m128i bytes16(int b0, int b1, int b2, int b3, int b4, int b5, int b6, int b7, int b8, int b9,
+                int b10, int b11, int b12, int b13, int b14, int b15) {
+    return _mm_setr_epi8(char(b0), char(b1), char(b2), char(b3), char(b4), char(b5), char(b6),
+                         char(b7), char(b8), char(b9), char(b10), char(b11), char(b12), char(b13),
+                         char(b14), char(b15));
+}
+
+// The units of characters of three bytes (U+0800 to U+FFFF but for the
+// surrogates): those whose top five bits are neither 00000 nor 11011. A
+// mask of the units that are not, two bits a unit.
+__attribute__((target("ssse3"))) int notThreeByteUnits(__m128i units) {
+    const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
+                                          _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800)))));
+}
+
+// The bytes `from`, `from` + 3, + 6 and + 9 (a lead, first or second trail
+// of four characters), each in the low byte of a unit; the four units past
+// them zero.
+__attribute__((target("ssse3"))) __m128i everyThirdByte(__m128i bytes, int from) {
+    return _mm_shuffle_epi8(bytes, bytes16(from, -1, from + 3, -1, from + 6, -1, from + 9, -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1));
+}
+
+// Four characters of three bytes each from the twelve bytes at `at` (sixteen
+// readable), or false when the bytes are anything else.
+__attribute__((target("ssse3"))) bool decodedFourThreeByteCharacters(const unsigned char* at,
+                                                                     char16_t* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i shapeMask =
+        bytes16(0xF0, 0xC0, 0xC0, 0xF0, 0xC0, 0xC0, 0xF0, 0xC0, 0xC0, 0xF0, 0xC0, 0xC0, 0, 0, 0, 0);
+    const __m128i shape =
+        bytes16(0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0xE0, 0x80, 0x80, 0, 0, 0, 0);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, shapeMask), shape)) != 0xFFFF)
+        return false;
+    const __m128i units = _mm_or_si128(
+        _mm_slli_epi16(_mm_and_si128(everyThirdByte(bytes, 0), _mm_set1_epi16(0x0F)), 12),
+        _mm_or_si128(
+            _mm_slli_epi16(_mm_and_si128(everyThirdByte(bytes, 1), _mm_set1_epi16(0x3F)), 6),
+            _mm_and_si128(everyThirdByte(bytes, 2), _mm_set1_epi16(0x3F))));
+    if ((notThreeByteUnits(units) & 0xFF) != 0)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), units);
+    return true;
+}
+
+__attribute__((target("ssse3"))) qsizetype decodedThreeByteRunSsse3(const unsigned char* at,
+                                                                    const unsigned char* end,
+                                                                    char16_t* out) {
+    const unsigned char* const start = at;
+    while (end - at >= 16 && decodedFourThreeByteCharacters(at, out)) {
+        at += 12;
+        out += 4;
+    }
+    return at - start;
+}
+
+#endif
 
 bool isTrail(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -72,6 +146,19 @@ bool isSurrogate(char16_t u) {
     return (u & 0xF800) == 0xD800;
 }
 
+// A run of Chinese, four characters at a stroke where the processor has the
+// means: the bytes taken from `at` (three a character of U+0800 to U+FFFF
+// but for surrogates), their units written to `out`; 0 where the run is
+// short or the means are missing.
+qsizetype decodedThreeByteRun(const unsigned char* at, const unsigned char* end, char16_t* out) {
+#if defined(ZV_UTF8_SSSE3)
+    if (hasSsse3())
+        return decodedThreeByteRunSsse3(at, end, out);
+#endif
+    (void)at, (void)end, (void)out;
+    return 0;
+}
+
 }  // namespace
 
 char* encodedUtf8(QStringView text, char* out) {
@@ -104,7 +191,18 @@ char* encodedUtf8(QStringView text, char* out) {
 char16_t* decodedUtf8(QByteArrayView bytes, char16_t* out) {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = at + bytes.size();
+    // A run is not looked for again within twelve bytes that held another character.
+    const unsigned char* nextRun = at;
     while (at < end) {
+        if (*at >= 0xE0 && *at < 0xF0 && at >= nextRun && end - at >= 16) {
+            const qsizetype run = decodedThreeByteRun(at, end, out);
+            nextRun = at + run + 12;
+            if (run > 0) {
+                at += run;
+                out += run / 3;
+                continue;
+            }
+        }
         if (end - at >= 8) {
             if (putEightAscii(at, out)) {
                 at += 8;
