@@ -52,7 +52,8 @@ public:
     bool take(Next& next, Weight& weight) {
         {
             std::unique_lock lock(mutex_);
-            roomFreed_.wait(lock, [&] { return stopped_ || hasRoom(); });
+            if (!hasRoom())
+                roomFreed_.wait(lock, [&] { return stopped_ || halfFree(); });
             if (stopped_)
                 return endStream();
         }
@@ -107,9 +108,16 @@ private:
 
     // A result being delivered is still in hand: its room is freed once it
     // has gone.
+    std::size_t inHand() const { return slots_.size() + (handingOn_ ? 1 : 0); }
     bool hasRoom() const {
-        const std::size_t inHand = slots_.size() + (handingOn_ ? 1 : 0);
-        return inHand == 0 || (inHand < window_.items && inHandWeight_ < window_.weight);
+        return inHand() == 0 || (inHand() < window_.items && inHandWeight_ < window_.weight);
+    }
+    // A full window is taken up again only once half of it is free, so that
+    // the taking thread, which shares the processors with the workers, wakes
+    // once for many items instead of once an item.
+    bool halfFree() const {
+        return inHand() == 0 ||
+               (2 * inHand() <= window_.items && 2 * inHandWeight_ <= window_.weight);
     }
     std::size_t unstarted() const { return delivered_ + slots_.size() - started_; }
     Slot& slotAt(std::size_t sequence) { return slots_[sequence - delivered_]; }
@@ -140,7 +148,8 @@ private:
             lock.lock();
             handingOn_ = false;
             inHandWeight_ -= weight;
-            roomFreed_.notify_one();
+            if (halfFree())
+                roomFreed_.notify_one();
             if (!goOn) {
                 stopped_ = true;
                 roomFreed_.notify_all();
