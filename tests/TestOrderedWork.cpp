@@ -99,6 +99,11 @@ private slots:
                                 << std::size_t(3);
         QTest::newRow("one worker")
             << 1u << std::size_t(4) << std::size_t(1000) << std::size_t(1) << std::size_t(4);
+        // Windows too small to be half free with anything in hand.
+        QTest::newRow("one item") << 2u << std::size_t(1) << std::size_t(1000) << std::size_t(1)
+                                  << std::size_t(1);
+        QTest::newRow("heavier than half")
+            << 2u << std::size_t(8) << std::size_t(15) << std::size_t(10) << std::size_t(2);
         // An item heavier than the whole budget still passes, alone.
         QTest::newRow("too heavy")
             << 3u << std::size_t(8) << std::size_t(5) << std::size_t(50) << std::size_t(1);
