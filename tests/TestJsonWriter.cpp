@@ -94,16 +94,19 @@ private slots:
         }
     }
 
-    // Runs of Chinese, written eight units at once, broken by each kind of
-    // unit at every place.
-    void chineseRuns_areEscapedAsQtEscapesThem() {
-        const QString chinese = u"面对终点，系统软件。"_s.repeated(3);
-        for (const char16_t unit :
-             {u'\r', u'\n', u'"', u'a', char16_t(0x7FF), char16_t(0x800), char16_t(0xD7FF),
-              char16_t(0xD83D), char16_t(0xDE00), char16_t(0xE000), char16_t(0xFFFF)}) {
-            for (qsizetype at = 0; at <= chinese.size(); ++at) {
-                const QString text = QString(chinese).insert(at, QChar(unit));
-                QCOMPARE(written(QStringView(text)), byQt(text));
+    // Runs of Chinese and of plain ASCII, written eight units at once,
+    // broken by each kind of unit at every place.
+    void plainRuns_areEscapedAsQtEscapesThem() {
+        for (const QString& run :
+             {u"面对终点，系统软件。"_s.repeated(3), u"Debian GNU/Linux 12 "_s.repeated(2)}) {
+            for (const char16_t unit :
+                 {u'\r', u'\n', u'"', u'\\', u'a', char16_t(0x1F), char16_t(0x7F), char16_t(0x80),
+                  char16_t(0x7FF), char16_t(0x800), char16_t(0xD7FF), char16_t(0xD83D),
+                  char16_t(0xDE00), char16_t(0xE000), char16_t(0xFFFF)}) {
+                for (qsizetype at = 0; at <= run.size(); ++at) {
+                    const QString text = QString(run).insert(at, QChar(unit));
+                    QCOMPARE(written(QStringView(text)), byQt(text));
+                }
             }
         }
     }

@@ -4,6 +4,11 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zv {
 
@@ -117,6 +122,52 @@ void JsonWriter::utf8Value(QByteArrayView text) {
     appendString(text);
 }
 
+namespace {
+
+// One character of three bytes, U+0800 to U+FFFF but for surrogates: four
+// bytes stored, three kept, so that the room must hold one byte more.
+char* putThreeBytes(char* at, char16_t u) {
+    const std::uint32_t bytes =
+        (0xE0u | (u >> 12)) | (0x80u | ((u >> 6) & 0x3F)) << 8 | (0x80u | (u & 0x3F)) << 16;
+    std::memcpy(at, &bytes, sizeof bytes);
+    return at + 3;
+}
+
+#if defined(__SSE2__)
+// Eight units written at a stroke where they are all of one plain kind:
+// characters of three bytes (most of Chinese), or ASCII that is never
+// escaped. Where the bytes went on to, or nullptr when the units are mixed.
+char* putEightPlain(const char16_t* p, char* at) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+    const __m128i notThreeBytes = _mm_or_si128(_mm_cmpeq_epi16(top, zero),
+                                               _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
+    if (_mm_movemask_epi8(notThreeBytes) == 0) {
+        for (int i = 0; i < 8; ++i)
+            at = putThreeBytes(at, p[i]);
+        return at;
+    }
+    const __m128i ascii =
+        _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), zero);
+    const __m128i control =
+        _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFFE0))), zero);
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                                         _mm_cmpeq_epi16(units, _mm_set1_epi16('\\')));
+    if (_mm_movemask_epi8(ascii) != 0xFFFF ||
+        _mm_movemask_epi8(_mm_or_si128(control, special)) != 0)
+        return nullptr;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(units, zero));
+    return at + 8;
+}
+#else
+char* putEightPlain(const char16_t*, char*) {
+    return nullptr;
+}
+#endif
+
+}  // namespace
+
 // Written in one pass into room for three bytes a unit, which all but the
 // six-byte escapes (rare control characters, lone surrogates) keep within;
 // those make room for themselves.
@@ -127,11 +178,16 @@ void JsonWriter::appendString(QStringView text, bool crLfAsLf) {
     *at++ = '"';
     const char16_t* const end = text.utf16() + text.size();
     for (const char16_t* p = text.utf16(); p < end; ++p) {
+        if (end - p >= 8) {
+            if (char* const after = putEightPlain(p, at)) {
+                at = after;
+                p += 7;
+                continue;
+            }
+        }
         const char16_t u = *p;
         if (u >= 0x800 && !isHighSurrogate(u) && !isLowSurrogate(u)) {
-            *at++ = char(0xE0 | (u >> 12));
-            *at++ = char(0x80 | ((u >> 6) & 0x3F));
-            *at++ = char(0x80 | (u & 0x3F));
+            at = putThreeBytes(at, u);
         } else if (u < 0x80 && !escaped(u)) {
             *at++ = char(u);
         } else if (u < 0x80 && twoByteEscape(u)) {
