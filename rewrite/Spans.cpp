@@ -3,7 +3,6 @@
 #include "util/Text.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace zv::rewrite {
 
@@ -233,15 +232,19 @@ QString replayed(QStringView source, QStringView text, const Spans& spans) {
 
 RewriteFigures figuresOf(const Spans& spans, qsizetype length, qsizetype keywordInsertions) {
     RewriteFigures figures;
-    std::unordered_set<std::int32_t> rows;
+    // The rows applied, counted once each: sorted in the room of the
+    // thread's last count rather than hashed a node each.
+    thread_local std::vector<std::int32_t> rows;
+    rows.clear();
     for (const RewriteSpan& s : spans) {
         figures.changedUnits += s.size();
         if (s.kind == RewriteSpan::Kind::Replacement) {
             ++figures.replacements;
-            rows.insert(s.row);
+            rows.push_back(s.row);
         }
     }
-    figures.entries = qsizetype(rows.size());
+    std::sort(rows.begin(), rows.end());
+    figures.entries = qsizetype(std::unique(rows.begin(), rows.end()) - rows.begin());
     figures.keywords = keywordInsertions;
     figures.length = length;
     return figures;
