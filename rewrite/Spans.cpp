@@ -3,6 +3,7 @@
 #include "util/Text.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zv::rewrite {
 
@@ -149,7 +150,66 @@ private:
     std::int32_t spanRow_ = -1;
 };
 
+// Whether no edit overlaps a span or holds an empty one, and each removes
+// something: a row's replacements in text no earlier row touched, as most
+// are. The spans are then only moved, and each edit becomes a span of its
+// own, as a sweep would make them.
+bool editsApart(const Spans& spans, std::span<const Edit> edits) {
+    std::size_t i = 0;
+    for (const Edit& e : edits) {
+        if (e.removed == 0)
+            return false;
+        while (i < spans.size() && spans[i].end <= e.at)
+            ++i;
+        if (i < spans.size() && spans[i].begin < e.at + e.removed)
+            return false;
+    }
+    return true;
+}
+
+// The spans moved and the edits made replacement spans of `row`, in order,
+// into `out`, emptied first.
+void mergeApart(const Spans& spans, std::span<const Edit> edits, std::int32_t row, Spans& out) {
+    out.clear();
+    out.reserve(spans.size() + edits.size());
+    qsizetype delta = 0;
+    // The end of the last span passed, in the old text and in the source:
+    // in the gap after it, positions map one to one.
+    qsizetype gapOld = 0;
+    qsizetype gapSource = 0;
+    std::size_t i = 0;
+    const auto passSpansUpTo = [&](qsizetype at) {
+        for (; i < spans.size() && spans[i].begin <= at; ++i) {
+            RewriteSpan s = spans[i];
+            gapOld = s.end;
+            gapSource = s.sourceEnd;
+            s.begin += delta;
+            s.end += delta;
+            out.push_back(s);
+        }
+    };
+    for (const Edit& e : edits) {
+        passSpansUpTo(e.at);
+        RewriteSpan s;
+        s.begin = e.at + delta;
+        s.end = s.begin + e.inserted;
+        s.sourceBegin = e.at - gapOld + gapSource;
+        s.sourceEnd = e.at + e.removed - gapOld + gapSource;
+        s.row = row;
+        s.kind = RewriteSpan::Kind::Replacement;
+        out.push_back(s);
+        delta += e.inserted - e.removed;
+    }
+    passSpansUpTo(std::numeric_limits<qsizetype>::max());
+}
+
 }  // namespace
+
+void sweptEdits(Spans& spans, std::span<const Edit> edits, EditKind kind) {
+    Spans out;
+    Sweep(spans, edits, kind, out).run();
+    spans.swap(out);
+}
 
 void applyEdits(Spans& spans, std::span<const Edit> edits, EditKind kind) {
     if (edits.empty())
@@ -158,7 +218,10 @@ void applyEdits(Spans& spans, std::span<const Edit> edits, EditKind kind) {
     // sweeps a short list for every row it applies, and allocates nothing for
     // it. A long text's list is let go.
     thread_local Spans room;
-    Sweep(spans, edits, kind, room).run();
+    if (kind.what == EditKind::Replacement && editsApart(spans, edits))
+        mergeApart(spans, edits, kind.row, room);
+    else
+        Sweep(spans, edits, kind, room).run();
     spans.swap(room);
     constexpr std::size_t kKeptRoom = 4096;
     if (room.capacity() > kKeptRoom)

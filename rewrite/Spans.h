@@ -71,6 +71,10 @@ struct EditKind {
 // replacement or keyword kind become spans of their own where they overlap
 // none (an insertion inside a span just makes the span longer).
 void applyEdits(Spans& spans, std::span<const Edit> edits, EditKind kind);
+// The same by the one sweep that handles every case, without the short way
+// applyEdits takes for replacements apart from every span: for tests that
+// hold the two to each other.
+void sweptEdits(Spans& spans, std::span<const Edit> edits, EditKind kind);
 
 // Every occurrence of `from` (left to right, not overlapping, the new text
 // not looked at again) replaced by `to`; the spans, when given, carried

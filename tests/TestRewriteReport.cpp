@@ -261,6 +261,41 @@ private slots:
         QCOMPARE(edits[1].at, 2);
         QCOMPARE(edits[1].inserted, 7);
     }
+
+    // A row's replacements move the spans as the one sweep for every case
+    // moves them, whether they lie apart from every span (the short way) or
+    // overlap, touch and hold spans, empty ones too; the spans themselves
+    // made by rows, keywords and changes of form in turn.
+    void replacements_moveTheSpansAsTheSweepDoes() {
+        QRandomGenerator random(11);
+        const auto randomEdits = [&random](qsizetype length, bool insertions) {
+            std::vector<Edit> edits;
+            for (qsizetype at = random.bounded(4); at < length;) {
+                const qsizetype removed =
+                    insertions ? 0 : std::min<qsizetype>(random.bounded(0, 4), length - at);
+                edits.push_back({at, removed, random.bounded(0, 4)});
+                at += removed + random.bounded(removed == 0 ? 1 : 0, 9);
+            }
+            return edits;
+        };
+        for (int round = 0; round < 3000; ++round) {
+            Spans spans;
+            qsizetype length = 30 + random.bounded(30);
+            for (std::int32_t step = 0; step < 8; ++step) {
+                const int what = random.bounded(4);
+                const EditKind kind = what == 0   ? EditKind{EditKind::Keyword}
+                                      : what == 1 ? EditKind{EditKind::Rendering}
+                                                  : EditKind{EditKind::Replacement, step};
+                const std::vector<Edit> edits = randomEdits(length, kind.what == EditKind::Keyword);
+                Spans swept = spans;
+                sweptEdits(swept, edits, kind);
+                applyEdits(spans, edits, kind);
+                QVERIFY2(spans == swept, qPrintable(u"round %1, step %2"_s.arg(round).arg(step)));
+                for (const Edit& e : edits)
+                    length += e.inserted - e.removed;
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRewriteReport)
