@@ -3,7 +3,6 @@
 #include "util/Text.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace zv::rewrite {
 
@@ -167,29 +166,32 @@ bool editsApart(const Spans& spans, std::span<const Edit> edits) {
     return true;
 }
 
-// The spans moved and the edits made replacement spans of `row`, in order,
-// into `out`, emptied first.
-void mergeApart(const Spans& spans, std::span<const Edit> edits, std::int32_t row, Spans& out) {
-    out.clear();
-    out.reserve(spans.size() + edits.size());
-    qsizetype delta = 0;
-    // The end of the last span passed, in the old text and in the source:
-    // in the gap after it, positions map one to one.
-    qsizetype gapOld = 0;
-    qsizetype gapSource = 0;
-    std::size_t i = 0;
-    const auto passSpansUpTo = [&](qsizetype at) {
-        for (; i < spans.size() && spans[i].begin <= at; ++i) {
-            RewriteSpan s = spans[i];
-            gapOld = s.end;
-            gapSource = s.sourceEnd;
+// The spans moved and the edits made replacement spans of `row`, in place:
+// merged from the back, so that each span is read before its place is
+// written, and nothing is allocated once the list has grown to its size.
+void mergeApart(Spans& spans, std::span<const Edit> edits, std::int32_t row) {
+    qsizetype delta = 0;  // of the edits not yet passed, walking back
+    for (const Edit& e : edits)
+        delta += e.inserted - e.removed;
+    std::size_t unmoved = spans.size();
+    spans.resize(spans.size() + edits.size());
+    std::size_t free = spans.size();
+    const auto moveSpansAfter = [&](qsizetype at) {
+        for (; unmoved > 0 && spans[unmoved - 1].begin > at; --unmoved) {
+            RewriteSpan s = spans[unmoved - 1];
             s.begin += delta;
             s.end += delta;
-            out.push_back(s);
+            spans[--free] = s;
         }
     };
-    for (const Edit& e : edits) {
-        passSpansUpTo(e.at);
+    for (std::size_t k = edits.size(); k-- > 0;) {
+        const Edit& e = edits[k];
+        moveSpansAfter(e.at);
+        delta -= e.inserted - e.removed;
+        // In the gap after the last span before the edit, positions in the
+        // old text and in the source map one to one.
+        const qsizetype gapOld = unmoved > 0 ? spans[unmoved - 1].end : 0;
+        const qsizetype gapSource = unmoved > 0 ? spans[unmoved - 1].sourceEnd : 0;
         RewriteSpan s;
         s.begin = e.at + delta;
         s.end = s.begin + e.inserted;
@@ -197,10 +199,8 @@ void mergeApart(const Spans& spans, std::span<const Edit> edits, std::int32_t ro
         s.sourceEnd = e.at + e.removed - gapOld + gapSource;
         s.row = row;
         s.kind = RewriteSpan::Kind::Replacement;
-        out.push_back(s);
-        delta += e.inserted - e.removed;
+        spans[--free] = s;
     }
-    passSpansUpTo(std::numeric_limits<qsizetype>::max());
 }
 
 }  // namespace
@@ -217,11 +217,12 @@ void applyEdits(Spans& spans, std::span<const Edit> edits, EditKind kind) {
     // The list before a sweep is the room of the thread's next one: a rewrite
     // sweeps a short list for every row it applies, and allocates nothing for
     // it. A long text's list is let go.
+    if (kind.what == EditKind::Replacement && editsApart(spans, edits)) {
+        mergeApart(spans, edits, kind.row);
+        return;
+    }
     thread_local Spans room;
-    if (kind.what == EditKind::Replacement && editsApart(spans, edits))
-        mergeApart(spans, edits, kind.row, room);
-    else
-        Sweep(spans, edits, kind, room).run();
+    Sweep(spans, edits, kind, room).run();
     spans.swap(room);
     constexpr std::size_t kKeptRoom = 4096;
     if (room.capacity() > kKeptRoom)
