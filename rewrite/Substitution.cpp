@@ -147,54 +147,69 @@ struct SubstitutionLibrary::Scratch {
     };
 
     enum Flag : std::uint8_t {
-        kBlocked = 1,  // the word occurs in the guard
-        kQueued = 2,   // its row queuedRow waits in the queue
-        kSeen = 4,     // firstSeen and lastSeen (or, in one chunk, firstAt) hold where it was seen
-        kCounted = 8,  // its occurrences inside words are counted
+        kBlocked = 1,     // the word occurs in the guard
+        kQueued = 2,      // its row queuedRow waits in the queue
+        kSeen = 4,        // seen holds where it was seen
+        kCounted = 8,     // its occurrences inside words are counted
+        kNotedMore = 16,  // in one chunk, more than one occurrence noted since the bound was placed
     };
     enum Known : std::uint8_t {
         kRowsKnown = 1,
-        kTextKnown = 2,
-        kReplacementKnown = 4,
-        kRowChecked = 8,
+        kReplacementKnown = 2,
+        kRowChecked = 4,
     };
+    static constexpr std::int32_t kRowNotTaken = -2;
 
     // A word met by the passes, in the order first met: the words of an
     // article lie together in a short table, however far apart the library
-    // keeps them, and what the image says of them is looked up once.
+    // keeps them, and what the image says of them is looked up once. Only
+    // what every occurrence found reads is here, in half a cache line; the
+    // rest lies in WordFromImage, read when the word's row comes.
     struct Word {
         std::int32_t id;
-        std::uint32_t pass;  // the pass that flags and the lists belong to
-        std::uint8_t flags;  // of that pass; none for any other
-        std::uint8_t known;  // which of the image's values below are taken
+        std::uint32_t pass;  // the pass that flags and seen belong to
         std::int32_t queuedRow;
-        // The chunks in which the word was seen, with repeats: a superset of
-        // where it is now. One list per word, linked through one pool (kSeen).
-        std::int32_t firstSeen;
-        std::int32_t lastSeen;
-        // A pass over one chunk keeps instead a bound no occurrence of the
-        // word starts before, as the chunk stood after `firstAtEdits` of the
-        // pass's edits, and how many occurrences were noted since it was
-        // last seen nowhere: none is ever missed, so with one noted, the one
-        // at the bound is the only one there is.
-        std::int32_t firstAt;
-        std::uint32_t firstAtEdits;
-        std::uint32_t noted;
-        // From the image, checked once (known).
+        std::int32_t length;    // of its text; 0 until taken from the image
+        std::int32_t firstRow;  // checked, or -1: none; kRowNotTaken until taken
+        // Where the word was seen in the pass (kSeen), by the kind of pass.
+        union {
+            // Over many chunks: the chunks in which it was seen, with
+            // repeats, a superset of where it is now. One list per word,
+            // linked through one pool.
+            struct {
+                std::int32_t first;
+                std::int32_t last;
+            } links;
+            // Over one chunk: a bound no occurrence starts before, as the
+            // chunk stood after `edits` of the pass's edits, and whether
+            // more than one occurrence was noted since the word was last
+            // seen nowhere (kNotedMore): none is ever missed, so with one
+            // noted, the one at the bound is the only one there is.
+            struct {
+                std::int32_t at;
+                std::uint32_t edits;
+            } bound;
+        } seen;
+        std::uint8_t flags;  // of pass; none for any other
+    };
+    static_assert(sizeof(Word) <= 32);
+
+    // What the image says of a word met, taken once (known), at the same
+    // place in fromImage as the word in met.
+    struct WordFromImage {
         const std::int32_t* rows;  // the word's rows, ascending
-        std::uint32_t rowCount;
-        std::int32_t length;
         const QChar* text;
         // The row of the word applied last, and what applying it takes.
         const QChar* replacement;
+        std::uint32_t rowCount;
         std::int32_t replacementLength;
         std::int32_t appliedRow;
         std::int32_t checkedRow;           // a row found to be the word's (kRowChecked)
         std::uint32_t wordsInReplacement;  // where their places start in wordsInReplacements
         std::uint32_t wordsInReplacementCount;
-
-        QStringView word() const { return {text, length}; }
+        std::uint8_t known;
     };
+
     // Beyond this many words met (or four times as many places of words in
     // replacements), the table starts again when the lease ends, so that a
     // long stream of articles does not keep every word it ever met.
@@ -212,11 +227,16 @@ struct SubstitutionLibrary::Scratch {
 
     [[gnu::noinline]] Word& meet(std::int32_t w) {
         slotOf[std::size_t(w)] = std::uint32_t(met.size());
+        fromImage.emplace_back();
         Word& entry = met.emplace_back();
         entry.id = w;
         entry.pass = pass;
+        entry.firstRow = kRowNotTaken;
         return entry;
     }
+
+    std::uint32_t placeOf(const Word& word) const { return std::uint32_t(&word - met.data()); }
+    WordFromImage& fromImageOf(const Word& word) { return fromImage[placeOf(word)]; }
 
     // The bookkeeping of the word at a place in met, for the current pass.
     Word& touch(std::uint32_t slot) {
@@ -234,6 +254,7 @@ struct SubstitutionLibrary::Scratch {
         if (met.size() <= kKeptWords && wordsInReplacements.size() <= 4 * kKeptWords)
             return;
         met = {};
+        fromImage = {};
         wordsInReplacements = {};
     }
 
@@ -262,6 +283,7 @@ struct SubstitutionLibrary::Scratch {
     std::uint32_t pass = 0;
     ZeroedArray<std::uint32_t> slotOf;  // where each word is in met
     std::vector<Word> met;
+    std::vector<WordFromImage> fromImage;
     std::vector<std::uint32_t> wordsInReplacements;  // places in met, a run for each Word
     // In blocks: growing never copies the links there, which for a long
     // article run to a few bytes for each code unit.
@@ -633,14 +655,14 @@ struct SubstitutionLibrary::Pass {
         const auto link = static_cast<std::int32_t>(s.links.size());
         if (!(word.flags & Scratch::kSeen)) {
             word.flags |= Scratch::kSeen;
-            word.firstSeen = link;
-        } else if (s.links[std::size_t(word.lastSeen)].chunk == chunk) {
+            word.seen.links.first = link;
+        } else if (s.links[std::size_t(word.seen.links.last)].chunk == chunk) {
             return;
         } else {
-            s.links[std::size_t(word.lastSeen)].next = link;
+            s.links[std::size_t(word.seen.links.last)].next = link;
         }
         s.links.push_back({chunk, -1});
-        word.lastSeen = link;
+        word.seen.links.last = link;
     }
 
     // Without spaces in any word, no word spans two parts of the guard, so
@@ -668,32 +690,33 @@ struct SubstitutionLibrary::Pass {
     // known lowers it to the chunk's start and counts as two, so that the
     // word is searched for.
     void noteSeenInOneChunk(Scratch::Word& word, qsizetype start) {
-        const std::uint32_t count = start < 0 ? 2 : 1;
-        start = std::max<qsizetype>(start, 0);
         if (!(word.flags & Scratch::kSeen)) {
+            word.flags &= ~Scratch::kNotedMore;
             word.flags |= Scratch::kSeen;
-            word.noted = count;
-            placeFirst(word, start);
+            if (start < 0)
+                word.flags |= Scratch::kNotedMore;
+            placeFirst(word, std::max<qsizetype>(start, 0));
             return;
         }
-        word.noted += count;
+        word.flags |= Scratch::kNotedMore;
+        start = std::max<qsizetype>(start, 0);
         if (start < lowestStartNow(word))
             placeFirst(word, start);
     }
 
     void placeFirst(Scratch::Word& word, qsizetype start) {
-        word.firstAt = std::int32_t(start);
-        word.firstAtEdits = std::uint32_t(s.oneChunkEdits.size());
+        word.seen.bound.at = std::int32_t(start);
+        word.seen.bound.edits = std::uint32_t(s.oneChunkEdits.size());
     }
 
     // The word's bound in a pass over one chunk, brought through the edits
     // that moved text since it was placed. An occurrence to the right of an
     // edit moves with it; one to its left stays; one across it is gone.
     qsizetype lowestStartNow(Scratch::Word& word) {
-        qsizetype at = word.firstAt;
-        if (word.firstAtEdits == s.oneChunkEdits.size())
+        qsizetype at = word.seen.bound.at;
+        if (word.seen.bound.edits == s.oneChunkEdits.size())
             return at;
-        for (std::size_t e = word.firstAtEdits; e < s.oneChunkEdits.size(); ++e) {
+        for (std::size_t e = word.seen.bound.edits; e < s.oneChunkEdits.size(); ++e) {
             const Scratch::OneChunkEdit& edit = s.oneChunkEdits[e];
             if (edit.end <= at)
                 at += edit.shift;
@@ -708,7 +731,7 @@ struct SubstitutionLibrary::Pass {
     void scan(std::int32_t chunk) {
         lib.automaton_.forEachMatch(chunks[std::size_t(chunk)], [&](int w, qsizetype end) {
             Scratch::Word& word = state(w);
-            noteOccurrence(word, chunk, -1, end - textOf(word).size());
+            noteOccurrence(word, chunk, -1, end - lengthOf(word));
         });
     }
 
@@ -784,7 +807,7 @@ struct SubstitutionLibrary::Pass {
                                         [&](int w, qsizetype matchEnd) {
                                             matchEnd += begin;
                                             Scratch::Word& word = state(w);
-                                            const qsizetype start = matchEnd - textOf(word).size();
+                                            const qsizetype start = matchEnd - lengthOf(word);
                                             if (overlapsInserted(start, matchEnd))
                                                 noteOccurrence(word, chunk, after, start);
                                         });
@@ -820,16 +843,12 @@ struct SubstitutionLibrary::Pass {
     void queueNextRow(Scratch::Word& word, std::int32_t after) {
         if ((word.flags & Scratch::kQueued) && word.queuedRow > after)
             return;
-        const std::span<const std::int32_t> rows = rowsOf(word);
-        const auto next =
-            applying ? std::upper_bound(rows.begin(), rows.end(), after) : rows.begin();
-        if (next == rows.end())
+        const std::int32_t next = nextRow(word, after);
+        if (next < 0)
             return;
-        checkQueued(word, rows, next, after);
         word.flags |= Scratch::kQueued;
-        word.queuedRow = *next;
-        const std::uint64_t queued =
-            std::uint64_t(std::uint32_t(*next)) << 32 | std::uint32_t(&word - s.met.data());
+        word.queuedRow = next;
+        const std::uint64_t queued = std::uint64_t(std::uint32_t(next)) << 32 | s.placeOf(word);
         if (!applying) {
             s.firstRows.push_back(queued);
             return;
@@ -838,27 +857,52 @@ struct SubstitutionLibrary::Pass {
         std::push_heap(s.queue.begin(), s.queue.end(), std::greater<>());
     }
 
+    // The word's first row after `after`, checked; -1 when none. Its first
+    // row is kept beside what every scan reads: a word is queued at its
+    // first row in every pass that finds it, and a word a replacement
+    // brings in mostly so too.
+    std::int32_t nextRow(Scratch::Word& word, std::int32_t after) {
+        if (word.firstRow == Scratch::kRowNotTaken)
+            word.firstRow = checkedRowAfter(word, -1);
+        if (word.firstRow > after || word.firstRow < 0)
+            return word.firstRow;
+        return checkedRowAfter(word, after);
+    }
+    std::int32_t checkedRowAfter(Scratch::Word& word, std::int32_t after) {
+        const std::span<const std::int32_t> rows = rowsOf(word);
+        const auto next = std::upper_bound(rows.begin(), rows.end(), after);
+        if (next == rows.end())
+            return -1;
+        checkQueued(word, rows, next, after);
+        return *next;
+    }
+
     // What the image says of a word, taken once for all the passes of a
     // lease: the image never changes under them.
     std::span<const std::int32_t> rowsOf(Scratch::Word& word) {
-        if (!(word.known & Scratch::kRowsKnown)) {
+        Scratch::WordFromImage& taken = s.fromImageOf(word);
+        if (!(taken.known & Scratch::kRowsKnown)) {
             const std::span<const std::int32_t> rows = image.rowsOfWord(word.id);
-            word.rows = rows.data();
-            word.rowCount = std::uint32_t(rows.size());
-            word.known |= Scratch::kRowsKnown;
+            taken.rows = rows.data();
+            taken.rowCount = std::uint32_t(rows.size());
+            taken.known |= Scratch::kRowsKnown;
         }
-        return {word.rows, word.rowCount};
+        return {taken.rows, taken.rowCount};
+    }
+    // Every occurrence found asks: inline, and its text is not touched.
+    [[gnu::always_inline]] qsizetype lengthOf(Scratch::Word& word) {
+        return word.length != 0 ? word.length : textOf(word).size();
     }
     QStringView textOf(Scratch::Word& word) {
-        if (!(word.known & Scratch::kTextKnown)) {
+        Scratch::WordFromImage& taken = s.fromImageOf(word);
+        if (word.length == 0) {
             const QStringView text = image.string(word.id);
             if (text.isEmpty())
                 throwDamaged("an empty word");  // it would be found everywhere, forever
-            word.text = text.data();
+            taken.text = text.data();
             word.length = std::int32_t(text.size());
-            word.known |= Scratch::kTextKnown;
         }
-        return word.word();
+        return {taken.text, word.length};
     }
 
     // The replacement of one of the word's rows, taken once while the word
@@ -866,12 +910,13 @@ struct SubstitutionLibrary::Pass {
     // and kept by their places. The word is given by its place in met, which
     // the words met here may move.
     Replacement replacementOf(std::uint32_t slot, std::int32_t row) {
-        if (!(s.met[slot].known & Scratch::kReplacementKnown) || s.met[slot].appliedRow != row)
+        if (!(s.fromImage[slot].known & Scratch::kReplacementKnown) ||
+            s.fromImage[slot].appliedRow != row)
             takeReplacement(slot, row);
-        const Scratch::Word& word = s.met[slot];
-        return {QStringView(word.replacement, word.replacementLength),
+        const Scratch::WordFromImage& taken = s.fromImage[slot];
+        return {QStringView(taken.replacement, taken.replacementLength),
                 std::span(s.wordsInReplacements)
-                    .subspan(word.wordsInReplacement, word.wordsInReplacementCount)};
+                    .subspan(taken.wordsInReplacement, taken.wordsInReplacementCount)};
     }
     void takeReplacement(std::uint32_t slot, std::int32_t row) {
         const LibraryImage::Row& entry = image.rows()[std::size_t(row)];
@@ -887,15 +932,15 @@ struct SubstitutionLibrary::Pass {
         for (const std::int32_t w : words) {
             if (std::uint32_t(w) >= image.wordCount())
                 throwDamaged("a word of a replacement beyond the words");
-            s.wordsInReplacements.push_back(std::uint32_t(&state(w) - s.met.data()));
+            s.wordsInReplacements.push_back(s.placeOf(state(w)));
         }
-        Scratch::Word& word = s.met[slot];
-        word.replacement = text.data();
-        word.replacementLength = std::int32_t(text.size());
-        word.wordsInReplacement = first;
-        word.wordsInReplacementCount = std::uint32_t(words.size());
-        word.appliedRow = row;
-        word.known |= Scratch::kReplacementKnown;
+        Scratch::WordFromImage& taken = s.fromImage[slot];
+        taken.replacement = text.data();
+        taken.replacementLength = std::int32_t(text.size());
+        taken.wordsInReplacement = first;
+        taken.wordsInReplacementCount = std::uint32_t(words.size());
+        taken.appliedRow = row;
+        taken.known |= Scratch::kReplacementKnown;
     }
 
     // The queue ends because a row only ever queues rows after itself: the
@@ -908,13 +953,14 @@ struct SubstitutionLibrary::Pass {
         if (*next <= after || (next != rows.begin() && *(next - 1) > after) ||
             (next + 1 != rows.end() && *(next + 1) <= *next))
             throwDamaged("the rows of a word out of order");
-        if ((word.known & Scratch::kRowChecked) && word.checkedRow == *next)
+        Scratch::WordFromImage& taken = s.fromImageOf(word);
+        if ((taken.known & Scratch::kRowChecked) && taken.checkedRow == *next)
             return;
         if (std::size_t(std::uint32_t(*next)) >= image.rows().size() ||
             image.rows()[std::size_t(*next)].word != word.id)
             throwDamaged("a row of a word that is not the word's");
-        word.checkedRow = *next;
-        word.known |= Scratch::kRowChecked;
+        taken.checkedRow = *next;
+        taken.known |= Scratch::kRowChecked;
     }
 
     // The chunks that hold the word now, each once, into s.holding. The
@@ -930,7 +976,7 @@ struct SubstitutionLibrary::Pass {
             return;
         }
         std::int32_t kept = -1;
-        for (std::int32_t link = word.firstSeen; link >= 0;
+        for (std::int32_t link = word.seen.links.first; link >= 0;
              link = s.links[std::size_t(link)].next) {
             const std::int32_t chunk = s.links[std::size_t(link)].chunk;
             if (s.chunkMark[std::size_t(chunk)] == row)
@@ -941,7 +987,7 @@ struct SubstitutionLibrary::Pass {
                 continue;
             holding.push_back({chunk, first, false});
             if (kept < 0)
-                word.firstSeen = link;
+                word.seen.links.first = link;
             else
                 s.links[std::size_t(kept)].next = link;
             kept = link;
@@ -950,7 +996,7 @@ struct SubstitutionLibrary::Pass {
             word.flags &= ~Scratch::kSeen;  // seen nowhere any more
         } else {
             s.links[std::size_t(kept)].next = -1;
-            word.lastSeen = kept;
+            word.seen.links.last = kept;
         }
     }
 
@@ -964,14 +1010,15 @@ struct SubstitutionLibrary::Pass {
         const bool atBound = from + text.size() <= chunk.size() &&
                              std::equal(text.begin(), text.end(), chunk.begin() + from);
         qsizetype first = atBound ? from : -1;
-        if (first < 0 && word.noted > 1)
+        const bool notedMore = word.flags & Scratch::kNotedMore;
+        if (first < 0 && notedMore)
             first = findWord(chunk, text, from);
         if (first < 0) {
             word.flags &= ~Scratch::kSeen;
             return;
         }
         placeFirst(word, first);
-        s.holding.push_back({0, first, word.noted == 1 && first == from});
+        s.holding.push_back({0, first, !notedMore && first == from});
     }
 
     // The replacements just put into the one chunk of a pass that moved
