@@ -325,6 +325,68 @@ private slots:
         QCOMPARE(library.substituteClauses(text, options), expected);
     }
 
+    // A text of many chunks, as a clause of one: a word moved, cut or made
+    // anew in its chunk by the replacements before its row, by more of them
+    // than a kept place is walked back through, and seen again in a chunk
+    // after other chunks, is found where it stands.
+    void placeKeptInAChunk_followsTheReplacementsBeforeIt_data() {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        // Parts kept in chunks of their own by runs of units in no word, too
+        // long together to be one chunk, and, for the first scan shared
+        // among threads, a long tail of them.
+        const auto inChunks = [](QStringList parts, qsizetype tail = 0) -> QString {
+            return parts.join(QString(130, u'。')) + QString(tail, u'。');
+        };
+        QTest::newRow("a longer replacement before it moves it right")
+            << Rows{row(u"a", u"xyz"), row(u"b", u"Q")} << inChunks({u"ab"_s, u"ba"_s})
+            << inChunks({u"xyzQ"_s, u"Qxyz"_s});
+        QTest::newRow("a shorter replacement before it moves it left")
+            << Rows{row(u"ab", u"x"), row(u"c", u"Q")} << inChunks({u"abc"_s, u"cab"_s})
+            << inChunks({u"xQ"_s, u"Qx"_s});
+        QTest::newRow("made anew left of its place after it was seen in a later chunk")
+            << Rows{row(u"q", u"a"), row(u"ab", u"Z")} << inChunks({u"qb ab"_s, u"ab"_s})
+            << inChunks({u"Z Z"_s, u"Z"_s});
+        QTest::newRow("made anew right of its place after it was seen in a later chunk")
+            << Rows{row(u"q", u"a"), row(u"ab", u"Z")} << inChunks({u"ab qb"_s, u"ab"_s})
+            << inChunks({u"Z Z"_s, u"Z"_s});
+        QTest::newRow("made anew left of its place in the chunk seen last")
+            << Rows{row(u"q", u"a"), row(u"ab", u"Z")} << inChunks({u"ab"_s, u"qb ab"_s})
+            << inChunks({u"Z"_s, u"Z Z"_s});
+        QTest::newRow("of two noted, the left one cut, the right one is found")
+            << Rows{row(u"xa", u"y"), row(u"ab", u"Z")} << inChunks({u"xab ab"_s, u"ab"_s})
+            << inChunks({u"yb Z"_s, u"Z"_s});
+        QTest::newRow("of two noted, the left one moved, both are replaced")
+            << Rows{row(u"x", u"yy"), row(u"ab", u"Z")} << inChunks({u"xab ab"_s, u"ab"_s})
+            << inChunks({u"yyZ Z"_s, u"Z"_s});
+        QTest::newRow("of two noted, the right one moved before the place of the left")
+            << Rows{row(u"xaab", u"y"), row(u"ab", u"Z")} << inChunks({u"xaabab"_s, u"ab"_s})
+            << inChunks({u"yZ"_s, u"Z"_s});
+        QTest::newRow("more replacements before it than are walked back through")
+            << Rows{row(u"c", u"dd"), row(u"ab", u"Z")}
+            << inChunks({QString(20, u'c') + u"ab"_s, u"ab"_s})
+            << inChunks({QString(40, u'd') + u"Z"_s, u"Z"_s});
+        QTest::newRow("twice in a chunk, the first scan shared among threads")
+            << Rows{row(u"x", u"yy"), row(u"ab", u"Z")}
+            << inChunks({u"xab ab"_s, u"ab ab"_s}, 40000)
+            << inChunks({u"yyZ Z"_s, u"Z Z"_s}, 40000);
+    }
+    void placeKeptInAChunk_followsTheReplacementsBeforeIt() {
+        QFETCH(Rows, rows);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const SubstitutionLibrary library(rows);
+        QCOMPARE(test::referencePass(rows, text), expected);
+        QCOMPARE(library.substitute(text, 1u), expected);
+        QCOMPARE(library.substitute(text, 2u), expected);
+        // By words, with a word boundary everywhere: the same occurrences count.
+        const WordBoundaries everywhere = boundariesOf(std::vector<bool>(text.size() + 1, true));
+        PassOptions options;
+        options.wordBoundaries = &everywhere;
+        QCOMPARE(library.substitute(text, options), expected);
+    }
+
     void missingReplacement_failsOnlyWhenItsRowWouldApply() {
         const SubstitutionLibrary library(
             {row(u"a", u"b"), row(u"b", nullptr), row(u"zz", nullptr), row(u"c", nullptr)});
