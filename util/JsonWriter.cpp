@@ -1,14 +1,13 @@
 #include "util/JsonWriter.h"
 
+#include "util/Utf8.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace zv {
 
@@ -139,15 +138,12 @@ char* putThreeBytes(char* at, char16_t u) {
 // escaped. Where the bytes went on to, or nullptr when the units are mixed.
 char* putEightPlain(const char16_t* p, char* at) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
-    const __m128i notThreeBytes = _mm_or_si128(_mm_cmpeq_epi16(top, zero),
-                                               _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
-    if (_mm_movemask_epi8(notThreeBytes) == 0) {
+    if (notThreeByteUnits(units) == 0) {
         for (int i = 0; i < 8; ++i)
             at = putThreeBytes(at, p[i]);
         return at;
     }
+    const __m128i zero = _mm_setzero_si128();
     const __m128i ascii =
         _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), zero);
     const __m128i control =

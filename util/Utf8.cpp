@@ -28,15 +28,6 @@ __m128i bytes16(int b0, int b1, int b2, int b3, int b4, int b5, int b6, int b7, 
                          char(b14), char(b15));
 }
 
-// The units of characters of three bytes (U+0800 to U+FFFF but for the
-// surrogates): those whose top five bits are neither 00000 nor 11011. A
-// mask of the units that are not, two bits a unit.
-__attribute__((target("ssse3"))) int notThreeByteUnits(__m128i units) {
-    const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
-    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
-                                          _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800)))));
-}
-
 // The bytes `from`, `from` + 3, + 6 and + 9 (a lead, first or second trail
 // of four characters), each in the low byte of a unit; the four units past
 // them zero.
