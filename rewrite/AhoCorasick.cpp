@@ -1,6 +1,7 @@
 #include "rewrite/AhoCorasick.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zv::rewrite {
 
@@ -65,7 +66,7 @@ void buildTrie(const std::vector<AhoCorasick::Word>& words, AhoCorasick::Tables&
     std::size_t units = 1;  // no more states than code units in the words, and the root
     for (const auto& w : words)
         units += w.text.size();
-    t.nodes.reserve(units);
+    t.nodes.reserve(units + 1);
     t.units.reserve(units);
     t.nodes.assign(1, AhoCorasick::Node{});
     t.units.assign(1, u'\0');
@@ -90,28 +91,39 @@ void buildTrie(const std::vector<AhoCorasick::Word>& words, AhoCorasick::Tables&
                 i = j;
             }
             t.nodes[std::size_t(r.state)].firstChild = firstChild;
-            t.nodes[std::size_t(r.state)].childCount = std::uint32_t(t.nodes.size()) - firstChild;
         }
         std::swap(depth, deeper);
     }
+    // Where the last state's children end.
+    t.nodes.push_back(AhoCorasick::Node{.firstChild = std::uint32_t(t.nodes.size())});
+}
+
+// A state's children, as the first and one past the last.
+std::pair<std::uint32_t, std::uint32_t> childrenOf(const AhoCorasick::Tables& t, std::size_t s) {
+    return {t.nodes[s].firstChild, t.nodes[s + 1].firstChild};
 }
 
 }  // namespace
 
 void AhoCorasick::fillSlots(Tables& t) {
-    for (std::size_t s = 1; s < t.nodes.size(); ++s) {
-        Node& node = t.nodes[s];
-        if (node.childCount <= kFewChildren)
+    const std::size_t states = t.units.size();
+    std::size_t hashed = 0;
+    for (std::size_t s = 1; s < states; ++s) {
+        const auto [first, end] = childrenOf(t, s);
+        if (end - first > kFewChildren)
+            hashed += end - first;
+    }
+    const std::size_t size = bucketCount(hashed);
+    t.buckets.assign(size, 0);
+    for (std::size_t s = 1; s < states && size > 0; ++s) {
+        const auto [first, end] = childrenOf(t, s);
+        if (end - first <= kFewChildren)
             continue;
-        const std::uint32_t count = bucketCount(node.childCount);
-        node.buckets = std::uint32_t(t.buckets.size());
-        t.buckets.resize(t.buckets.size() + count, 0);
-        std::uint32_t* buckets = t.buckets.data() + node.buckets;
-        for (std::uint32_t k = 0; k < node.childCount; ++k) {
-            std::uint32_t i = bucketOf(t.units[node.firstChild + k], count);
-            while (buckets[i] != 0)
-                i = (i + 1) & (count - 1);
-            buckets[i] = k + 1;
+        for (std::uint32_t to = first; to < end; ++to) {
+            std::size_t i = bucketOf(State(s), t.units[to], size);
+            while (t.buckets[i] != 0)
+                i = (i + 1) & (size - 1);
+            t.buckets[i] = to;
         }
     }
 }
@@ -127,17 +139,17 @@ AhoCorasick::Tables AhoCorasick::buildSorted(const std::vector<Word>& words) {
 
     fillSlots(t);
     t.rootNext.assign(kUnits, kRoot);
-    const Node& root = t.nodes[0];
-    for (std::uint32_t s = root.firstChild; s < root.firstChild + root.childCount; ++s)
+    const auto [firstOfRoot, endOfRoot] = childrenOf(t, 0);
+    for (std::uint32_t s = firstOfRoot; s < endOfRoot; ++s)
         t.rootNext[t.units[s]] = State(s);
 
     // In breadth-first order each state's fail target is finished before it.
     // Only the transitions are used here, never a word number.
     const AhoCorasick automaton(t.nodes, t.units, t.rootNext, t.buckets, 0);
-    for (std::size_t s = 1; s < t.nodes.size(); ++s) {
-        const Node node = t.nodes[s];
-        for (std::uint32_t to = node.firstChild; to < node.firstChild + node.childCount; ++to) {
-            const State fail = automaton.next(node.fail, t.units[to]);
+    for (std::size_t s = 1; s < t.units.size(); ++s) {
+        const auto [first, end] = childrenOf(t, s);
+        for (std::uint32_t to = first; to < end; ++to) {
+            const State fail = automaton.next(t.nodes[s].fail, t.units[to]);
             t.nodes[to].fail = fail;
             t.nodes[to].output =
                 t.nodes[std::size_t(fail)].word >= 0 ? fail : t.nodes[std::size_t(fail)].output;

@@ -38,21 +38,23 @@ public:
     static constexpr State kRoot = 0;
     static constexpr std::size_t kUnits = 0x10000;
 
+    // A state. Its children run from its first child up to the next
+    // state's: the nodes hold one more, past the last state, where the last
+    // state's children end.
     struct Node {
         State fail = kRoot;
         State output = -1;       // nearest state on the fail chain that ends a word
         std::int32_t word = -1;  // the word ending exactly here
         std::uint32_t firstChild = 0;
-        std::uint32_t childCount = 0;
-        std::uint32_t buckets = 0;  // where the hash buckets of a state of many children start
     };
 
     struct Tables {
         std::vector<Node> nodes;
         std::vector<char16_t> units;  // the code unit on the edge into each state
         std::vector<State> rootNext;  // the root's transitions, one per code unit
-        // For each state of many children, an open-addressing hash table of
-        // them: a slot holds a child's place among its siblings plus one.
+        // One open-addressing hash table for the children of every state of
+        // many children: a slot holds a child, found by its parent state and
+        // its code unit. Each node thus stays at four numbers.
         std::vector<std::uint32_t> buckets;
     };
 
@@ -69,27 +71,30 @@ public:
     static void sortWords(std::vector<Word>& words);
     // Builds the tables from words so sorted.
     static Tables buildSorted(const std::vector<Word>& words);
-    // Fills the hash buckets of the states of many children, the root's aside:
-    // its transitions are all in rootNext.
+    // Fills the hash buckets of the children of states of many children, the
+    // root's aside: its transitions are all in rootNext.
     static void fillSlots(Tables& t);
 
     AhoCorasick() = default;
     // Words are numbered by their place in the list.
     explicit AhoCorasick(const std::vector<QStringView>& words);
-    // Refers to tables that outlive it, with as many states as code units;
-    // words are numbered below `words`.
+    // Refers to tables that outlive it, with as many states as code units
+    // and one node more; words are numbered below `words`.
     AhoCorasick(std::span<const Node> nodes, std::span<const char16_t> units,
                 std::span<const State> rootNext, std::span<const std::uint32_t> buckets,
                 std::uint32_t words)
         : nodes_(nodes), units_(units), rootNext_(rootNext), buckets_(buckets), words_(words) {}
 
-    // A state with more children than this finds them through its hash buckets.
+    // A state with more children than this finds them through the hash buckets.
     static constexpr std::uint32_t kFewChildren = 8;
-    // The number of hash buckets of a state of `children` children, and the
-    // slot a code unit hashes to.
-    static std::uint32_t bucketCount(std::uint32_t children) { return std::bit_ceil(children * 2); }
-    static std::uint32_t bucketOf(char16_t c, std::uint32_t bucketCount) {
-        return (std::uint32_t(c) * 0x9E3779B1u >> 16) & (bucketCount - 1);
+    // The number of hash buckets for `children` children of states of many,
+    // and the slot a state's child of a code unit hashes to.
+    static std::size_t bucketCount(std::size_t children) {
+        return children == 0 ? 0 : std::bit_ceil(children * 2);
+    }
+    static std::size_t bucketOf(State state, char16_t c, std::size_t bucketCount) {
+        const std::uint64_t key = std::uint64_t(std::uint32_t(state)) << 16 | c;
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (bucketCount - 1);
     }
 
     // The state after reading one more code unit. Inline in every scan: a
@@ -130,11 +135,11 @@ public:
         }
     }
 
-    bool empty() const { return nodes_.size() <= 1; }
+    bool empty() const { return units_.size() <= 1; }
 
     // The number of the word that is exactly `text`, or -1.
     std::int32_t numberOf(std::u16string_view text) const {
-        if (nodes_.size() <= 1 || text.empty())
+        if (units_.size() <= 1 || text.empty())
             return -1;
         State state = fromRoot(text.front());
         for (const char16_t c : text.substr(1))
@@ -148,7 +153,7 @@ public:
 private:
     State fromRoot(char16_t c) const {
         const State to = rootNext_[c];
-        if (std::size_t(std::uint32_t(to)) >= nodes_.size())
+        if (std::size_t(std::uint32_t(to)) >= units_.size())
             throwDamaged("a transition of the root to no state");
         return to;
     }
@@ -165,34 +170,36 @@ private:
     }
 
     // The children are states, numbered as the code units on their edges.
+    // A state's children end where the next state's begin: a count that
+    // goes below zero wraps to one far beyond the states.
     State child(State state, char16_t c) const {
-        const Node& node = nodes_[std::size_t(state)];
-        if (std::uint64_t(node.firstChild) + node.childCount > units_.size())
+        const std::uint32_t first = nodes_[std::size_t(state)].firstChild;
+        const std::uint32_t count = nodes_[std::size_t(state) + 1].firstChild - first;
+        if (std::uint64_t(first) + count > units_.size())
             throwDamaged("children beyond the states");
-        if (node.childCount > kFewChildren)
-            return hashedChild(node, c);
-        const char16_t* first = units_.data() + node.firstChild;
-        for (const char16_t* p = first; p < first + node.childCount; ++p)
+        if (count > kFewChildren)
+            return hashedChild(state, first, count, c);
+        const char16_t* children = units_.data() + first;
+        for (const char16_t* p = children; p < children + count; ++p)
             if (*p == c)
                 return State(p - units_.data());
         return -1;
     }
-    // A table of twice as many buckets as children always has an empty
-    // one: a table without ends the search after one round.
-    State hashedChild(const Node& node, char16_t c) const {
-        const std::uint32_t count = bucketCount(node.childCount);
-        if (std::uint64_t(node.buckets) + count > buckets_.size())
-            throwDamaged("hash buckets beyond their section");
-        const std::uint32_t* buckets = buckets_.data() + node.buckets;
-        for (std::uint32_t i = bucketOf(c, count), probes = 0; probes < count;
-             i = (i + 1) & (count - 1), ++probes) {
-            const std::uint32_t k = buckets[i];
-            if (k == 0)
+    // A table of at least twice as many buckets as children always has an
+    // empty one: a table without ends the search after one round. A slot
+    // may hold another state's child, which the search passes over.
+    State hashedChild(State state, std::uint32_t first, std::uint32_t count, char16_t c) const {
+        const std::size_t size = buckets_.size();
+        if (size == 0)
+            throwDamaged("a state of many children without hash buckets");
+        for (std::size_t i = bucketOf(state, c, size), probes = 0; probes < size;
+             i = (i + 1) & (size - 1), ++probes) {
+            const std::uint32_t to = buckets_[i];
+            if (to == 0)
                 return -1;
-            if (k > node.childCount)
-                throwDamaged("a hash bucket naming no child");
-            const std::uint32_t to = node.firstChild + k - 1;
-            if (units_[to] == c)
+            if (to >= units_.size())
+                throwDamaged("a hash bucket naming no state");
+            if (units_[to] == c && to - first < count)
                 return State(to);
         }
         throwDamaged("hash buckets without an empty one");

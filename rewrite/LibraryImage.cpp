@@ -21,7 +21,7 @@ namespace {
 
 constexpr char kMagic[8] = {'Z', 'V', 'L', 'I', 'B', 'I', 'M', 'G'};
 // Moves on with any change to the layout or to what compiling puts in.
-constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kFormat = 2;
 constexpr std::uint32_t kByteOrder = 0x01020304;
 constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kChecksummedFrom = 16;  // after the magic and the checksum
@@ -210,7 +210,7 @@ std::shared_ptr<const LibraryImage> LibraryImage::Builder::image(const Source& s
     header.rowCount = std::uint32_t(rows_.size());
     header.wordCount = std::uint32_t(words_.size());
     header.stringCount = std::uint32_t(stringStarts_.size() - 1);
-    header.nodeCount = std::uint32_t(tables_.nodes.size());
+    header.nodeCount = std::uint32_t(tables_.units.size());  // the states
     header.longestWord = std::uint32_t(longestWord_);
     header.wordsHoldSpaces = wordsHoldSpaces_ ? 1 : 0;
     header.pairBitsLog2 = pairBitsLog2_;
@@ -281,7 +281,7 @@ bool LibraryImage::sectionsFit() const {
                                                  0,
                                                  std::uint64_t(h.stringCount) + 1,
                                                  0,
-                                                 h.nodeCount,
+                                                 std::uint64_t(h.nodeCount) + 1,
                                                  h.nodeCount,
                                                  AhoCorasick::kUnits,
                                                  0,

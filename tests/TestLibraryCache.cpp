@@ -74,9 +74,6 @@ public:
             s = automaton_.next(s, c);
         return std::size_t(s);
     }
-    Node node(std::u16string_view prefix) const {
-        return test::ForgedImage(image_).get<Node>(Image::kNodes, state(prefix));
-    }
     std::size_t word(std::u16string_view text) const {
         return std::size_t(automaton_.numberOf(text));
     }
@@ -129,12 +126,18 @@ Forgery link(std::u16string_view prefix, AhoCorasick::State Node::*field, std::u
         f.change<Node>(Image::kNodes, at.state(prefix), [&](Node& n) { n.*field = target; });
     };
 }
-// Every hash bucket of the state of k0 to k9.
-Forgery everyBucketOfK(std::uint32_t value) {
+// Every hash bucket, those of the state of k0 to k9 among them.
+Forgery everyBucket(std::uint32_t value) {
+    return [=](test::ForgedImage& f, const Places&) {
+        for (std::size_t i = 0; i < f.count<std::uint32_t>(Image::kBuckets); ++i)
+            f.set<std::uint32_t>(Image::kBuckets, i, value);
+    };
+}
+// The children of the state after a prefix's set to end before the
+// prefix's own begin.
+Forgery childrenEndingBeforeTheyStart(std::u16string_view prefix) {
     return [=](test::ForgedImage& f, const Places& at) {
-        const Node k = at.node(u"k");
-        for (std::uint32_t i = 0; i < AhoCorasick::bucketCount(k.childCount); ++i)
-            f.set<std::uint32_t>(Image::kBuckets, k.buckets + i, value);
+        f.change<Node>(Image::kNodes, at.state(prefix) + 1, [](Node& n) { n.firstChild = 0; });
     };
 }
 
@@ -617,8 +620,7 @@ private slots:
             S::kRootNext, [](const Places&) { return std::size_t(u'a'); }, fixed(0xfffffffe));
         QTest::newRow("children beyond the states")
             << node(u"a", &Node::firstChild, std::uint32_t(0x7fffffff));
-        QTest::newRow("more children than states")
-            << node(u"a", &Node::childCount, std::uint32_t(0xfffffff0));
+        QTest::newRow("children ending before they start") << childrenEndingBeforeTheyStart(u"a");
         QTest::newRow("a fail link to itself") << link(u"abc", &Node::fail, u"abc");
         QTest::newRow("a fail link pointing forward") << link(u"ab", &Node::fail, u"abc");
         QTest::newRow("an output link that loops") << link(u"bc", &Node::output, u"abc");
@@ -626,10 +628,8 @@ private slots:
             << link(u"abc", &Node::output, u"ab");
         QTest::newRow("a state's word beyond the words")
             << node(u"abc", &Node::word, std::int32_t(0x7fffffff));
-        QTest::newRow("hash buckets without an empty one") << everyBucketOfK(1);
-        QTest::newRow("a hash bucket naming no child") << everyBucketOfK(11);
-        QTest::newRow("hash buckets past their section")
-            << node(u"k", &Node::buckets, std::uint32_t(0x7ffffff0));
+        QTest::newRow("hash buckets without an empty one") << everyBucket(1);
+        QTest::newRow("a hash bucket naming no state") << everyBucket(0x7fffffff);
     }
     void aForgedImage_failsTheRewrite_neverCrashesNorHangs() {
         QFETCH(Forgery, forge);
