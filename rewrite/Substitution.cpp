@@ -108,6 +108,13 @@ struct SubstitutionLibrary::Scratch {
                 blocks_.push_back(std::make_unique_for_overwrite<T[]>(kMask + 1));
             (*this)[size_++] = item;
         }
+        // Room for `size` items, those beyond the old size to be written
+        // before they are read.
+        void growTo(std::size_t size) {
+            while (blocks_.size() << kShift < size)
+                blocks_.push_back(std::make_unique_for_overwrite<T[]>(kMask + 1));
+            size_ = std::max(size_, size);
+        }
         void clear() {
             if (blocks_.size() > 1)
                 blocks_.resize(1);
@@ -271,6 +278,11 @@ struct SubstitutionLibrary::Scratch {
         std::int32_t chunk;
         std::int32_t next;
     };
+    // A chunk the first scan saw a word in, the word by its place in met.
+    struct Finding {
+        std::uint32_t word;
+        std::int32_t chunk;
+    };
 
     // A replacement of another length than its word in a pass over one
     // chunk, placed as the chunk stood just before it.
@@ -288,6 +300,7 @@ struct SubstitutionLibrary::Scratch {
     // In blocks: growing never copies the links there, which for a long
     // article run to a few bytes for each code unit.
     BlockList<Link> links;
+    std::vector<Finding> firstFindings;
     std::vector<std::int32_t> chunkMark;  // the last row that looked at each chunk
     std::vector<OneChunkEdit> oneChunkEdits;
 
@@ -511,6 +524,7 @@ struct SubstitutionLibrary::Pass {
           boundaryOffset(wordBoundaryOffset) {
         s.nextPass();
         s.links.clear();
+        s.firstFindings.clear();
         s.oneChunkEdits.clear();
         s.firstRows.clear();
         s.queue.clear();
@@ -639,19 +653,70 @@ struct SubstitutionLibrary::Pass {
         s.frozen.push_back(isFrozen ? 1 : 0);
     }
 
-    Scratch::Word& state(std::int32_t w) { return s.word(w); }
+    [[gnu::always_inline]] Scratch::Word& state(std::int32_t w) { return s.word(w); }
 
     // A pass over one chunk, as over most clauses, keeps no lists of where
     // each word was seen: the chunk is all there is.
     bool oneChunk() const { return chunks.size() == 1; }
 
-    // `start`: where the occurrence starts in the chunk as it stands now;
-    // -1 when not known.
-    void noteSeen(Scratch::Word& word, std::int32_t chunk, qsizetype start) {
-        if (oneChunk()) {
-            noteSeenInOneChunk(word, start);
+    // The first scan lists what it finds apart, and the words' links are
+    // laid out once it is over. Meanwhile a word's seen.links holds the
+    // number of chunks it was seen in, negated, and the last of them, so
+    // that a word seen twice in a chunk is listed once.
+    void noteFirstFinding(Scratch::Word& word, std::int32_t chunk) {
+        if (!(word.flags & Scratch::kSeen)) {
+            word.flags |= Scratch::kSeen;
+            word.seen.links.first = -1;
+        } else if (word.seen.links.last == chunk) {
             return;
+        } else {
+            --word.seen.links.first;
         }
+        word.seen.links.last = chunk;
+        s.firstFindings.push_back({s.placeOf(word), chunk});
+    }
+
+    // Lays each word's chunks from the first scan side by side in the pool,
+    // in the order seen: the walk along them, each time a row of the word
+    // comes, then reads memory in order instead of hopping across the pool
+    // (with a large library, most of the time of a long text went in those
+    // hops). Links added later are linked on behind them.
+    void layOutFirstFindings() {
+        std::int32_t end = std::int32_t(s.links.size());
+        for (const Scratch::Finding& found : s.firstFindings) {
+            Scratch::Word& word = s.met[found.word];
+            if (word.seen.links.first < 0) {
+                const std::int32_t count = -word.seen.links.first;
+                word.seen.links.first = end;
+                word.seen.links.last = end - 1;  // the last laid out so far
+                end += count;
+            }
+        }
+        s.links.growTo(std::size_t(end));
+        for (const Scratch::Finding& found : s.firstFindings) {
+            Scratch::Word& word = s.met[found.word];
+            const std::int32_t at = ++word.seen.links.last;
+            s.links[std::size_t(at)] = {found.chunk, -1};
+            if (at > word.seen.links.first)
+                s.links[std::size_t(at - 1)].next = at;
+        }
+        s.firstFindings.clear();
+    }
+
+    // `start`: where the occurrence starts in the chunk as it stands now;
+    // -1 when not known. Inline in the scans, as the ways it takes are.
+    [[gnu::always_inline]] void noteSeen(Scratch::Word& word, std::int32_t chunk, qsizetype start) {
+        if (oneChunk())
+            noteSeenInOneChunk(word, start);
+        else if (!applying)
+            noteFirstFinding(word, chunk);
+        else
+            linkSeen(word, chunk);
+    }
+
+    // A chunk a word was seen in since the first scan, linked on behind
+    // those it was seen in before.
+    void linkSeen(Scratch::Word& word, std::int32_t chunk) {
         const auto link = static_cast<std::int32_t>(s.links.size());
         if (!(word.flags & Scratch::kSeen)) {
             word.flags |= Scratch::kSeen;
@@ -1165,6 +1230,7 @@ struct SubstitutionLibrary::Pass {
     // any replacement was made.
     bool run() {
         std::sort(s.firstRows.begin(), s.firstRows.end(), std::greater<>());
+        layOutFirstFindings();
         applying = true;
         while (!s.firstRows.empty() || !s.queue.empty()) {
             std::uint64_t row;
