@@ -503,6 +503,7 @@ struct SubstitutionLibrary::Pass {
     bool changed = false;
     bool tracking = false;
     bool applying = false;  // the first scan is over, the rows are being applied
+    bool linking = false;   // the words' chunks are laid out, and new ones linked on
     // Rewriting by words: the boundaries of a text the pass's text is part
     // of, from `boundaryOffset` on; null for the plain way.
     const WordBoundaries* boundaries = nullptr;
@@ -660,9 +661,12 @@ struct SubstitutionLibrary::Pass {
     bool oneChunk() const { return chunks.size() == 1; }
 
     // The first scan lists what it finds apart, and the words' links are
-    // laid out once it is over. Meanwhile a word's seen.links holds the
-    // number of chunks it was seen in, negated, and the last of them, so
-    // that a word seen twice in a chunk is listed once.
+    // laid out once it is over, or once the list is long: a text of
+    // hundreds of megabytes would otherwise hold its findings twice over.
+    // Meanwhile a word's seen.links holds the number of chunks it was seen
+    // in, negated, and the last of them, so that a word seen twice in a
+    // chunk is listed once.
+    static constexpr std::size_t kListedFindings = std::size_t(1) << 20;  // 8 MB
     void noteFirstFinding(Scratch::Word& word, std::int32_t chunk) {
         if (!(word.flags & Scratch::kSeen)) {
             word.flags |= Scratch::kSeen;
@@ -674,6 +678,8 @@ struct SubstitutionLibrary::Pass {
         }
         word.seen.links.last = chunk;
         s.firstFindings.push_back({s.placeOf(word), chunk});
+        if (s.firstFindings.size() == kListedFindings)
+            layOutFirstFindings();
     }
 
     // Lays each word's chunks from the first scan side by side in the pool,
@@ -700,7 +706,10 @@ struct SubstitutionLibrary::Pass {
             if (at > word.seen.links.first)
                 s.links[std::size_t(at - 1)].next = at;
         }
+        if (s.firstFindings.size() == kListedFindings)
+            s.firstFindings = std::vector<Scratch::Finding>();  // its room let go
         s.firstFindings.clear();
+        linking = true;
     }
 
     // `start`: where the occurrence starts in the chunk as it stands now;
@@ -708,7 +717,7 @@ struct SubstitutionLibrary::Pass {
     [[gnu::always_inline]] void noteSeen(Scratch::Word& word, std::int32_t chunk, qsizetype start) {
         if (oneChunk())
             noteSeenInOneChunk(word, start);
-        else if (!applying)
+        else if (!linking)
             noteFirstFinding(word, chunk);
         else
             linkSeen(word, chunk);
@@ -1230,7 +1239,8 @@ struct SubstitutionLibrary::Pass {
     // any replacement was made.
     bool run() {
         std::sort(s.firstRows.begin(), s.firstRows.end(), std::greater<>());
-        layOutFirstFindings();
+        if (!linking)
+            layOutFirstFindings();
         applying = true;
         while (!s.firstRows.empty() || !s.queue.empty()) {
             std::uint64_t row;

@@ -504,6 +504,32 @@ private slots:
         }
     }
 
+    // The first scan of a text in many chunks lists what it finds before it
+    // links it; past a million findings it links what it has and goes on
+    // linking as it finds. Each of 300 words is in a few per cent of the
+    // chunks, so a chunk lost from a word's list loses replacements; a
+    // replacement may make another of the words, linked on behind its list.
+    void wholeText_pastTheFindingsListedAtOnce_matchesTheRowByRowPass() {
+        QRandomGenerator pick(7);
+        std::vector<QString> words;
+        for (int i = 0; i < 300; ++i)
+            words.push_back(QString(QChar(0x4E00 + pick.bounded(40))) +
+                            QChar(0x4E00 + pick.bounded(40)));
+        Rows rows;
+        for (const QString& word : words)
+            rows.push_back({word, QString(word.back()) + word.front() + u"了"_s});
+        QString text;
+        while (text.size() < 4'000'000) {  // chunks of about 50 units, 16 words each
+            for (int i = 0; i < 16; ++i)
+                text += words[std::size_t(pick.bounded(int(words.size())))] + u' ';
+            text += u"。\n"_s;
+        }
+        const QString expected = test::referencePass(rows, text);
+        const SubstitutionLibrary library(rows);
+        for (const unsigned threads : {1u, 2u})
+            QVERIFY(library.substitute(text, threads) == expected);
+    }
+
     // Long texts are shared among threads; the result must not show it.
     void longTexts_giveTheSameResult_onOneThreadAndOnMany() {
         for (quint32 seed = 1; seed <= 40; ++seed) {
