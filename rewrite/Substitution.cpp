@@ -706,8 +706,11 @@ struct SubstitutionLibrary::Pass {
             if (at > word.seen.links.first)
                 s.links[std::size_t(at - 1)].next = at;
         }
-        if (s.firstFindings.size() == kListedFindings)
-            s.firstFindings = std::vector<Scratch::Finding>();  // its room let go
+        // A long list's room is let go: the links hold it all now, and a
+        // spare kept for the next pass would keep it for good.
+        constexpr std::size_t kKeptFindings = 65536;
+        if (s.firstFindings.capacity() > kKeptFindings)
+            s.firstFindings = std::vector<Scratch::Finding>();
         s.firstFindings.clear();
         linking = true;
     }

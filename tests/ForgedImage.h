@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -46,6 +47,22 @@ public:
         T item = get<T>(s, index);
         change(item);
         set(s, index, item);
+    }
+
+    // A section told by the header to hold nothing, where it was.
+    void emptySection(Section s) {
+        const Image::Extent was = extents_[s];
+        std::size_t headerEnd = std::size_t(bytes_.size());
+        for (const Image::Extent& e : extents_)
+            headerEnd = std::min(headerEnd, std::size_t(e.offset));
+        const char* const pattern = reinterpret_cast<const char*>(&was);
+        const char* const end = bytes_.constData() + headerEnd;
+        const char* const at = std::search(bytes_.constData(), end, pattern, pattern + sizeof was);
+        if (at == end)
+            qFatal("section %u is not in the header", unsigned(s));
+        const Image::Extent now{was.offset, 0};
+        std::memcpy(bytes_.data() + (at - bytes_.constData()), &now, sizeof now);
+        extents_[s] = now;
     }
 
     // The bytes with the size in the header made theirs and a valid checksum.

@@ -630,6 +630,8 @@ private slots:
             << node(u"abc", &Node::word, std::int32_t(0x7fffffff));
         QTest::newRow("hash buckets without an empty one") << everyBucket(1);
         QTest::newRow("a hash bucket naming no state") << everyBucket(0x7fffffff);
+        QTest::newRow("a state of many children without hash buckets") << Forgery(
+            [](test::ForgedImage& f, const Places&) { f.emptySection(Image::kBuckets); });
     }
     void aForgedImage_failsTheRewrite_neverCrashesNorHangs() {
         QFETCH(Forgery, forge);
