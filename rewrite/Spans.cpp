@@ -214,13 +214,13 @@ void sweptEdits(Spans& spans, std::span<const Edit> edits, EditKind kind) {
 void applyEdits(Spans& spans, std::span<const Edit> edits, EditKind kind) {
     if (edits.empty())
         return;
-    // The list before a sweep is the room of the thread's next one: a rewrite
-    // sweeps a short list for every row it applies, and allocates nothing for
-    // it. A long text's list is let go.
     if (kind.what == EditKind::Replacement && editsApart(spans, edits)) {
         mergeApart(spans, edits, kind.row);
         return;
     }
+    // The list before a sweep is the room of the thread's next one: a rewrite
+    // sweeps a short list for every row it applies, and allocates nothing for
+    // it. A long text's list is let go.
     thread_local Spans room;
     Sweep(spans, edits, kind, room).run();
     spans.swap(room);

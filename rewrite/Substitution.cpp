@@ -1242,7 +1242,7 @@ struct SubstitutionLibrary::Pass {
     // any replacement was made.
     bool run() {
         std::sort(s.firstRows.begin(), s.firstRows.end(), std::greater<>());
-        if (!linking)
+        if (!oneChunk() && !linking)
             layOutFirstFindings();
         applying = true;
         while (!s.firstRows.empty() || !s.queue.empty()) {
