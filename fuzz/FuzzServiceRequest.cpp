@@ -2,7 +2,8 @@
 // as a URL-encoded form in each charset, as a form field, and any text as a
 // Content-Type. Nothing may crash; a refusal is a RequestError of the status
 // the service documents; what is read is whole UTF-16, and an answer encoded
-// in the client's charset decodes back to the text it was made from.
+// in the client's charset reads back, as the service reads that charset, as
+// the text it was made from.
 #include "FuzzInput.h"
 #include "service/RequestBody.h"
 
@@ -27,8 +28,13 @@ void checkRead(const QString& text, const Charset& charset) {
     require(text.isValidUtf16());
     const auto answer = zv::service::encodeAnswer(text, charset);
     const auto back = zv::service::charsetOf("text/plain; charset=" + answer.charset.toStdString());
-    require(zv::decodeText(answer.bytes, back.encoding).text == text ||
-            (text.startsWith(QChar(0xFEFF))));  // a leading BOM is read as one
+    bool same = false;
+    try {
+        same = zv::service::fieldText(answer.bytes, back) == text;
+    } catch (const RequestError&) {
+        // Not read back at all: a fault, not a refusal of the input.
+    }
+    require(same || text.startsWith(QChar(0xFEFF)));  // a leading BOM is read as one
 }
 
 template <typename Read>

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -225,10 +226,54 @@ QString articleFromForm(const QByteArray& body, const Charset& charset) {
     return fieldText(text ? *text : *content, charset);
 }
 
+namespace {
+
+// Windows' code page 936 and browsers write the euro sign in GBK as the
+// single byte 0x80, which GB18030 lacks: it writes A2 E3. Only a 0x80 where
+// a character begins is one; inside a character it is a trail byte.
+QByteArray withGb18030EuroSigns(const QByteArray& bytes) {
+    QByteArray out;
+    out.reserve(bytes.size() + 8);
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead == 0x80) {
+            out += "\xA2\xE3";
+            ++i;
+            continue;
+        }
+        qsizetype length = 1;
+        if (lead >= 0x81 && lead <= 0xFE && i + 1 < bytes.size()) {
+            const auto second = static_cast<unsigned char>(bytes[i + 1]);
+            length = second >= 0x30 && second <= 0x39 ? 4 : 2;
+        }
+        length = std::min(length, bytes.size() - i);
+        out.append(bytes.constData() + i, length);
+        i += length;
+    }
+    return out;
+}
+
+bool readsBackAs(const QByteArray& bytes, const Charset& charset, const QString& text) {
+    try {
+        return fieldText(bytes, charset) == text;
+    } catch (const RequestError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 QString fieldText(const QByteArray& bytes, const Charset& charset) {
     try {
         return decodeText(bytes, charset.encoding).text;
     } catch (const NotTextError& e) {
+        if (charset.gbk && bytes.contains('\x80')) {
+            try {
+                return decodeText(withGb18030EuroSigns(bytes), charset.encoding).text;
+            } catch (const NotTextError&) {
+                // Said as the bytes came: where they are not GBK.
+            }
+        }
         throw badRequest(
             QStringLiteral("文章不是有效的 %1 文字：%2")
                 .arg(charset.gbk ? QStringLiteral("GBK") : encodingName(charset.encoding),
@@ -239,8 +284,14 @@ QString fieldText(const QByteArray& bytes, const Charset& charset) {
 EncodedAnswer encodeAnswer(const QString& text, const Charset& charset) {
     if (charset.encoding == TextEncoding::Utf8)
         return {encodeText(text, TextEncoding::Utf8), "UTF-8"};
-    if (charset.gbk && unencodable(text, TextEncoding::Gbk).isEmpty())
-        return {encodeText(text, TextEncoding::Gbk), "GBK"};
+    if (charset.gbk && unencodable(text, TextEncoding::Gbk).isEmpty()) {
+        // Code page 936 writes a few private-use characters with the bytes
+        // GB18030 gives to others: such an answer would not read back as
+        // the text, by the service or a browser, so it goes as GB18030.
+        QByteArray gbk = encodeText(text, TextEncoding::Gbk);
+        if (readsBackAs(gbk, charset, text))
+            return {std::move(gbk), "GBK"};
+    }
     return {encodeText(text, TextEncoding::Gb18030), "GB18030"};
 }
 

@@ -71,13 +71,15 @@ bool isMultipartForm(std::string_view contentType);
 // an escape is broken, or the bytes are not valid in the charset.
 QString articleFromForm(const QByteArray& body, const Charset& charset);
 
-// A form field's bytes as text in the charset. Throws RequestError (400)
-// when they are not valid in it.
+// A form field's bytes as text in the charset; for a client that named GBK,
+// the euro sign also as code page 936 writes it (0x80). Throws
+// RequestError (400) when they are not valid in it.
 QString fieldText(const QByteArray& bytes, const Charset& charset);
 
 // An answer's text in the client's charset: the bytes, and the charset to
 // name in the Content-Type. A GBK client whose answer holds a character
-// GBK lacks gets GB18030, named so.
+// GBK lacks, or one GBK writes with the bytes of another GB18030 character,
+// gets GB18030, named so.
 struct EncodedAnswer {
     QByteArray bytes;
     QByteArray charset;

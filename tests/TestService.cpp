@@ -253,6 +253,41 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(answer->body), expected);
     }
 
+    // A client that named GBK reads its answer back as the text answered:
+    // the euro sign comes and goes as code page 936 and browsers write it,
+    // and a character GBK would write with another's bytes goes as GB18030.
+    void gbkClient_readsItsAnswerBackAsTheTextAnswered_data() {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("answerCharset");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("euro sign as code page 936 writes it")
+            << "\xD6\xD0\x80"_ba << u"中€"_s << "GBK"_ba
+            << "\xD6\xD0\x80"_ba;
+        QTest::newRow("euro sign as GB18030 writes it") << "\xA2\xE3"_ba << u"€"_s << "GBK"_ba
+                                                        << "\x80"_ba;
+        QTest::newRow("0x80 inside a character, then a euro sign")
+            << "\x81\x80\x80"_ba << u"亐€"_s << "GBK"_ba
+            << "\x81\x80\x80"_ba;
+        QTest::newRow("a private-use character GBK writes as another")
+            << "\x81\x35\xF4\x37"_ba << u"\uE7C7"_s << "GB18030"_ba
+            << "\x81\x35\xF4\x37"_ba;
+    }
+    void gbkClient_readsItsAnswerBackAsTheTextAnswered() {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, answerCharset);
+        QFETCH(QByteArray, answer);
+        const service::Charset gbk = service::charsetOf("text/plain; charset=GBK");
+        QCOMPARE(service::fieldText(field, gbk), text);
+        const service::EncodedAnswer encoded = service::encodeAnswer(text, gbk);
+        QCOMPARE(encoded.charset, answerCharset);
+        QCOMPARE(encoded.bytes, answer);
+        QCOMPARE(service::fieldText(encoded.bytes, service::charsetOf("text/plain; charset=" +
+                                                                      answerCharset.toStdString())),
+                 text);
+    }
+
     void malformedRequests_areRefusedAndTheServiceGoesOn_data() {
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
